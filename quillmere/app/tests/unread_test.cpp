@@ -104,7 +104,7 @@ void run(ReadState& state, const Timed& timed) {
                    mark_pages_changed(state, kBook, key(changed.section), changed.pages, timed.now);
                  },
                  [&](const step::Scan& scan) {
-                   apply_unread_batch(state, UnreadBatch{kBook, {ScannedSection{key(scan.section), scan.pages}}},
+                   apply_unread_batch(state, UnreadBatch{kBook, {ScannedSection{key(scan.section), scan.pages}}, std::nullopt},
                                       timed.now);
                  },
                  [&](const step::MarkRead&) { toggle_page_read(state, timed.now); },
@@ -298,7 +298,8 @@ TEST(UnreadRules, ASectionsReportedPagesChangedAfterItsWatermarkBecomeUnread) {
   const auto library = book();
   const UnreadBatch batch{kBook,
                           {ScannedSection{key(1), {{page(5), 5000}, {page(6), std::nullopt}}},
-                           ScannedSection{key(3), {{page(7), 900}}}}};
+                           ScannedSection{key(3), {{page(7), 900}}}},
+                          std::nullopt};
   ReadState state;
   register_open_notebooks(state, std::vector{library}, 1000);
   apply_unread_batch(state, batch, 1200);
@@ -311,6 +312,18 @@ TEST(UnreadRules, ASectionsReportedPagesChangedAfterItsWatermarkBecomeUnread) {
   (void)mark_page_read(section_read_state_mut(state, kBook, key(1)), page(5));
   apply_unread_batch(state, batch, std::nullopt);
   EXPECT_EQ(unread_in(state, 1), Pages{});
+}
+
+// The user's own edits made while the snapshots were read are no news: only what changed between the
+// section's watermark and the reading's start becomes unread.
+TEST(UnreadRules, PagesChangedSinceTheReadingBeganAreThisRunsOwn) {
+  const auto library = book();
+  const UnreadBatch batch{kBook, {ScannedSection{key(1), {{page(5), 1100}, {page(6), 1500}, {page(7), 1600}}}}, 1500};
+  ReadState state;
+  register_open_notebooks(state, std::vector{library}, 1000);
+  apply_unread_batch(state, batch, 1700);
+  EXPECT_EQ(unread_in(state, 1), Pages{page(5)});
+  EXPECT_EQ(watermark(state, 1), 1700u);
 }
 
 TEST(UnreadRules, TheEndSeesTheShownSectionButLeavesTheShownPagesMark) {

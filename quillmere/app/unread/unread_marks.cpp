@@ -99,20 +99,24 @@ std::expected<void, std::string> go_to_next_unread(AppState& state) {
   return {};
 }
 
-void run_unread_snapshot_job(EventProxy proxy, LibraryHandle library, std::vector<std::string> paths) {
+void run_unread_snapshot_job(EventProxy proxy, LibraryHandle library, std::vector<std::string> paths,
+                             std::optional<std::uint32_t> begun) {
   if (!library) return;
   std::optional<std::vector<SectionSnapshot>> read = read_section_snapshots(*library, paths);
   if (!read) return;
   auto snapshots = std::make_shared<std::vector<SectionSnapshot>>(std::move(*read));
   // A loop that has ended takes nothing.
-  (void)proxy.post(user_event::JobDone{[snapshots, notebook = library->path](AppState& ui) -> std::expected<void, std::string> {
-    apply_unread_snapshots(ui, *snapshots, notebook);
+  (void)proxy.post(user_event::JobDone{[snapshots, notebook = library->path, begun](AppState& ui) -> std::expected<void, std::string> {
+    apply_unread_snapshots(ui, *snapshots, notebook, begun);
     return {};
   }});
 }
 
-void apply_unread_snapshots(AppState& state, std::span<const SectionSnapshot> snapshots, const std::string& notebook) {
-  apply_unread_batch(state.reads, unread_batch_of(notebook, snapshots), time32_now());
+void apply_unread_snapshots(AppState& state, std::span<const SectionSnapshot> snapshots, const std::string& notebook,
+                            std::optional<std::uint32_t> begun) {
+  UnreadBatch batch = unread_batch_of(notebook, snapshots);
+  batch.begun = begun;
+  apply_unread_batch(state.reads, batch, time32_now());
   request_redraw(state);
 }
 
@@ -121,8 +125,9 @@ void spawn_unread_snapshots(AppState& state) {
   if (state.reads.path.empty()) return;
   for (const LibraryHandle& library : unread_marks_detail::open_notebooks(state)) {
     if (!library_root(*library) || !state.reads.snapshots_read.insert(library->path).second) continue;
-    spawn_detached([proxy = state.proxy, library, paths = notebook_section_paths(*library)]() mutable {
-      run_unread_snapshot_job(std::move(proxy), std::move(library), std::move(paths));
+    spawn_detached([proxy = state.proxy, library, paths = notebook_section_paths(*library),
+                    begun = time32_now()]() mutable {
+      run_unread_snapshot_job(std::move(proxy), std::move(library), std::move(paths), begun);
     });
   }
 }

@@ -40,10 +40,14 @@ std::expected<void, std::string> go_to_next_unread(AppState& state);
 
 // The snapshots of the sections at `paths` read (read_section_snapshots), then posted through `proxy` as
 // one continuation that takes them into the unread marks of the notebook on the UI thread; nothing is
-// posted for a library that is not a notebook of section groups. The body of a thread of its own.
-void run_unread_snapshot_job(EventProxy proxy, LibraryHandle library, std::vector<std::string> paths);
-// The continuation's work: the pages changed since each section was last seen become unread.
-void apply_unread_snapshots(AppState& state, std::span<const SectionSnapshot> snapshots, const std::string& notebook);
+// posted for a library that is not a notebook of section groups. The body of a thread of its own;
+// `begun` is when it was started (pages changed later are this run's own).
+void run_unread_snapshot_job(EventProxy proxy, LibraryHandle library, std::vector<std::string> paths,
+                             std::optional<std::uint32_t> begun = std::nullopt);
+// The continuation's work: the pages changed since each section was last seen, and before `begun`,
+// become unread.
+void apply_unread_snapshots(AppState& state, std::span<const SectionSnapshot> snapshots, const std::string& notebook,
+                            std::optional<std::uint32_t> begun = std::nullopt);
 // Once a run for each notebook the window opens: its sections read for unread pages on a thread.
 void spawn_unread_snapshots(AppState& state);
 

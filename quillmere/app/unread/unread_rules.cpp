@@ -78,7 +78,7 @@ void apply_unread_batch(ReadState& state, const UnreadBatch& batch, std::optiona
     std::uint32_t seen = now ? std::max(old, *now) : old;
     for (const ScannedPage& page : scanned.pages) {
       if (!page.time) continue;
-      if (*page.time > old) (void)mark_page_unread(section, page.page);
+      if (*page.time > old && (!batch.begun || *page.time < *batch.begun)) (void)mark_page_unread(section, page.page);
       seen = std::max(seen, *page.time);
     }
     section.read = seen;
@@ -181,7 +181,7 @@ std::optional<std::vector<SectionSnapshot>> read_section_snapshots(const Library
 }
 
 UnreadBatch unread_batch_of(std::string notebook, std::span<const SectionSnapshot> snapshots) {
-  UnreadBatch batch{std::move(notebook), {}};
+  UnreadBatch batch{std::move(notebook), {}, std::nullopt};
   for (const SectionSnapshot& snapshot : snapshots) {
     ScannedSection& scanned = batch.sections.emplace_back(ScannedSection{snapshot.section, {}});
     for (const notebook::PageSummary& summary : snapshot.pages)

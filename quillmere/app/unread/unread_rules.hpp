@@ -57,9 +57,12 @@ struct ScannedSection {
 struct UnreadBatch {
   std::string notebook;
   std::vector<ScannedSection> sections;
+  // When the reading began, if known: a page changed since then was changed in this run (the user's own
+  // edits among them; another program's reach the marks through the notebook's change reports).
+  std::optional<std::uint32_t> begun;
 };
-// Each section's pages changed after its watermark become unread; the watermark moves to the latest of
-// itself, `now` (when the clock could be read) and every page time.
+// Each section's pages changed after its watermark (and before the batch was begun) become unread; the
+// watermark moves to the latest of itself, `now` (when the clock could be read) and every page time.
 void apply_unread_batch(ReadState& state, const UnreadBatch& batch, std::optional<std::uint32_t> now);
 
 // Mark as Read on the recorded page: unread → read; read → unread, kept so while shown and when left.
