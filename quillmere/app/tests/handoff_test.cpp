@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -173,8 +174,10 @@ TEST_F(Copies, ActivatingOpensTheCopyAndLockingRemovesAProtectedSectionsCopies) 
   state.section_view->path = "Open.one";
   ASSERT_TRUE(activate_attachment(state, attachment("list.txt", "open list")).has_value());
   const fs::path open = folder / "Quillmere Attachments" / "1";
-  const auto seen = calls_when(2);
+  // Each opener runs from a thread of its own, so the two may be logged in either order.
+  auto seen = calls_when(2);
   ASSERT_EQ(seen.size(), 2u);
+  std::ranges::sort(seen);
   EXPECT_EQ(seen[0], std::vector<std::string>{(secret / "plan.txt").string()});
   EXPECT_EQ(seen[1], std::vector<std::string>{(open / "list.txt").string()});
 

@@ -532,10 +532,13 @@ TEST_F(NavigationMenu, TheShownSectionsColourChangesAndItsEditsStay) {
 
 TEST_F(NavigationMenu, TheNotebooksSyncRowOpensItsStatusWhereTheMenuWas) {
   const ui::Point anchor{320, 180};
+  // The sections' workers go on meanwhile: the row shows the status of one of the frames.
+  const std::string before = notebook_sync_summary(*state);
   open_context_menu(*state, notebook_target(), anchor);
   bt::frame(*state, size);
   bt::frame(*state, size);
-  EXPECT_EQ(menu_row(0), notebook_sync_summary(*state)) << "the status first";
+  const std::string after = notebook_sync_summary(*state);
+  EXPECT_TRUE(menu_row(0) == before || menu_row(0) == after) << "the status first: " << menu_row(0);
   EXPECT_EQ(menu_row(1), "Rename\u2026");
   bt::click(state->ui, ui::ui_id_number(ui::ui_id_with(context_menu_id(), "rows"), 0));
   bt::frame(*state, size);
