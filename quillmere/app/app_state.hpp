@@ -230,11 +230,18 @@ struct AppState {
   std::optional<SectionView> section_view;
   bool single_page = false;
   std::optional<TemporaryPage> temporary;
-  // The open notebook (absent while none is); follows `section_view` at the start of every frame.
+  // The listing of the current notebook (absent while none is); follows `section_view` at the start of
+  // every frame.
   std::optional<ShownLibrary> library;
-  // The open notebook with its engine and folder watcher, behind `library` while the window lays pages
-  // out on worker jobs (it has a layout handle); sections of it open on those jobs.
+  // The current notebook with its engine and folder watcher, behind `library` while the window lays pages
+  // out on worker jobs (it has a layout handle); sections of it open on those jobs. It is one of
+  // `open_libraries`.
   LibraryHandle open_library;
+  // The open notebooks in the sidebar's order, at most one per path; each keeps its engine running while
+  // another is shown.
+  std::vector<LibraryHandle> open_libraries;
+  // The saved notebooks still being opened at the start: they stay in the saved list meanwhile.
+  std::vector<std::string> restoring;
   std::optional<SectionlessNotebook> sectionless;
   std::optional<LockedSection> locked_section;
   std::shared_ptr<JobQueue> jobs = std::make_shared<JobQueue>();  // background work by section key

@@ -130,14 +130,14 @@ std::expected<void, std::string> show_content(AppState& state, OpenedContent con
     auto reused = open_with_cached(std::move(cached), std::move(content.page), layout);
     if (!reused) return std::unexpected(reused.error());
     state.workers.shown_source = reused->second;
-    if (content.library) state.open_library = std::move(content.library);
+    if (content.library) make_current_library(state, std::move(content.library));
     return shown_with_theme(state, show_opened_page(state, std::move(reused->first), std::move(content.section),
                                                     content.single_page));
   }
   state.workers.shown_source = PageSource::LaidOut;
   auto opened = canvas::open_page_view(std::move(content.page), layout);
   if (!opened) return std::unexpected(canvas::debug_text(opened.error()));
-  if (content.library) state.open_library = std::move(content.library);
+  if (content.library) make_current_library(state, std::move(content.library));
   return shown_with_theme(state, show_opened_page(state, std::move(*opened), std::move(content.section),
                                                   content.single_page));
 }
@@ -305,14 +305,17 @@ SectionView section_view_of(LoadedSection loaded) {
 
 namespace content_detail {
 
-// A section opened through a notebook the window does not hold (one just made, or opened from elsewhere)
-// brings its notebook along: it becomes the open one, its engine already running. Whether it did.
+// A section opened through a notebook brings its notebook along: it becomes the current one, and one
+// the window did not hold (one just made, or opened from elsewhere) joins the open notebooks, its engine
+// already running. Whether it joined.
 bool take_up_section_library(AppState& state, const LibraryHandle& library) {
   if (!library || std::holds_alternative<library_content::SingleSection>(library->content)) return false;
   if (unavailable_text(*library) != nullptr) return false;
-  if (state.open_library && state.open_library->path == library->path) return false;
-  if (state.open_library) close_kept_sections(*state.open_library);
-  state.open_library = library;
+  if (LibraryHandle known = find_open_library(state, library->path)) {
+    state.open_library = std::move(known);
+    return false;
+  }
+  make_current_library(state, library);
   return true;
 }
 
@@ -372,9 +375,10 @@ std::expected<void, std::string> show_page_switch(AppState& state) {
 
 std::expected<ShownLibrary, std::string> reread_notebook_listing(AppState& state, const std::string& notebook,
                                                                LibraryHandle rebuilt) {
-  if (!state.open_library || state.open_library->path != notebook) return read_notebook_library(notebook, state.cache_dir);
+  const LibraryHandle open = find_open_library(state, notebook);
+  if (!open) return read_notebook_library(notebook, state.cache_dir);
   if (!rebuilt || rebuilt->path != notebook) {
-    auto reread = reread_library(*state.open_library);
+    auto reread = reread_library(*open);
     if (!reread) return std::unexpected(reread.error());
     rebuilt = std::move(*reread);
   }

@@ -12,6 +12,7 @@
 #include "quillmere/app/content.hpp"
 #include "quillmere/app/failure_text.hpp"
 #include "quillmere/app/helpers.hpp"
+#include "quillmere/app/switch_section.hpp"
 #include "quillmere/app/window_title.hpp"
 #include "quillmere/app/commands/small_commands.hpp"
 #include "quillmere/app/shell/tag_icons.hpp"
@@ -68,6 +69,7 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
     StartState start, LaunchBundle launch, std::optional<std::filesystem::path> settings_path, bool snapshot_mode,
     EventLoop& loop, EventProxy proxy) {
   using namespace main_window_detail;
+  const bool restores = std::holds_alternative<NotebookListStart>(start);
   // What does not need the window starts at once on threads of its own, so that the window system and the
   // GPU's set-up (most of it compiling shaders) hide their time: the canvas fonts, and a section page's
   // opening.
@@ -214,6 +216,7 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
   // 19. The page canvas.
   state.single_page = content->single_page;
   state.section_view = std::move(content->section);
+  if (content->library) make_current_library(state, std::move(content->library));
   auto opened = canvas::open_page_view(std::move(content->page), layout);
   if (!opened) return std::unexpected(page_failure(opened.error()));
   state.canvas.emplace(canvas::new_canvas(std::move(opened->editor), layout, std::move(opened->pictures), {0, 0},
@@ -226,6 +229,8 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
   if (state.single_page) state.temporary = temporary_page_record(state.canvas->editor);
   apply_saved_settings(state);
   record_first_place(state);
+  // The other saved notebooks join the list as they are read.
+  if (restores) restore_open_libraries(state, snapshot_mode);
 
   // 21. Every frame dumped when asked for.
   if (const char* folder = std::getenv("QUILLMERE_FRAMES"); folder != nullptr && *folder != 0)

@@ -12,6 +12,7 @@
 #include "quillmere/app/undo/undo_steps.hpp"
 #include "quillmere/app/window_title.hpp"
 #include "quillmere/library/open_section.hpp"
+#include "quillmere/library/opening.hpp"
 
 namespace quillmere {
 
@@ -42,7 +43,7 @@ ShownLibrary listing_of(const Library& library, const std::optional<ShownLibrary
 
 // The notebook shown with no section: held, listed and named in the title.
 void make_shown(AppState& state, const LibraryHandle& library) {
-  state.open_library = library;
+  make_current_library(state, library);
   state.sectionless = SectionlessNotebook{library->path, library_lists_unopened_entries(*library)};
   state.library = listing_of(*library, state.library);
   update_window_title(state);
@@ -66,9 +67,94 @@ void close_open_section(AppState& state) {
   close_left_sections(std::move(handle));
 }
 
+// Where a notebook stands in the saved list; after every saved one when it is not there.
+std::size_t saved_place(const AppState& state, std::string_view path) {
+  const auto& saved = state.settings.notebooks;
+  return static_cast<std::size_t>(std::find(saved.begin(), saved.end(), path) - saved.begin());
+}
+
+// A notebook opened at the start, put among the open ones in its saved place.
+void take_restored(AppState& state, const LibraryHandle& library) {
+  std::erase(state.restoring, library->path);
+  if (find_open_library(state, library->path)) return;  // opened again meanwhile
+  const std::size_t place = saved_place(state, library->path);
+  auto& open = state.open_libraries;
+  const auto after = std::ranges::find_if(open, [&](const LibraryHandle& listed) {
+    return saved_place(state, listed->path) > place;
+  });
+  open.insert(after, library);
+  // A window that shows nothing shows the first of them that comes.
+  if (!state.section_view && !state.sectionless && !state.locked_section) show_library(state, library);
+  request_redraw(state);
+}
+
 }  // namespace switch_section_detail
 
 using namespace switch_section_detail;
+
+LibraryHandle find_open_library(const AppState& state, std::string_view path) {
+  for (const LibraryHandle& open : state.open_libraries)
+    if (open && open->path == path) return open;
+  if (state.open_library && state.open_library->path == path) return state.open_library;
+  return nullptr;
+}
+
+void remember_open_library(AppState& state, const LibraryHandle& library) {
+  if (!library) return;
+  for (LibraryHandle& open : state.open_libraries) {
+    if (!open || open->path != library->path) continue;
+    if (open == library) return;
+    LibraryHandle old = std::exchange(open, library);
+    if (state.open_library == old) state.open_library = library;
+    close_kept_sections(*old);
+    return;
+  }
+  state.open_libraries.push_back(library);
+  std::erase(state.restoring, library->path);
+}
+
+void make_current_library(AppState& state, LibraryHandle library) {
+  remember_open_library(state, library);
+  state.open_library = std::move(library);
+}
+
+bool move_open_library(AppState& state, std::string_view path, bool up) {
+  auto& open = state.open_libraries;
+  const auto at = std::ranges::find_if(open, [&](const LibraryHandle& listed) { return listed->path == path; });
+  if (at == open.end()) return false;
+  if (up ? at == open.begin() : std::next(at) == open.end()) return false;
+  std::iter_swap(at, up ? std::prev(at) : std::next(at));
+  request_redraw(state);
+  return true;
+}
+
+void restore_open_libraries(AppState& state, bool at_once) {
+  std::vector<std::string> paths;
+  for (const std::string& path : state.settings.notebooks)
+    if (!find_open_library(state, path) && std::ranges::find(state.restoring, path) == state.restoring.end())
+      paths.push_back(path);
+  if (paths.empty()) return;
+  state.restoring.insert(state.restoring.end(), paths.begin(), paths.end());
+  const auto opened = [](const std::string& path, const std::string& cache) {
+    auto library = std::make_shared<Library>(build_mounted_share_library(path, cache));
+    start_library(library);
+    return LibraryHandle(std::move(library));
+  };
+  const std::string cache = state.cache_dir.string();
+  if (at_once) {
+    for (const std::string& path : paths) take_restored(state, opened(path, cache));
+    return;
+  }
+  spawn_detached([proxy = state.proxy, paths = std::move(paths), cache, opened] {
+    for (const std::string& path : paths) {
+      LibraryHandle library = opened(path, cache);
+      (void)proxy.post(user_event::JobDone{[library = std::move(library)](AppState& app) -> std::expected<void, std::string> {
+        take_restored(app, library);
+        return {};
+      }});
+    }
+  });
+}
 
 LibraryHandle idle_library(const AppState& state) {
   const std::optional<std::string> shown = shown_without_section(state);
@@ -77,10 +163,14 @@ LibraryHandle idle_library(const AppState& state) {
 }
 
 void replace_open_library(AppState& state, const LibraryHandle& library) {
-  if (!library || !state.open_library || state.open_library->path != library->path) return;
-  if (state.open_library == library) return;
-  LibraryHandle old = std::exchange(state.open_library, library);
-  close_kept_sections(*old);
+  if (!library || !find_open_library(state, library->path)) return;
+  if (state.open_library && state.open_library->path == library->path && state.open_library != library) {
+    LibraryHandle old = std::exchange(state.open_library, library);
+    remember_open_library(state, library);
+    close_kept_sections(*old);
+  } else {
+    remember_open_library(state, library);
+  }
   if (state.library && state.library->path == library->path) state.library = listing_of(*library, state.library);
   request_redraw(state);
 }
@@ -89,7 +179,6 @@ void show_library(AppState& state, const LibraryHandle& library) {
   if (!library || state.section_view) return;
   if (const std::optional<std::string> shown = shown_without_section(state); shown && *shown != library->path) return;
   const std::optional<std::string> first = first_listed_section(*library);
-  if (state.open_library && state.open_library != library) close_kept_sections(*state.open_library);
   make_shown(state, library);
   // Opened through the library just made the open one, in a following frame.
   if (first) state.outcomes.emplace_back(action::Library{library_action::OpenSection{library->path, *first}});
@@ -112,9 +201,10 @@ std::expected<void, std::string> switch_to_section(AppState& state, LibraryHandl
 void close_library(AppState& state, const LibraryHandle& library) {
   if (!library) return;
   const std::string path = library->path;
-  // The window's one open notebook stands for the list: closing it leaves none open.
-  const bool listed = state.open_library && state.open_library->path == path;
+  const LibraryHandle held = find_open_library(state, path);
+  std::erase_if(state.open_libraries, [&](const LibraryHandle& open) { return !open || open->path == path; });
   std::erase(state.settings.notebooks, path);
+  std::erase(state.restoring, path);
   // An opening of it still under way shows nothing when it arrives.
   state.openings.erase(path);
   drop_library_entries(state.history.undo, path);
@@ -124,38 +214,47 @@ void close_library(AppState& state, const LibraryHandle& library) {
   const auto saved = [&state] {
     if (auto written = save_settings(state); !written) std::fprintf(stderr, "%s\n", written.error().c_str());
   };
+  const auto let_go = [&] {
+    for (const LibraryHandle& handle : {library, held})
+      if (handle && handle->background && handle->server) notebook::stop_background(*handle->background);
+    if (held) close_kept_sections(*held);
+    if (held != library) close_kept_sections(*library);
+    if (state.open_library && state.open_library->path == path) state.open_library.reset();
+  };
   if (!showing) {
-    if (listed) {
-      close_kept_sections(*state.open_library);
-      state.open_library.reset();
-    }
+    let_go();
     saved();
     return;
   }
   if (auto committed = commit_page_edit(state); !committed) std::fprintf(stderr, "%s\n", committed.error().c_str());
-  // After the save, so that the engine still publishes what it just took.
-  if (library->background && library->server) notebook::stop_background(*library->background);
   close_open_section(state);
   state.sectionless.reset();
   state.locked_section.reset();
   // A section of it still being opened is not shown when it arrives.
   cancel_pending_open(state);
   state.section_rename.reset();
-  if (listed) {
-    close_kept_sections(*state.open_library);
-    state.open_library.reset();
-  }
-  close_kept_sections(*library);
-  // No other notebook is open: the window shows none.
+  // After the save, so that the engine still publishes what it just took.
+  let_go();
+  state.open_library.reset();
   state.library.reset();
+  // The first remaining notebook that lists a section shows it; else the first one is shown without.
+  for (const LibraryHandle& next : state.open_libraries) {
+    const std::optional<std::string> first = first_listed_section(*next);
+    if (!first) continue;
+    make_shown(state, next);
+    state.outcomes.emplace_back(action::Library{library_action::OpenSection{next->path, *first}});
+    saved();
+    return;
+  }
+  if (!state.open_libraries.empty()) make_shown(state, state.open_libraries.front());
   update_window_title(state);
   request_redraw(state);
   saved();
 }
 
 std::expected<void, std::string> close_library_at(AppState& state, const std::string& path) {
-  LibraryHandle library = state.open_library;
-  if (!library || library->path != path) {
+  LibraryHandle library = find_open_library(state, path);
+  if (!library) {
     // A loose section or a notebook the window shows without holding its library.
     if (!state.library || state.library->path != path) return std::unexpected(std::string("No notebook is open"));
     library = std::make_shared<Library>(new_library(path, "", ""));

@@ -2,9 +2,9 @@
 // notebook, shows it anew when it is the notebook shown, and opens it at its first section when nothing
 // else is shown.
 //
-// The window holds one open notebook (`AppState::open_library`), which stands for a list of them: a
-// notebook read for another path finds no entry to replace. The notebook shown while no section is open
-// is that library while the body shows it without a section (`sectionless` names its path).
+// The window holds a list of open notebooks (`AppState::open_libraries`, the sidebar's order) and one
+// current notebook among them (`open_library`): the notebook of the open section, or the one shown while
+// no section is open (`sectionless` names its path then).
 //
 // What stays true:
 // - Two libraries are the same notebook when their paths are equal as texts.
@@ -18,6 +18,7 @@
 
 #include <expected>
 #include <string>
+#include <string_view>
 
 #include "quillmere/app/app_state.hpp"
 
@@ -26,8 +27,22 @@ namespace quillmere {
 // The notebook shown with no section open, or none.
 [[nodiscard]] LibraryHandle idle_library(const AppState& state);
 
-// `library` in place of the open notebook of the same path, and the tab row's listing follows it (its
-// unlocked sections, current and pending section kept by path); nothing when the window holds another.
+// The open notebook at `path`, or none.
+[[nodiscard]] LibraryHandle find_open_library(const AppState& state, std::string_view path);
+// `library` among the open notebooks: in place of the entry of its path, else at the end.
+void remember_open_library(AppState& state, const LibraryHandle& library);
+// `library` made the current notebook, and remembered among the open ones.
+void make_current_library(AppState& state, LibraryHandle library);
+// The open notebook at `path` moved one place up or down the list; false when it has no neighbour there.
+bool move_open_library(AppState& state, std::string_view path, bool up);
+// The saved notebooks not open yet opened on a worker, each remembered in its saved place when it comes
+// (a notebook that cannot be listed is listed too, dim, with its reason); `at_once` opens them before it
+// returns (the automatic snapshots, which never depend on when a worker ends).
+void restore_open_libraries(AppState& state, bool at_once = false);
+
+// `library` in place of the open notebook of the same path, and the tab row's listing follows it when it
+// is the current one (its unlocked sections, current and pending section kept by path); nothing when no
+// open notebook has its path.
 void replace_open_library(AppState& state, const LibraryHandle& library);
 
 // While no section is open and no other notebook is shown: `library` becomes the shown notebook and its
@@ -38,9 +53,10 @@ void show_library(AppState& state, const LibraryHandle& library);
 // text.
 [[nodiscard]] std::expected<void, std::string> switch_to_section(AppState& state, LibraryHandle library);
 
-// The notebook closed: its undo entries dropped, its engine stopped, and, when it was the one shown, its
-// page saved (a failure only told) and its section closed; another open notebook is shown next, else
-// none. The settings are saved in every case.
+// The notebook closed: taken out of the open list, its undo entries dropped, its engine stopped, and,
+// when it was the one shown, its page saved (a failure only told) and its section closed; the first
+// section of the first remaining notebook that lists one is shown next, else the first remaining
+// notebook without a section, else none. The settings are saved in every case.
 void close_library(AppState& state, const LibraryHandle& library);
 
 // The Close action for the open notebook at `path`; "No notebook is open" when the window holds none

@@ -19,11 +19,16 @@ namespace quillmere {
 namespace body_actions_detail {
 
 std::expected<void, std::string> open_section(AppState& state, const library_action::OpenSection& open) {
-  const bool loose = state.library && state.library->kind == ShownLibraryKind::LooseSection;
+  // The listing of the notebook asked for: the shown one's, or another open notebook's.
+  const LibraryHandle through = find_open_library(state, open.notebook);
+  std::optional<ShownLibrary> other;
+  const ShownLibrary* listing = state.library && state.library->path == open.notebook ? &*state.library : nullptr;
+  if (listing == nullptr && through) listing = &other.emplace(shown_library_of(*through, open.notebook));
+  const bool loose = listing != nullptr ? listing->kind == ShownLibraryKind::LooseSection
+                                        : state.library && state.library->kind == ShownLibraryKind::LooseSection;
   // A protected section opens from its unlocked handle, or shows its locked notice.
-  if (!loose && state.library && state.library->path == open.notebook &&
-      section_is_protected(*state.library, open.section)) {
-    std::shared_ptr<notebook::Section> handle = open_section_handle(*state.library, open.section);
+  if (!loose && listing != nullptr && section_is_protected(*listing, open.section)) {
+    std::shared_ptr<notebook::Section> handle = open_section_handle(*listing, open.section);
     if (!handle) return lock_protected_section(state, open.notebook, open.section);
     auto content = open_handle_content(std::move(handle), open.notebook + "/" + open.section, open.notebook);
     if (!content) return std::unexpected("Couldn't open the section " + open.section + ": " + content.error());
@@ -31,18 +36,18 @@ std::expected<void, std::string> open_section(AppState& state, const library_act
   }
   // An open notebook's section opens through it on a worker job, at the page last shown there; the frame
   // shows it once its page is laid out.
-  if (!loose && state.open_library && state.library && state.library->path == open.notebook) {
+  if (!loose && through && listing != nullptr) {
     // The shown section asked for while another opening is under way: that opening is given up and
     // the section stays as it is. With nothing under way it opens again.
-    if (state.workers.pending_since && state.section_view &&
+    if (state.workers.pending_since && state.section_view && state.library && listing == &*state.library &&
         library_section_path(*state.library, state.section_view->path) == open.section) {
       cancel_pending_open(state);
       return {};
     }
-    const std::string key = compose_key(*state.open_library, open.section);
+    const std::string key = compose_key(*through, open.section);
     spawn_open_section_at_job(state.workers,
-                              OpenSectionAtRequest{notebook_change_events(state.proxy), state.open_library,
-                                                   open.section, remembered_page(state.workers.last_pages, key)});
+                              OpenSectionAtRequest{notebook_change_events(state.proxy), through, open.section,
+                                                   remembered_page(state.workers.last_pages, key)});
     state.workers.pending_since = JobClock::now();
     return {};
   }

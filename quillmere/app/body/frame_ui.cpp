@@ -26,6 +26,7 @@
 #include "quillmere/app/unread/unread_marks.hpp"
 #include "quillmere/app/themes/themes.hpp"
 #include "quillmere/library/opening.hpp"
+#include "quillmere/app/switch_section.hpp"
 
 namespace quillmere {
 
@@ -154,14 +155,16 @@ void follow_shown_section(AppState& state) {
   const SectionView& view = *state.section_view;
   const std::string wanted = view.notebook.empty() ? view.path : view.notebook;
   if (!state.library || state.library->path != wanted) {
-    if (state.open_library && state.open_library->path == wanted) {
+    if (LibraryHandle open = find_open_library(state, wanted)) {
       // The notebook the section was opened through.
+      state.open_library = std::move(open);
       state.library = shown_library_of(*state.open_library, wanted);
     } else if (state.open_library.reset(); state.workers.layout) {
       // A window that lays pages out on jobs holds the notebook open, its engine and watcher running.
-      state.open_library = view.notebook.empty()
-                               ? std::make_shared<Library>(library_for_path(view.path, state.cache_dir.string()))
-                               : std::make_shared<Library>(build_mounted_share_library(view.notebook, state.cache_dir.string()));
+      make_current_library(state, view.notebook.empty()
+                                      ? std::make_shared<Library>(library_for_path(view.path, state.cache_dir.string()))
+                                      : std::make_shared<Library>(
+                                            build_mounted_share_library(view.notebook, state.cache_dir.string())));
       start_library(state.open_library);
       if (const std::string* unavailable = unavailable_text(*state.open_library))
         std::fprintf(stderr, "Couldn't list the sections of %s: %s\n", wanted.c_str(), unavailable->c_str());

@@ -12,6 +12,7 @@
 #include "quillmere/app/failure_text.hpp"
 #include "quillmere/app/jobs/jobs.hpp"
 #include "quillmere/app/saving.hpp"
+#include "quillmere/app/switch_section.hpp"
 #include "quillmere/app/undo/filetime.hpp"
 #include "quillmere/app/undo/undo_steps.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
@@ -41,8 +42,7 @@ Result submit_open_section_ops(const AppState& state, std::vector<onestore::Sect
 std::expected<LibraryHandle, std::string> shown_library_handle(const AppState& state) {
   const SectionView& view = *state.section_view;
   // The notebook the window holds open, when the shown section is of it.
-  if (state.open_library && state.open_library->path == (view.notebook.empty() ? view.path : view.notebook))
-    return state.open_library;
+  if (LibraryHandle open = find_open_library(state, view.notebook.empty() ? view.path : view.notebook)) return open;
   const std::string cache = state.cache_dir.string();
   if (view.notebook.empty()) return std::make_shared<Library>(library_for_path(view.path, cache));
   auto listed = notebook::list_notebook_folder(view.notebook, cache);

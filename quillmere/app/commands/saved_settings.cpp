@@ -17,11 +17,17 @@ std::vector<std::string> saved_notebook_paths(std::span<const std::shared_ptr<Li
 
 Settings gathered_settings(const AppState& state) {
   Settings settings = state.settings;
-  // The window holds one notebook; the others the list names stay listed.
-  const std::shared_ptr<Library> open[] = {state.open_library};
-  for (std::string& path : saved_notebook_paths(open))
-    if (std::find(settings.notebooks.begin(), settings.notebooks.end(), path) == settings.notebooks.end())
-      settings.notebooks.push_back(std::move(path));
+  // The open notebooks in their order; those still being opened at the start keep their saved places.
+  std::vector<std::string> paths = saved_notebook_paths(state.open_libraries);
+  for (const std::string& waiting : state.restoring) {
+    if (std::find(paths.begin(), paths.end(), waiting) != paths.end()) continue;
+    const auto saved_at = std::find(settings.notebooks.begin(), settings.notebooks.end(), waiting);
+    // Before the first open notebook saved after it.
+    auto at = paths.begin();
+    while (at != paths.end() && std::find(settings.notebooks.begin(), saved_at, *at) != saved_at) ++at;
+    paths.insert(at, waiting);
+  }
+  settings.notebooks = std::move(paths);
   settings.current.reset();
   if (state.section_view && !state.section_view->notebook.empty()) settings.current = state.section_view->notebook;
   settings.page_tabs_left = state.page_tabs_left;

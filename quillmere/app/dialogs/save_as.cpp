@@ -18,6 +18,7 @@
 #include "quillmere/app/dialogs/print_dialog.hpp"
 #include "quillmere/app/frame.hpp"
 #include "quillmere/app/jobs/continuations.hpp"
+#include "quillmere/app/switch_section.hpp"
 #include "quillmere/library/display_names.hpp"
 #include "quillmere/app/library/entry_names.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
@@ -103,7 +104,7 @@ std::expected<void, std::string> confirm_save_as(AppState& state, const SaveAsDi
   job.author = state.user_name;
   job.cache_root = state.cache_dir.string();
   const bool open_one = state.library && state.library->path == notebook.path && state.section_view;
-  if (state.open_library && state.open_library->path == notebook.path) job.library = state.open_library;
+  if (LibraryHandle open = find_open_library(state, notebook.path)) job.library = std::move(open);
   if (open_one) {
     job.open_section = library_section_path(notebook, state.section_view->path);
     job.handle = state.section_view->section;

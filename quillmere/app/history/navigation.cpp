@@ -7,6 +7,7 @@
 #include "quillmere/app/app_state.hpp"
 #include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/links/links.hpp"
+#include "quillmere/app/switch_section.hpp"
 
 namespace quillmere {
 
@@ -159,13 +160,13 @@ void step_navigation(AppState& state, bool forward) {
   std::optional<Place> place = step_place(state.navigation, forward, open);
   // A place of a notebook closed since: the step is taken and nothing opens (the opener would open the
   // notebook again behind the user's back).
-  if (!place || !state.library || state.library->path != place->notebook) return;
+  if (!place) return;
+  if (!find_open_library(state, place->notebook) && !(state.library && state.library->path == place->notebook)) return;
   go_to_notebook_place(state, place->notebook, place->section, place->page);
 }
 
 void prune_recent_navigation(AppState& state) {
-  const LibraryHandle open[] = {state.open_library};
-  if (prune_recent_places(state.navigation, IndexedPages{}, open)) navigation_detail::save(state);
+  if (prune_recent_places(state.navigation, IndexedPages{}, state.open_libraries)) navigation_detail::save(state);
 }
 
 }  // namespace quillmere

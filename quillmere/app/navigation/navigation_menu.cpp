@@ -19,6 +19,7 @@
 #include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/recycle/recycle.hpp"
 #include "quillmere/app/shell/controls.hpp"
+#include "quillmere/app/switch_section.hpp"
 #include "quillmere/app/sync/sync_state.hpp"
 #include "quillmere/app/themes/themes.hpp"
 #include "quillmere/app/undo/filetime.hpp"
@@ -48,29 +49,33 @@ NavigationEntry submenu_row(std::string label, NavigationSubmenu submenu, bool e
   return NavigationEntry{std::move(label), std::nullopt, submenu, enabled, separator};
 }
 
-// The listing of the target's notebook when it is the one shown.
-const ShownLibrary* target_library(const AppState& state, const NavigationTarget& target) {
-  if (!state.library || state.library->path != target.notebook) return nullptr;
-  return &*state.library;
+// The listing of the target's notebook: the shown one's, or another open notebook's read from its handle.
+std::optional<ShownLibrary> target_library(const AppState& state, const NavigationTarget& target) {
+  if (state.library && state.library->path == target.notebook) return *state.library;
+  if (const LibraryHandle open = find_open_library(state, target.notebook)) return shown_library_of(*open, open->path);
+  return std::nullopt;
 }
 
-// The window's handle of the target's notebook, when it is the open one.
+// The window's handle of the target's notebook, when it is open.
 const LibraryHandle* target_handle(const AppState& state, const NavigationTarget& target) {
-  if (!state.open_library || state.open_library->path != target.notebook) return nullptr;
-  return &state.open_library;
+  for (const LibraryHandle& open : state.open_libraries)
+    if (open && open->path == target.notebook) return &open;
+  if (state.open_library && state.open_library->path == target.notebook) return &state.open_library;
+  return nullptr;
 }
 
-const ShownSection* target_section(const AppState& state, const NavigationTarget& target) {
-  const ShownLibrary* library = target_library(state, target);
-  if (library == nullptr) return nullptr;
+std::optional<ShownSection> target_section(const AppState& state, const NavigationTarget& target) {
+  const std::optional<ShownLibrary> library = target_library(state, target);
+  if (!library) return std::nullopt;
   const std::optional<std::size_t> at = section_index(*library, target.path);
-  return at ? &library->sections[*at] : nullptr;
+  if (!at) return std::nullopt;
+  return library->sections[*at];
 }
 
 // A notebook folder is open for the target: not a section file on its own, not nothing.
 bool notebook_folder_open(const AppState& state, const NavigationTarget& target) {
-  const ShownLibrary* library = target_library(state, target);
-  return library != nullptr && library->kind == ShownLibraryKind::NotebookFolder;
+  const std::optional<ShownLibrary> library = target_library(state, target);
+  return library && library->kind == ShownLibraryKind::NotebookFolder;
 }
 
 bool within(std::string_view path, std::string_view group) {
@@ -88,8 +93,8 @@ std::optional<std::string> first_section_in(const ShownLibrary& library, std::st
 
 // The open section's path in its notebook, when the target's notebook is the one shown.
 std::optional<std::string> current_section_path(const AppState& state, const NavigationTarget& target) {
-  const ShownLibrary* library = target_library(state, target);
-  if (library == nullptr || !state.section_view || !state.section_view->section) return std::nullopt;
+  const std::optional<ShownLibrary> library = target_library(state, target);
+  if (!library || !state.section_view || !state.section_view->section) return std::nullopt;
   return library_section_path(*library, state.section_view->path);
 }
 
@@ -97,10 +102,8 @@ bool page_in_current_section(const AppState& state, const NavigationTarget& targ
   return current_section_path(state, target) == target.path;
 }
 
-// The open notebooks in their list order; the window holds one at a time.
-std::span<const LibraryHandle> open_notebooks(const AppState& state) {
-  return {&state.open_library, state.open_library ? 1u : 0u};
-}
+// The open notebooks in their list order.
+std::span<const LibraryHandle> open_notebooks(const AppState& state) { return state.open_libraries; }
 // The notebook's place in the open list, found by its handle; none when it is not there.
 std::optional<std::size_t> open_list_position(const AppState& state, const NavigationTarget& target) {
   const LibraryHandle* handle = target_handle(state, target);
@@ -157,7 +160,7 @@ std::vector<NavigationEntry> notebook_rows(const AppState& state, const Navigati
 
 std::vector<NavigationEntry> section_rows(const AppState& state, const NavigationTarget& target, bool destinations) {
   // A section file shown on its own, or one the notebook does not list, has no file to keep a colour in.
-  const bool colours = target_section(state, target) != nullptr && notebook_folder_open(state, target);
+  const bool colours = target_section(state, target).has_value() && notebook_folder_open(state, target);
   if (is_recycle_bin_path(target.path))
     return {
         row("Save As\u2026", na::SaveAs{}),
@@ -247,10 +250,10 @@ std::optional<NavigationAction> destination_menu(AppState& state, NavigationSubm
   if (!ui::ui_popup_is_open(state.ui, id)) return std::nullopt;
   const ui::Placement beside{ui::placement_kind::Beside, ui::ui_last_rect(state.ui, context_menu_id()).value_or(ui::Rect{})};
   if (submenu == NavigationSubmenu::Colours) {
-    const ShownSection* section = target_section(state, target);
+    const std::optional<ShownSection> section = target_section(state, target);
     // The listing keeps 0xRRGGBB; the table, as the files do, 0x00BBGGRR.
     const std::vector<ui::MenuItem> rows = section_colour_rows(
-        section != nullptr, section && section->color ? std::optional(stored_color_to_rgb(*section->color)) : std::nullopt);
+        section.has_value(), section && section->color ? std::optional(stored_color_to_rgb(*section->color)) : std::nullopt);
     const std::optional<std::size_t> chosen = ui::ui_menu_popup(state.ui, id, beside, rows);
     if (!chosen) return std::nullopt;
     if (*chosen < kNotebookColours.size()) return na::SetColour{kNotebookColours[*chosen].value};
@@ -263,10 +266,11 @@ std::optional<NavigationAction> destination_menu(AppState& state, NavigationSubm
   for (std::size_t i = 0; i < labels.size(); ++i) {
     rows[i].label = labels[i];
     // A page's destinations show their sections' colours.
-    if (const ShownSection* section = target.kind == TargetKind::Page
-                                          ? target_section(state, {TargetKind::Section, target.notebook, destinations[i], {}, {}})
-                                          : nullptr;
-        section != nullptr && section->color)
+    if (const std::optional<ShownSection> section =
+            target.kind == TargetKind::Page
+                ? target_section(state, {TargetKind::Section, target.notebook, destinations[i], {}, {}})
+                : std::nullopt;
+        section && section->color)
       rows[i].chip_color = draw::srgb8_to_linear(static_cast<std::uint8_t>(*section->color >> 16),
                                                  static_cast<std::uint8_t>(*section->color >> 8),
                                                  static_cast<std::uint8_t>(*section->color));
@@ -279,8 +283,8 @@ std::optional<NavigationAction> destination_menu(AppState& state, NavigationSubm
 
 // The folder the notebook lives in: its own, or the one a section file on its own lies in.
 std::string notebook_folder(const AppState& state, const NavigationTarget& target) {
-  const ShownLibrary* library = target_library(state, target);
-  if (library != nullptr && library->kind == ShownLibraryKind::LooseSection)
+  const std::optional<ShownLibrary> library = target_library(state, target);
+  if (library && library->kind == ShownLibraryKind::LooseSection)
     return std::filesystem::path(target.notebook).parent_path().string();
   return target.notebook;
 }
@@ -329,8 +333,8 @@ Result run_notebook_action(AppState& state, const NavigationTarget& target, cons
               open_path(state, target.notebook);
               return {};
             }
-            const ShownLibrary* library = target_library(state, target);
-            if (library == nullptr) return {};
+            const std::optional<ShownLibrary> library = target_library(state, target);
+            if (!library) return {};
             if (const std::optional<std::string> first = first_section_in(*library, ""))
               go_to_notebook_place(state, target.notebook, *first, std::nullopt);
             return {};
@@ -343,7 +347,7 @@ Result run_notebook_action(AppState& state, const NavigationTarget& target, cons
             return {};
           },
           [&](const na::SaveAs&) -> Result {
-            if (const ShownLibrary* library = target_library(state, target))
+            if (const std::optional<ShownLibrary> library = target_library(state, target))
               open_save_as_dialog(state, std::make_shared<const ShownLibrary>(*library), std::nullopt, SaveScope::Notebook);
             return {};
           },
@@ -356,7 +360,7 @@ Result run_notebook_action(AppState& state, const NavigationTarget& target, cons
             return {};
           },
           [&](const na::MarkNotebookRead&) -> Result {
-            if (handle != nullptr) mark_open_notebook_read(state);
+            if (handle != nullptr) mark_open_notebook_read(state, target.notebook);
             return {};
           },
           [&](const na::CopyLink&) -> Result {
@@ -395,11 +399,8 @@ Result run_notebook_action(AppState& state, const NavigationTarget& target, cons
             return {};
           },
           [&](const na::MoveNotebook& move) -> Result {
-            // With one notebook open at a time there is never a neighbour to change places with, and
-            // nothing is saved.
-            const std::optional<std::size_t> at = open_list_position(state, target);
-            const std::size_t count = open_notebooks(state).size();
-            if (!at || (move.up && *at == 0) || (!move.up && *at + 1 >= count)) return {};
+            // The sidebar and the saved list follow the new order; at an end nothing changes.
+            if (!move_open_library(state, target.notebook, move.up)) return {};
             return save_settings(state);
           },
           [&](const auto&) -> Result { return {}; },
@@ -419,8 +420,8 @@ Result run_item_action(AppState& state, const NavigationTarget& target, const Na
               go_to_notebook_place(state, target.notebook, target.path, std::nullopt);
               return {};
             }
-            const ShownLibrary* library = target_library(state, target);
-            if (library == nullptr) return {};
+            const std::optional<ShownLibrary> library = target_library(state, target);
+            if (!library) return {};
             if (const std::optional<std::string> first = first_section_in(*library, target.path))
               go_to_notebook_place(state, target.notebook, *first, std::nullopt);
             return {};
@@ -448,8 +449,8 @@ Result run_item_action(AppState& state, const NavigationTarget& target, const Na
             return {};
           },
           [&](const na::SaveAs&) -> Result {
-            const ShownLibrary* library = target_library(state, target);
-            if (section && library != nullptr)
+            const std::optional<ShownLibrary> library = target_library(state, target);
+            if (section && library)
               open_save_as_dialog(state, std::make_shared<const ShownLibrary>(*library), target.path, SaveScope::Section);
             return {};
           },
@@ -635,8 +636,8 @@ std::vector<NavigationEntry> navigation_menu(const AppState& state, const Naviga
 
 std::vector<std::string> navigation_destinations(const AppState& state, const NavigationTarget& target) {
   std::vector<std::string> paths;
-  const ShownLibrary* library = target_library(state, target);
-  if (library == nullptr || library->kind != ShownLibraryKind::NotebookFolder) return paths;
+  const std::optional<ShownLibrary> library = target_library(state, target);
+  if (!library || library->kind != ShownLibraryKind::NotebookFolder) return paths;
   if (target.kind == TargetKind::Page) {
     for (const ShownSection& section : library->sections)
       if (section.path != target.path && !is_recycle_bin_path(section.path)) paths.push_back(section.path);

@@ -11,6 +11,7 @@
 #include "quillmere/app/page/page_area.hpp"
 #include "quillmere/app/page/page_rows.hpp"
 #include "quillmere/app/search/search.hpp"
+#include "quillmere/app/switch_section.hpp"
 
 namespace quillmere {
 
@@ -199,56 +200,76 @@ std::vector<PaletteItem> target_items(const AppState& state) {
   std::vector<PaletteItem> items;
   const std::optional<NavigationTarget> shown = shown_place(state);
   const ShownLibrary* library = state.library ? &*state.library : nullptr;
+  const auto is_open = [&](std::string_view notebook) {
+    return (library && library->path == notebook) || find_open_library(state, notebook) != nullptr;
+  };
 
   if (!state.dialogs.palette.recent.empty()) {
     items.push_back(heading("Recent"));
     for (const NavigationTarget& place : state.dialogs.palette.recent) {
       std::string detail;
-      if (!library || library->path != place.notebook)
+      if (!is_open(place.notebook))
         detail = "Closed";
       else if (place.kind == TargetKind::Page)
         detail = section_display_name(place.path);
       items.push_back(target_item(place, std::move(detail), shown && same_place(place, *shown)));
     }
   }
-  if (!library) return items;
 
-  if (library->kind == ShownLibraryKind::NotebookFolder) {
-    std::vector<PaletteItem> rows;
-    if (state.open_library && state.open_library->path == library->path) {
-      const std::shared_ptr<const Library> open[] = {state.open_library};
-      notebook_palette_rows(rows, open, library->path);
-    } else {
-      // Listed without a handle of its own: named after its folder.
-      NavigationTarget open{TargetKind::Notebook, library->path, {}, std::nullopt,
-                            std::filesystem::path(library->path).filename().string()};
-      rows.push_back(target_item(std::move(open), {}, true));
+  // The open notebooks' listings, the shown one's as the tab row holds it.
+  std::vector<ShownLibrary> listings;
+  for (const LibraryHandle& open : state.open_libraries)
+    if (open && (!library || open->path != library->path)) listings.push_back(shown_library_of(*open, open->path));
+  std::vector<const ShownLibrary*> listed;
+  for (const LibraryHandle& open : state.open_libraries) {
+    if (library && open && open->path == library->path) {
+      listed.push_back(library);
+      continue;
     }
-    if (!rows.empty()) items.push_back(heading("Notebooks"));
-    std::ranges::move(rows, std::back_inserter(items));
+    const auto found = std::ranges::find(listings, open ? open->path : std::string(), &ShownLibrary::path);
+    if (found != listings.end()) listed.push_back(&*found);
   }
+  if (library && std::ranges::find(listed, library) == listed.end()) listed.insert(listed.begin(), library);
+  if (listed.empty()) return items;
 
-  // The sections the tab row shows: the recycle bin's only while one of them is shown.
-  if (const std::vector<std::size_t> listed = shown_side_sections(*library); !listed.empty()) {
-    items.push_back(heading("Sections"));
-    const std::string shown_section = shown ? shown->path : std::string();
+  std::vector<PaletteItem> notebook_rows;
+  const std::vector<std::shared_ptr<const Library>> open(state.open_libraries.begin(), state.open_libraries.end());
+  notebook_palette_rows(notebook_rows, open, library ? std::string_view(library->path) : std::string_view());
+  // A notebook listed without a handle of its own: named after its folder.
+  if (library && library->kind == ShownLibraryKind::NotebookFolder && !find_open_library(state, library->path)) {
+    NavigationTarget folder{TargetKind::Notebook, library->path, {}, std::nullopt,
+                            std::filesystem::path(library->path).filename().string()};
+    notebook_rows.insert(notebook_rows.begin(), target_item(std::move(folder), {}, true));
+  }
+  if (!notebook_rows.empty()) items.push_back(heading("Notebooks"));
+  std::ranges::move(notebook_rows, std::back_inserter(items));
+
+  // Each notebook's sections as its tab row shows them: the recycle bin's only while one of them is shown.
+  bool sections_heading = false;
+  for (const ShownLibrary* notebook : listed) {
+    const std::vector<std::size_t> sections =
+        notebook == library ? shown_side_sections(*notebook) : tab_row_sections(*notebook, notebook->sections.size());
+    if (sections.empty()) continue;
+    if (!sections_heading) items.push_back(heading("Sections"));
+    sections_heading = true;
+    const std::string shown_section = shown && notebook == library ? shown->path : std::string();
     std::vector<std::string> listed_groups;
-    for (const std::size_t index : listed) {
-      const ShownSection& section = library->sections[index];
+    for (const std::size_t index : sections) {
+      const ShownSection& section = notebook->sections[index];
       // A group comes once, before the first of its sections.
       for (const std::string& group : groups_of(section.path)) {
         if (std::find(listed_groups.begin(), listed_groups.end(), group) != listed_groups.end()) continue;
         listed_groups.push_back(group);
-        NavigationTarget target{TargetKind::Group, library->path, group, std::nullopt,
+        NavigationTarget target{TargetKind::Group, notebook->path, group, std::nullopt,
                                 std::filesystem::path(group).filename().string()};
         items.push_back(target_item(std::move(target), "Section group", shown_section.starts_with(group + "/")));
       }
-      NavigationTarget target{TargetKind::Section, library->path, section.path, std::nullopt, section.name};
+      NavigationTarget target{TargetKind::Section, notebook->path, section.path, std::nullopt, section.name};
       items.push_back(target_item(std::move(target), parent_path(section.path), section.path == shown_section));
     }
   }
 
-  if (state.section_view && !state.section_view->pages.empty()) {
+  if (library && state.section_view && !state.section_view->pages.empty()) {
     const SectionView& view = *state.section_view;
     items.push_back(heading("Pages"));
     const std::string section = library_section_path(*library, view.path);
@@ -257,9 +278,8 @@ std::vector<PaletteItem> target_items(const AppState& state) {
       items.push_back(target_item(std::move(target), {}, view.current_page == entry.page));
     }
   }
-  // The pages of the notebook's other sections, as the search index holds them.
-  if (state.open_library && state.open_library->path == library->path && state.search.index.index) {
-    const std::shared_ptr<const Library> open[] = {state.open_library};
+  // The pages of the open notebooks' other sections, as the search index holds them.
+  if (!open.empty() && state.search.index.index) {
     const std::string shown_key = current_section_key(state);
     std::vector<PaletteItem> rows;
     {

@@ -10,6 +10,7 @@
 #include "quillmere/app/library/open_sections.hpp"
 #include "quillmere/app/main_window.hpp"
 #include "quillmere/app/saving.hpp"
+#include "quillmere/app/switch_section.hpp"
 #include "quillmere/app/undo/undo_steps.hpp"
 #include "quillmere/library/open_section.hpp"
 #include "quillmere/app/window_title.hpp"
@@ -101,8 +102,8 @@ void forget_indexed(AppState& app, const std::string& key) {
 void withdraw_jobs(AppState& app, std::string_view notebook, std::string_view section, Handles& closing) {
   forget_prefetched(app, notebook, section);
   forget_indexed(app, compose_key(notebook, section));
-  if (app.open_library && app.open_library->path == notebook)
-    (void)lock_section(*app.open_library, section, [&closing](notebook::Section kept) {
+  if (const LibraryHandle open = find_open_library(app, notebook))
+    (void)lock_section(*open, section, [&closing](notebook::Section kept) {
       closing.push_back(std::make_shared<notebook::Section>(std::move(kept)));
     });
   if (app.jobs) post_to_job_queue(*app.jobs, compose_key(notebook, section));
@@ -234,7 +235,7 @@ void set_section_password(AppState& app, const PasswordRequest& request, Passwor
   if (request.password) job.request.password.emplace(request.password->view());
   job.request.current = request.current;
   job.cache_dir = app.cache_dir.string();
-  if (app.open_library && app.open_library->path == request.notebook) job.open = app.open_library;
+  job.open = find_open_library(app, request.notebook);
   job.rewrite = std::move(rewrite);
   ++app.history.in_flight;
   if (app.history.run_jobs_in_place) {
@@ -330,6 +331,14 @@ std::expected<void, std::string> lock_all_sections(AppState& app) {
     // Whatever else of a protected section was prepared goes too, however it came to be unlocked.
     for (const ShownSection& listed : app.library->sections)
       if (section_is_protected(*app.library, listed.path)) forget_prefetched(app, notebook, listed.path);
+  }
+  // The other open notebooks' unlocked sections lock too.
+  for (const LibraryHandle& open : std::vector<LibraryHandle>(app.open_libraries)) {
+    if (!open || (app.library && open->path == app.library->path)) continue;
+    const auto keep = [&closing](notebook::Section kept) {
+      closing.push_back(std::make_shared<notebook::Section>(std::move(kept)));
+    };
+    for (const std::string& path : lock_all_sections(*open, keep)) withdraw_jobs(app, open->path, path, closing);
   }
   Result locked = lock_shown_if_locked(app, closing);
   close_handles_apart(std::move(closing));

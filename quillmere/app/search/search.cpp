@@ -6,6 +6,7 @@
 #include "quillmere/app/failure_text.hpp"
 #include "quillmere/app/frame.hpp"
 #include "quillmere/app/search/search_walks.hpp"
+#include "quillmere/app/switch_section.hpp"
 #include "quillmere/app/undo/undo_steps.hpp"
 
 namespace quillmere {
@@ -43,9 +44,7 @@ std::optional<PageHit> paragraph_hit(const AppState& state, const onestore::ExGu
 
 // The open notebooks the window holds, by path.
 std::vector<LibraryHandle> open_libraries(const AppState& state) {
-  std::vector<LibraryHandle> open;
-  if (state.open_library) open.push_back(state.open_library);
-  return open;
+  return state.open_libraries;
 }
 
 ui::Id results_popup_id() { return ui::ui_id_with(ui::kRootId, "results"); }
@@ -245,8 +244,8 @@ void request_search_index(AppState& state, std::vector<onestore::ExGuid> pages) 
 }
 
 void request_keyed_section_index(AppState& state, std::string_view library, const LibrarySectionKey& section) {
-  const LibraryHandle& open = state.open_library;
-  if (!open || open->path != library || !state.search.index.sender) return;
+  const LibraryHandle open = find_open_library(state, library);
+  if (!open || !state.search.index.sender) return;
   for (const std::string& path : indexed_section_paths(*open)) {
     if (section_key_of(library, path) != section) continue;
     if (state.section_view && compose_key(*open, path) == current_section_key(state)) {

@@ -75,9 +75,7 @@ void close_results_popup(AppState& state) {
 }
 
 std::vector<LibraryHandle> open_libraries(const AppState& state) {
-  std::vector<LibraryHandle> open;
-  if (state.open_library) open.push_back(state.open_library);
-  return open;
+  return state.open_libraries;
 }
 
 // A result chosen: its page opened at its match, the popup closed, the page holding the keyboard.

@@ -14,6 +14,7 @@
 #include "quillmere/app/page/page_area.hpp"
 #include "quillmere/app/server/server_rows.hpp"
 #include "quillmere/app/shell/controls.hpp"
+#include "quillmere/app/switch_section.hpp"
 #include "quillmere/desktop/file_systems.hpp"
 #include "quillmere/desktop/file_texts.hpp"
 #include "quillmere/desktop/keyring.hpp"
@@ -383,8 +384,7 @@ void open_server_target(AppState& state, const ServerLogin& target) {
     return;
   }
   LibraryHandle reused;
-  if (state.open_library && state.open_library->path == url && !unavailable_text(*state.open_library))
-    reused = state.open_library;
+  if (LibraryHandle open = find_open_library(state, url); open && !unavailable_text(*open)) reused = std::move(open);
   if (state.library && state.library->path == url) return;
   spawn_server_open_job(state.workers, OpenServerRequest{notebook_change_events(state.proxy), std::move(reused), url,
                                                          target.location, credentials, state.cache_dir.string(),

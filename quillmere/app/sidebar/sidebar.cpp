@@ -79,7 +79,7 @@ UnreadMarkers unread_markers(const ReadState& reads, std::span<const LibraryHand
 }
 
 UnreadMarkers unread_markers(const AppState& state) {
-  return unread_markers(state.reads, std::span(&state.open_library, state.open_library ? 1 : 0));
+  return unread_markers(state.reads, state.open_libraries);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -592,9 +592,9 @@ void run_sidebar_action(AppState& state, const SidebarAction& chosen) {
   std::visit(onestore::overloaded{
                  menu,
                  [&](const sidebar_action::SectionClick& click) {
-                   if (state.sidebar.drag.moved || !state.open_library || click.notebook != 0) return;
-                   state.outcomes.emplace_back(
-                       action::Library{library_action::OpenSection{state.open_library->path, click.path}});
+                   if (state.sidebar.drag.moved || click.notebook >= state.open_libraries.size()) return;
+                   state.outcomes.emplace_back(action::Library{
+                       library_action::OpenSection{state.open_libraries[click.notebook]->path, click.path}});
                  },
                  [&](const sidebar_action::ToggleFold& toggle) {
                    if (!state.sidebar.folded.erase(toggle.key)) state.sidebar.folded.insert(toggle.key);
@@ -638,13 +638,14 @@ void build_sidebar(AppState& state, float width) {
   ui::ui_add_node(ui, rows_id, column);
   if (ui::AccessNode* node = ui::ui_node_access(ui, rows_id)) node->label = std::string("Notebooks");
 
-  const std::span<const LibraryHandle> notebooks(&state.open_library, state.open_library ? 1 : 0);
+  const std::span<const LibraryHandle> notebooks = state.open_libraries;
   state.sidebar.unread = unread_markers(state);
   state.sidebar.drop_indicator.reset();
   RowBuild build{state, notebooks, std::nullopt, {}, {}, std::nullopt, std::nullopt, std::nullopt};
-  if (state.open_library && state.library && state.library->path == state.open_library->path &&
-      state.library->current < state.library->sections.size()) {
-    build.current_notebook = 0;
+  const auto current = std::ranges::find(notebooks, state.open_library);
+  if (state.open_library && current != notebooks.end() && state.library &&
+      state.library->path == state.open_library->path && state.library->current < state.library->sections.size()) {
+    build.current_notebook = static_cast<std::size_t>(current - notebooks.begin());
     build.current_section = state.library->sections[shown_section_index(*state.library)].path;
   }
   notebook_list(build, false, width > 0.5f, state.navigation_bar_right);
@@ -676,10 +677,14 @@ void build_sidebar(AppState& state, float width) {
     if (drag.notebook >= notebooks.size()) {
       drag = SectionDrag{};  // the list changed under the held row
     } else {
+      // A row lands only among the rows of its own notebook.
+      std::vector<SidebarRow> own;
+      for (const SidebarRow& row : build.rows)
+        if (row.notebook == drag.notebook) own.push_back(row);
       if (step_section_drag(drag, SectionDragInput{ui.pointer_position, ui.pressed.has_value()}))
         drag.target = DropTarget{drag.source_parent, drag.start_anchor, false};
       if (drag.phase == SectionDragPhase::Lifted && !drag.drop) {
-        if (auto target = drop_target_at(build.rows, drag.path, ui.pointer_position.y)) drag.target = std::move(target);
+        if (auto target = drop_target_at(own, drag.path, ui.pointer_position.y)) drag.target = std::move(target);
         // The image of the row follows the pointer, once the row has left its place.
         if (build.dragged) {
           const std::optional<ui::Rect> at = ui::ui_last_rect(ui, sidebar);
@@ -706,7 +711,7 @@ void build_sidebar(AppState& state, float width) {
         }
         ui::ui_repaint_after(ui, std::chrono::milliseconds(16));
       }
-      if (drag.drop && notebooks[drag.notebook]) dropped = section_drop_action(drag, build.rows, notebooks[drag.notebook]->path);
+      if (drag.drop && notebooks[drag.notebook]) dropped = section_drop_action(drag, own, notebooks[drag.notebook]->path);
     }
   }
   ui::ui_pop(ui);  // sidebar

@@ -127,14 +127,15 @@ void apply_sync_requests(AppState& state, const SyncPanelResult& result, bool cu
     // Sections and engines started from now on take the process's switch; those running take it here.
     set_work_offline(sync.offline);
     if (section) notebook::set_section_flag(*section, sync.offline);
-    // The window holds one open notebook.
-    if (state.open_library) set_library_offline(*state.open_library, sync.offline);
+    for (const LibraryHandle& open : state.open_libraries)
+      if (open) set_library_offline(*open, sync.offline);
     for (const notebook::Background& engine : sync.engines) notebook::set_background_flag(engine, sync.offline);
   }
   if (result.sync_now) {
     trace_request("sync-now");
     if (current && section) notebook::section_request_wake(*section);
-    if (state.open_library && state.open_library->background) notebook::mark_sections_due(*state.open_library->background);
+    for (const LibraryHandle& open : state.open_libraries)
+      if (open && open->background) notebook::mark_sections_due(*open->background);
     for (const notebook::Background& engine : sync.engines) notebook::mark_sections_due(engine);
   }
   if (result.show_file) {

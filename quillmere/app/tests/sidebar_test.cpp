@@ -309,6 +309,41 @@ TEST(Sidebar, RowsFoldAndAClickOpensTheSection) {
   EXPECT_EQ(bt::shown_page_title(state), "Beta page");
 }
 
+TEST(Sidebar, EveryOpenNotebookListsItsRowsAndAClickOpensAnotherNotebooksSection) {
+  Grouped work;
+  AppState& state = *work.state;
+  bt::write_notebook(work.folder, "Home", {{"Garden.one", "Beds", std::nullopt}});
+  const std::string home = (work.folder / "Home").string();
+  bt::show_notebook(state, home);
+  bt::settle(state, kWindow, 1);
+  EXPECT_EQ(work.row_labels(), (Paths{"Work", "Plans", "Trips", "Projects", "Alpha", "Old", "Beta", "Home", "Garden"}));
+  const ui::Id garden = ui::ui_id_pair_with(
+      ui::ui_id_with(ui::ui_id_indexed(work.notebooks(), "notebook rows", 1), "rows"), "section", "Garden.one");
+  const std::optional<ui::AccessNode> shown = work.access(garden);
+  ASSERT_TRUE(shown.has_value());
+  EXPECT_EQ(shown->selected, true) << "the section shown, in the second notebook";
+  EXPECT_NE(work.access(work.row("Plans.one"))->selected, true);
+
+  // Work's section opens through Work, which stayed open with its engine; Home stays listed.
+  state.outcomes.clear();
+  bt::click(state.ui, work.row("Trips.one"));
+  bt::frame(state, kWindow);
+  bt::frame(state, kWindow);
+  ASSERT_EQ(state.outcomes.size(), 1u);
+  const auto* open = std::get_if<action::Library>(&state.outcomes[0]);
+  ASSERT_NE(open, nullptr);
+  EXPECT_EQ(open->request, LibraryAction(library_action::OpenSection{work.path, "Trips.one"}));
+  bt::run_queued_places(state);
+  bt::settle(state, kWindow, 1);
+  EXPECT_EQ(state.section_view->path, work.path + "/Trips.one");
+  EXPECT_EQ(bt::shown_page_title(state), "Trip");
+  ASSERT_TRUE(state.open_library);
+  EXPECT_EQ(state.open_library->path, work.path);
+  EXPECT_EQ(state.open_libraries.size(), 2u);
+  EXPECT_EQ(work.access(work.row("Trips.one"))->selected, true);
+  EXPECT_EQ(work.row_labels(), (Paths{"Work", "Plans", "Trips", "Projects", "Alpha", "Old", "Beta", "Home", "Garden"}));
+}
+
 TEST(Sidebar, RowsThatCannotBeOpenedAndTheRecycleBinAreShownAsTheyShould) {
   Grouped work;
   AppState& state = *work.state;

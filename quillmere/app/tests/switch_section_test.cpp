@@ -10,6 +10,7 @@
 
 #include "quillmere/app/body/body_actions.hpp"
 #include "quillmere/app/commands/queued_actions.hpp"
+#include "quillmere/app/commands/saved_settings.hpp"
 #include "quillmere/app/saving.hpp"
 #include "quillmere/app/undo/undo_steps.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
@@ -297,47 +298,51 @@ TEST(SwitchToSection, TheClosedSectionsPageKeepsItsUndoSteps) {
 TEST(CloseLibrary, TheClosedNotebookLeavesTheWindowAndTheSettings) {
   struct Case {
     const char* name;
-    bool home_shown;      // Home's section is open rather than Work's
-    std::string after;    // the section still shown afterwards, relative to the folder ("" none)
+    bool home_open;        // Home was opened before Work
+    bool close_home;       // Home is closed rather than Work, the one shown
+    std::string after;     // the section still shown afterwards, relative to the folder ("" none)
+    std::vector<std::pair<std::string, std::string>> opens;  // the openings queued, relative names
+    std::vector<std::string> saved;                            // the saved notebooks, relative names
   };
   const Case cases[] = {
-      {"the only open notebook, shown", false, ""},
-      {"a notebook open but not shown", true, "Home/Garden.one"},
+      {"the only open notebook, shown", false, false, "", {}, {}},
+      {"the shown one of two: the other's first section opens", true, false, "", {{"Home", "Garden.one"}}, {"Home"}},
+      {"one open but not shown", true, true, "Work/Plans.one", {}, {"Work"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TwoNotebooks window;
     AppState& state = *window.state;
-    bt::show_notebook(state, c.home_shown ? window.home : window.work);
+    if (c.home_open) bt::show_notebook(state, window.home);
+    bt::show_notebook(state, window.work);
     bt::frame(state, kWindow);
+    ASSERT_EQ(state.open_libraries.size(), c.home_open ? 2u : 1u);
     state.settings_path = window.folder / "settings.json";
-    state.settings.notebooks = {window.work, window.home};
+    state.settings.notebooks = {window.home, window.work};
     const auto entry = [](const std::string& library) {
       return HistoryEntry{history_entry::Structural{library, undo_op::SectionEntry{"Old", "New", {}}, std::nullopt}};
     };
     state.history.undo = {entry(window.work), entry(window.home)};
     state.history.redo = {entry(window.work)};
+    const std::string closed = c.close_home ? window.home : window.work;
 
-    if (c.home_shown) {
-      // The window holds only the notebook it shows: another one is closed by its handle.
-      close_library(state, window.read(window.work));
-    } else {
-      ActionRecord close = action::CloseLibrary{window.work};
-      auto closed = run_queued_action(state, close);
-      ASSERT_TRUE(closed.has_value()) << closed.error();
-    }
-    bt::frame(state, kWindow);
+    ActionRecord close = action::CloseLibrary{closed};
+    auto ran = run_queued_action(state, close);
+    ASSERT_TRUE(ran.has_value()) << ran.error();
 
     const std::string folder = window.folder.path().string() + "/";
     EXPECT_EQ(window.shown_section(), c.after.empty() ? "" : folder + c.after);
-    EXPECT_EQ(window.idle(), "");
-    EXPECT_EQ(state.history.undo, std::vector<HistoryEntry>{entry(window.home)});
-    EXPECT_TRUE(state.history.redo.empty());
-    if (c.home_shown) {
-      ASSERT_TRUE(state.library.has_value());
-      EXPECT_EQ(state.library->path, window.home);
-    } else {
-      EXPECT_FALSE(state.library.has_value());
+    std::vector<std::pair<std::string, std::string>> opens;
+    for (const auto& [notebook, section] : c.opens) opens.emplace_back(folder + notebook, section);
+    EXPECT_EQ(window.queued_openings(), opens);
+    EXPECT_EQ(state.history.undo, std::vector<HistoryEntry>{entry(c.close_home ? window.work : window.home)});
+    EXPECT_EQ(state.history.redo.empty(), !c.close_home);
+    std::vector<std::string> left;
+    for (const LibraryHandle& open : state.open_libraries) left.push_back(open->path);
+    std::vector<std::string> saved_paths;
+    for (const std::string& name : c.saved) saved_paths.push_back(folder + name);
+    EXPECT_EQ(left, saved_paths);
+    if (c.opens.empty() && c.after.empty()) {
       EXPECT_FALSE(state.open_library);
     }
     std::ifstream in(*state.settings_path);
@@ -345,8 +350,61 @@ TEST(CloseLibrary, TheClosedNotebookLeavesTheWindowAndTheSettings) {
     // The closed notebook leaves the list of notebooks; its visited places stay among the recent ones.
     const auto saved = parse_settings(written);
     ASSERT_TRUE(saved.has_value()) << saved.error();
-    EXPECT_EQ(saved->notebooks, std::vector<std::string>{window.home}) << written;
+    EXPECT_EQ(saved->notebooks, saved_paths) << written;
   }
+}
+
+TEST(OpenNotebooks, TheyStayOpenInTheirOrderAndMoveUpAndDown) {
+  TwoNotebooks window;
+  AppState& state = *window.state;
+  bt::show_notebook(state, window.home);
+  bt::show_notebook(state, window.work);
+  bt::frame(state, kWindow);
+  const auto order = [&] {
+    std::vector<std::string> paths;
+    for (const LibraryHandle& open : state.open_libraries) paths.push_back(open->path);
+    return paths;
+  };
+  // Home stays open, its engine with it, while Work's section is shown.
+  EXPECT_EQ(order(), (std::vector<std::string>{window.home, window.work}));
+  ASSERT_TRUE(state.open_library);
+  EXPECT_EQ(state.open_library->path, window.work);
+  EXPECT_EQ(find_open_library(state, window.home), state.open_libraries.front());
+  // Opening Home again takes its place; it does not come twice.
+  bt::show_notebook(state, window.home);
+  EXPECT_EQ(order(), (std::vector<std::string>{window.home, window.work}));
+  EXPECT_EQ(state.open_library->path, window.home);
+
+  EXPECT_FALSE(move_open_library(state, window.home, true));   // already first
+  EXPECT_FALSE(move_open_library(state, window.work, false));  // already last
+  EXPECT_TRUE(move_open_library(state, window.work, true));
+  EXPECT_EQ(order(), (std::vector<std::string>{window.work, window.home}));
+  EXPECT_FALSE(move_open_library(state, "/nowhere", true));
+
+  // The saved list follows the open list, whatever it said before.
+  state.settings.notebooks = {"/gone"};
+  EXPECT_EQ(gathered_settings(state).notebooks, (std::vector<std::string>{window.work, window.home}));
+  // A notebook still being read at the start keeps its saved place meanwhile.
+  state.settings.notebooks = {window.work, "/later", window.home};
+  state.restoring = {"/later"};
+  EXPECT_EQ(gathered_settings(state).notebooks, (std::vector<std::string>{window.work, "/later", window.home}));
+}
+
+TEST(OpenNotebooks, TheSavedOnesAreRestoredInTheirPlacesAndAnUnreadableOneStaysListed) {
+  TwoNotebooks window;
+  AppState& state = *window.state;
+  bt::show_notebook(state, window.work);
+  const std::string missing = (window.folder / "Gone").string();
+  state.settings.notebooks = {window.home, window.work, missing};
+  restore_open_libraries(state, true);
+  std::vector<std::string> paths;
+  for (const LibraryHandle& open : state.open_libraries) paths.push_back(open->path);
+  EXPECT_EQ(paths, (std::vector<std::string>{window.home, window.work, missing}));
+  EXPECT_TRUE(state.restoring.empty());
+  EXPECT_EQ(state.open_library->path, window.work);  // the shown one stays current
+  ASSERT_EQ(state.open_libraries.size(), 3u);
+  EXPECT_NE(unavailable_text(*state.open_libraries[2]), nullptr);
+  EXPECT_EQ(unavailable_text(*state.open_libraries[0]), nullptr);
 }
 
 TEST(CloseLibrary, ANotebookTheWindowDoesNotHoldIsRefused) {

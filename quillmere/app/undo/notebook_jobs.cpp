@@ -19,6 +19,7 @@
 #include "quillmere/app/library/path_texts.hpp"
 #include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/saving.hpp"
+#include "quillmere/app/switch_section.hpp"
 #include "quillmere/app/window_title.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
 #include "quillmere/library/opening.hpp"
@@ -139,7 +140,7 @@ std::expected<std::shared_ptr<Library>, std::string> read_folder_library(const s
 std::expected<std::shared_ptr<Library>, std::string> library_for_change(const AppState& state,
                                                                        const std::string& notebook) {
   if (is_server_location(notebook)) {
-    if (state.open_library && state.open_library->path == notebook) return state.open_library;
+    if (LibraryHandle open = find_open_library(state, notebook)) return open;
     return std::unexpected(std::string("That notebook is closed"));
   }
   return read_folder_library(notebook, state.cache_dir.string());
@@ -181,7 +182,7 @@ std::expected<void, std::string> add_section_files(AppState& state, SectionFileJ
   job.report.shown = shown_section_path(state);
   if (state.section_view && state.library && state.library->path == job.report.library)
     job.shown_section = state.section_view->section;
-  if (state.open_library && state.open_library->path == job.report.library) job.open = state.open_library;
+  job.open = find_open_library(state, job.report.library);
   ++state.history.in_flight;
   if (state.history.run_jobs_in_place) return finish_section_file_job(state, carry_out_section_files(job));
   spawn_reporting_job(state.workers, state.proxy, std::move(job), &carry_out_section_files, &finish_section_file_job);

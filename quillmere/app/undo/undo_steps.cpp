@@ -20,6 +20,7 @@
 #include "quillmere/app/links/links.hpp"
 #include "quillmere/app/saving.hpp"
 #include "quillmere/app/search/search.hpp"
+#include "quillmere/app/switch_section.hpp"
 #include "quillmere/app/sync/sync_notifier.hpp"
 #include "quillmere/app/undo/notebook_jobs.hpp"
 
@@ -253,7 +254,7 @@ std::expected<void, std::string> apply_history_entry(AppState& state, history_en
   const SectionView& view = *state.section_view;
   HistoryJobInputs inputs{view.section, {}, state.user_name, std::move(*blank), view.current_page};
   if (!view.notebook.empty()) {
-    LibraryHandle shown = state.open_library && state.open_library->path == view.notebook ? state.open_library : nullptr;
+    LibraryHandle shown = view.notebook.empty() ? nullptr : find_open_library(state, view.notebook);
     inputs.notebook = folder_reach(view.notebook, state.cache_dir.string(), std::move(shown));
   }
   ++state.history.in_flight;

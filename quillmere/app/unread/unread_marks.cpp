@@ -6,18 +6,15 @@
 
 #include "quillmere/app/library/library.hpp"
 #include "quillmere/app/password/protection.hpp"
+#include "quillmere/app/switch_section.hpp"
 #include "quillmere/app/window_title.hpp"
 
 namespace quillmere {
 
 namespace unread_marks_detail {
 
-// The open notebooks, in the sidebar's order: the one notebook the window holds.
-std::vector<LibraryHandle> open_notebooks(const AppState& state) {
-  std::vector<LibraryHandle> open;
-  if (state.open_library) open.push_back(state.open_library);
-  return open;
-}
+// The open notebooks, in the sidebar's order.
+std::vector<LibraryHandle> open_notebooks(const AppState& state) { return state.open_libraries; }
 
 // The shown section's path in the open notebook, when the shown section is one of its own.
 std::optional<std::string> notebook_section_shown(const AppState& state) {
@@ -65,7 +62,8 @@ std::set<onestore::ExGuid> section_unread_pages(const AppState& state) {
 bool current_page_unread(const AppState& state) { return current_page_unread(state.reads); }
 
 bool notebook_has_unread(const AppState& state, std::string_view notebook) {
-  return state.open_library && state.open_library->path == notebook && notebook_has_unread(state.reads, *state.open_library);
+  const LibraryHandle open = find_open_library(state, notebook);
+  return open && notebook_has_unread(state.reads, *open);
 }
 
 void mark_shown_page_read(AppState& state) {
@@ -73,9 +71,10 @@ void mark_shown_page_read(AppState& state) {
   request_redraw(state);
 }
 
-void mark_open_notebook_read(AppState& state) {
-  if (!state.open_library) return;
-  if (mark_notebook_read(state.reads, state.open_library->path)) request_redraw(state);
+void mark_open_notebook_read(AppState& state, std::optional<std::string_view> notebook) {
+  const LibraryHandle open = notebook ? find_open_library(state, *notebook) : state.open_library;
+  if (!open) return;
+  if (mark_notebook_read(state.reads, open->path)) request_redraw(state);
 }
 
 std::expected<void, std::string> go_to_next_unread(AppState& state) {

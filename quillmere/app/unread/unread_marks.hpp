@@ -10,6 +10,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "onestore/onestore.hpp"
@@ -35,7 +36,8 @@ void note_changed_pages(AppState& state, std::span<const onestore::ExGuid> pages
 
 // Mark as Read, Mark Notebook as Read, Next Unread on the window's state.
 void mark_shown_page_read(AppState& state);
-void mark_open_notebook_read(AppState& state);
+// Mark Notebook as Read for the open notebook at `notebook`, the current one when none is named.
+void mark_open_notebook_read(AppState& state, std::optional<std::string_view> notebook = std::nullopt);
 std::expected<void, std::string> go_to_next_unread(AppState& state);
 
 // The snapshots of the sections at `paths` read (read_section_snapshots), then posted through `proxy` as

@@ -1,0 +1,79 @@
+// Several notebooks open in the running program, on the tests' own X screen: "Household" (Plans and
+// Recipes) and "Work" (Plans and Tasks), both written by the notebook library and named by the settings
+// file, Work the one shown last. Started with no path, the window shows Work and lists both notebooks in
+// the sidebar in their saved order; a click on Household's Recipes opens it through Household, which
+// stayed open; Household's menu moves it below Work and then closes it, and Work's first section is
+// shown. The settings file keeps the open notebooks in their order at each step.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "quillmere/tests/window_fixture.hpp"
+
+namespace {
+namespace notebooks_replay_test {
+
+using namespace quillmere::testing;
+
+std::string click_at(const std::string& at) { return "move " + at + "\npress left\nrelease left\n"; }
+// The rows of a 900 × 600 window with the notebook list shown: 24 points apart, the first notebook's
+// middle at y 88.
+std::string row_at(int index) { return "120 " + std::to_string(88 + 24 * index); }
+std::string menu_row(const std::string& at, int count) {
+  std::string keys = "move " + at + "\npress right\nrelease right\nwait 400\n" + kFirstMenuRow;
+  for (int i = 0; i < count; ++i) keys += "key Down\n";
+  return keys + "key Enter\nwait 300\n";
+}
+
+class NotebooksReplay : public WindowProgram {};
+
+TEST_F(NotebooksReplay, SavedNotebooksAreListedTogetherOpenedMovedAndClosed) {
+  const std::string household = two_section_notebook(path("Household"), path("listing"), "Recipes", "Lentil soup");
+  const std::string work = two_section_notebook(path("Work"), path("listing"), "Tasks", "Call list");
+  fs::create_directories(path("config/quillmere"));
+  make_file("config/quillmere/settings.json", "{\"notebooks\": [\"" + household + "\", \"" + work +
+                                                  "\"], \"current\": \"" + work + "\", \"sidebar\": true}\n");
+  // Rows: Household, its Plans and Recipes, then Work, its Plans and Tasks. The notebook menu's rows
+  // that can be chosen: the sync line, Rename…, Save As…, Close This Notebook (3), …, New Notebook… (7),
+  // then Move Down (8) for the first of two.
+  const std::string script = make_file(
+      "notebooks.txt", "resize 900 600\nwait 2500\nsnapshot " + path("listed.png") + "\naccessibility " +
+                           path("listed.txt") + "\n" + click_at(row_at(2)) + "wait 2500\naccessibility " +
+                           path("recipes.txt") + "\n" + menu_row(row_at(0), 8) + "wait 1000\naccessibility " +
+                           path("moved.txt") + "\n" + menu_row(row_at(3), 3) + "wait 2500\naccessibility " +
+                           path("closed.txt") + "\nwait 200\nquit\n");
+  const Running program = start({}, on_screen({{"QUILLMERE_REPLAY", script},
+                                                {"XDG_CACHE_HOME", path("cache")},
+                                                {"XDG_CONFIG_HOME", path("config")}}));
+  const Outcome outcome = finish(program, std::chrono::seconds(300));
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+
+  // Both notebooks listed in their saved order, Work's section shown.
+  const std::string listed = slurp(path("listed.txt"));
+  const std::size_t first = listed.find("tree item Household"), second = listed.find("tree item Work");
+  EXPECT_TRUE(first != std::string::npos && second != std::string::npos && first < second) << listed;
+  EXPECT_NE(listed.find("tree item Tasks"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("tree item Recipes"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("Spring garden"), std::string::npos) << "Work's first page is shown\n" << listed;
+  const std::string recipes = slurp(path("recipes.txt"));
+  EXPECT_NE(recipes.find("Lentil soup"), std::string::npos) << "Household's section opened\n" << recipes;
+  EXPECT_NE(recipes.find("tree item Work"), std::string::npos) << "Work stays listed\n" << recipes;
+  // Household moved below Work.
+  const std::string moved = slurp(path("moved.txt"));
+  const std::size_t work_row = moved.find("tree item Work"), household_row = moved.find("tree item Household");
+  EXPECT_TRUE(work_row != std::string::npos && household_row != std::string::npos && work_row < household_row) << moved;
+  // Closed: gone from the list, and Work's first section is shown in its place.
+  const std::string closed = slurp(path("closed.txt"));
+  EXPECT_EQ(closed.find("tree item Household"), std::string::npos) << closed;
+  EXPECT_EQ(closed.find("Lentil soup"), std::string::npos) << closed;
+  EXPECT_NE(closed.find("tree item Work"), std::string::npos) << closed;
+  EXPECT_NE(closed.find("Spring garden"), std::string::npos) << closed;
+
+  const std::string settings = slurp(path("config/quillmere/settings.json"));
+  EXPECT_NE(settings.find("\"notebooks\": [\n    \"" + work + "\"\n  ]"), std::string::npos) << settings;
+
+  EXPECT_TRUE(draw::testing::matches_reference("notebooks-replay-listed", png(path("listed.png")), kAllowed, "../app"));
+}
+
+}  // namespace notebooks_replay_test
+}  // namespace
