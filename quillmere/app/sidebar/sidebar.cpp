@@ -82,6 +82,18 @@ UnreadMarkers unread_markers(const AppState& state) {
   return unread_markers(state.reads, state.open_libraries);
 }
 
+std::vector<RailSectionItem> rail_section_items(std::span<const ShownSection> sections, std::string_view notebook,
+                                                std::optional<PendingSectionName> rename, const UnreadMarkers& markers) {
+  std::vector<RailSectionItem> items;
+  items.reserve(sections.size());
+  for (const ShownSection& section : sections) {
+    const bool renamed = rename && rename->notebook == notebook && rename->section == section.path;
+    items.push_back({std::string(renamed ? rename->name : section.name), section.color.value_or(kUncolouredSectionRgb),
+                     markers.contains(sidebar_key(notebook, section.path))});
+  }
+  return items;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The drag's rules
 // ---------------------------------------------------------------------------------------------

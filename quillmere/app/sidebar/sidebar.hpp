@@ -103,6 +103,30 @@ using UnreadMarkers = std::unordered_set<std::string>;
 [[nodiscard]] UnreadMarkers unread_markers(const ReadState& reads, std::span<const LibraryHandle> notebooks);
 [[nodiscard]] UnreadMarkers unread_markers(const AppState& state);
 
+// --- The folded rail's items ---
+
+// A section as the rail beside a folded sidebar lists it: its label, its colour (0xRRGGBB) and whether its
+// row is marked for unread pages.
+struct RailSectionItem {
+  std::string label;
+  std::uint32_t rgb = 0;
+  bool marked = false;
+  friend bool operator==(const RailSectionItem&, const RailSectionItem&) = default;
+};
+// A rename under way: the name typed for a section of a notebook.
+struct PendingSectionName {
+  std::string_view notebook;
+  std::string_view section;
+  std::string_view name;
+};
+inline constexpr std::uint32_t kUncolouredSectionRgb = 0x8AA8E4;  // RGB 138, 168, 228
+// The current notebook's sections in order: the typed name in place of the label of the section being
+// renamed, the default colour for one without its own, marked when `markers` holds its row's key.
+[[nodiscard]] std::vector<RailSectionItem> rail_section_items(std::span<const ShownSection> sections,
+                                                              std::string_view notebook,
+                                                              std::optional<PendingSectionName> rename,
+                                                              const UnreadMarkers& markers);
+
 // --- One row ---
 
 enum class FoldState : std::uint8_t { Folded, Unfolded };

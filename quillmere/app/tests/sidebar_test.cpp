@@ -157,6 +157,28 @@ TEST(SidebarDrag, WhatADropAsksOfTheNotebook) {
   }
 }
 
+TEST(SidebarRows, TheRailsItemsTakeTheTypedNameTheDefaultColourAndTheMarks) {
+  const std::vector<ShownSection> sections{{"Plans.one", "Plans", 0x112233, false},
+                                           {"Garden/Beds.one", "Beds", std::nullopt, false}};
+  const UnreadMarkers markers{sidebar_key("/n/Work", "Garden/Beds.one"), sidebar_key("/n/Home", "Plans.one")};
+  struct Case {
+    const char* name;
+    std::optional<PendingSectionName> rename;
+    std::vector<RailSectionItem> items;
+  };
+  const Case cases[] = {
+      {"no rename", std::nullopt, {{"Plans", 0x112233, false}, {"Beds", kUncolouredSectionRgb, true}}},
+      {"a rename of Plans", PendingSectionName{"/n/Work", "Plans.one", "Goals"},
+       {{"Goals", 0x112233, false}, {"Beds", kUncolouredSectionRgb, true}}},
+      {"another notebook's rename", PendingSectionName{"/n/Home", "Plans.one", "Goals"},
+       {{"Plans", 0x112233, false}, {"Beds", kUncolouredSectionRgb, true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(rail_section_items(sections, "/n/Work", c.rename, markers), c.items);
+  }
+}
+
 TEST(SidebarRows, WhatARowThatCannotBeOpenedTells) {
   struct Case {
     const char* name;
