@@ -8,6 +8,7 @@
 #include "quillmere/app/action_trace.hpp"
 #include "quillmere/app/app_state.hpp"
 #include "quillmere/app/closing.hpp"
+#include "quillmere/app/switch_section.hpp"
 #include "quillmere/library/display_names.hpp"
 #include "quillmere/library/library_place.hpp"
 #include "quillmere/library/open_section.hpp"
@@ -113,9 +114,16 @@ SyncTiming current_sync_timing(const AppState& state, const SyncState& total) {
   return sync_timing(state.sync.timers, sync_class(total), state.sync.offline, total.synced.has_value(), state.ui.now);
 }
 
+// Why signing in to the notebook's server failed while the system's connection was used instead.
+std::optional<std::string> sign_in_failure(const AppState& state, std::string_view notebook) {
+  const LibraryHandle open = find_open_library(state, notebook);
+  return open ? open->share_problem : std::nullopt;
+}
+
 SyncLook sync_button_look(const AppState& state) {
   const SyncState total = aggregate_sync_states(current_sync_entries(state));
-  return sync_look(total, state.sync.offline, false, current_sync_timing(state, total).show_syncing);
+  const bool failed = state.library && sign_in_failure(state, state.library->path).has_value();
+  return sync_look(total, state.sync.offline, failed, current_sync_timing(state, total).show_syncing);
 }
 
 void apply_sync_requests(AppState& state, const SyncPanelResult& result, bool current) {
@@ -147,10 +155,19 @@ void apply_sync_requests(AppState& state, const SyncPanelResult& result, bool cu
     }
   }
   if (result.sign_in || result.open_page) {
-    // Signing in to a server and pages in conflict come with the servers and conflicts: the popup closes.
     trace_request(result.sign_in ? "sign-in" : "open-page");
     ui::ui_close_popups(state.ui, sync_status_popup_id());
   }
+  // The server's sign-in for the notebook's location.
+  if (result.sign_in && state.sync.notebook) state.outcomes.emplace_back(action::ShowServerDialog{*state.sync.notebook});
+  // The conflict page asked for, found among the open section's pages in conflict by its key.
+  if (result.open_page)
+    for (const onestore::PageConflicts& page : state.page_variants.conflicts)
+      if (page.page.guid.half(0) == result.open_page->guid[0] && page.page.guid.half(1) == result.open_page->guid[1] &&
+          page.page.n == result.open_page->number) {
+        state.outcomes.emplace_back(action::GoToPage{page.page});
+        break;
+      }
   if (result.build_folder) {
     trace_request("build-folder");
     if (const std::optional<ShownRelease> release = shown_release(sync.update)) open_build_folder(*release->version);
@@ -220,6 +237,7 @@ std::expected<void, std::string> build_sync_status_popup(AppState& state) {
   input.can_show_file = file_to_show(state, current).has_value();
   input.now = filetime_now();
   input.conflicts = sync_page_titles(conflict_marks(state), state.section_view->pages, current);
+  input.sign_in_failure = sign_in_failure(state, *sync.notebook);
   // The timers are the current notebook's; another notebook's panel shows its state as it is.
   if (current) input.timing = timing;
 

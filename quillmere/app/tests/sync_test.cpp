@@ -457,6 +457,23 @@ TEST_F(SyncPopup, TheOfflineSwitchFlipsTheFlagAndDisablesSyncNow) {
   EXPECT_FALSE(state->section_view->section->worker->shared().offline.load());
 }
 
+TEST_F(SyncPopup, ASignInFailureShowsItsNoticeAndSignInOpensTheServerForm) {
+  ASSERT_TRUE(state->open_library);
+  std::const_pointer_cast<Library>(state->open_library)->share_problem = "The password was refused";
+  frames();
+  const SyncLook look = sync_button_look(*state);
+  EXPECT_NE(look.icon, sync_icons::kUpToDate) << "the button never shows its check with the failure";
+  open_popup();
+  EXPECT_TRUE(ui::ui_last_rect(state->ui, panel_child({"notice", "sign-in"})).has_value());
+  state->outcomes.clear();
+  click(panel_child({"notice", "sign-in"}));
+  EXPECT_FALSE(open());
+  ASSERT_EQ(state->outcomes.size(), 1u);
+  const auto* server = std::get_if<action::ShowServerDialog>(&state->outcomes[0]);
+  ASSERT_NE(server, nullptr);
+  EXPECT_EQ(server->location, std::optional<std::string>(state->library->path));
+}
+
 TEST_F(SyncPopup, ThePlaceIsShownAboveTheStatus) {
   open_popup();
   EXPECT_EQ(notebook_place(*state), (std::vector<std::string>{"This Computer", "Documents"}));
