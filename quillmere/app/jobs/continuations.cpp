@@ -6,6 +6,7 @@
 #include "quillmere/app/dialogs/notebook_properties.hpp"
 #include "quillmere/app/dialogs/unpack.hpp"
 #include "quillmere/app/frame.hpp"
+#include "quillmere/app/switch_section.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
 #include "quillmere/library/library.hpp"
 #include "quillmere/start/open_target.hpp"
@@ -123,6 +124,18 @@ void open_path_in_background(AppState& state, const std::string& path) {
   const std::optional<std::string> key = target ? opening_key(path, *target) : std::nullopt;
   // A package and a path that names nothing usable need no reading: the UI thread answers at once.
   if (!key) return show_opened_path(state, path, std::optional<OpenedContent>{});
+  // A notebook open already, but not shown: its section opens through the handle the window holds.
+  if (const auto* folder = std::get_if<open_target::NotebookFolder>(&*target)) {
+    const LibraryHandle open = find_open_library(state, folder->folder.string());
+    const bool shown = state.open_library && state.open_library->path == folder->folder.string();
+    const std::optional<std::string> section = folder->section ? folder->section : open ? first_listed_section(*open)
+                                                                                          : std::nullopt;
+    if (open && section && (!shown || folder->section)) {
+      state.outcomes.emplace_back(action::Library{library_action::OpenSection{open->path, *section}});
+      request_redraw(state);
+      return;
+    }
+  }
   if (!state.openings.insert(*key).second) return;  // under way already
   std::optional<std::string> shown;
   if (state.section_view) shown = state.section_view->notebook;

@@ -11,6 +11,7 @@
 #include "quillmere/app/body/body_actions.hpp"
 #include "quillmere/app/commands/queued_actions.hpp"
 #include "quillmere/app/commands/saved_settings.hpp"
+#include "quillmere/app/jobs/continuations.hpp"
 #include "quillmere/app/saving.hpp"
 #include "quillmere/app/undo/undo_steps.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
@@ -380,6 +381,13 @@ TEST(OpenNotebooks, TheyStayOpenInTheirOrderAndMoveUpAndDown) {
   EXPECT_TRUE(move_open_library(state, window.work, true));
   EXPECT_EQ(order(), (std::vector<std::string>{window.work, window.home}));
   EXPECT_FALSE(move_open_library(state, "/nowhere", true));
+
+  // Work chosen again in Open Notebook while Home is shown: its section opens through the open handle,
+  // with no second reading of the folder.
+  state.outcomes.clear();
+  open_path_in_background(state, window.work);
+  EXPECT_EQ(window.queued_openings(), (std::vector<std::pair<std::string, std::string>>{{window.work, "Plans.one"}}));
+  EXPECT_TRUE(state.openings.empty());
 
   // The saved list follows the open list, whatever it said before.
   state.settings.notebooks = {"/gone"};
