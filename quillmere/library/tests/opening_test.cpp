@@ -137,6 +137,30 @@ TEST_F(Opening, ALocalNotebookHasItsEngineAndWatcherAndNoticesAnotherProgramsWri
       eventually([&] { return notebook::take_changed_sections(engine) == std::vector<std::string>{kFirstSection}; }));
 }
 
+// Read again, a local notebook is watched again, even when its first watcher is gone (it never
+// started, say): another program's write still reaches the engine at once.
+TEST_F(Opening, ALocalNotebookReadAgainIsStillWatched) {
+  make_notebook(scratch_ / "Work", scratch_ / "made");
+  Library first = build_mounted_share_library((scratch_ / "Work").string(), cache().string(), world(""));
+  ASSERT_EQ(unavailable(first), nullptr) << *unavailable(first);
+  ASSERT_TRUE(first.background);
+  first.watcher.reset();
+  auto rebuilt = reread_library(first);
+  ASSERT_TRUE(rebuilt) << rebuilt.error();
+  library_ = *rebuilt;
+  ASSERT_NE(library_->watcher, nullptr);
+
+  const notebook::Background& engine = *library_->background;
+  ASSERT_TRUE(eventually([&] {
+    const auto statuses = notebook::watched_status(engine);
+    return statuses.size() == 1 && statuses[0].status.present;
+  }));
+  (void)notebook::take_changed_sections(engine);
+  add_page(scratch_ / "Work" / kFirstSection, "Written elsewhere");
+  EXPECT_TRUE(
+      eventually([&] { return notebook::take_changed_sections(engine) == std::vector<std::string>{kFirstSection}; }));
+}
+
 TEST_F(Opening, WhatIsNoNotebookFolderIsUnavailable) {
   std::ofstream(scratch_ / "plain.txt") << "not a folder";
   for (const fs::path& path : {scratch_ / "missing", scratch_ / "plain.txt"}) {
