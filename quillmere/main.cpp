@@ -19,6 +19,7 @@
 
 #include "notebook/notebook.hpp"
 #include "quillmere/app/application.hpp"
+#include "quillmere/app/jobs/print_job.hpp"
 #include "quillmere/app/app_state.hpp"
 #include "quillmere/app/update/install.hpp"
 #include "quillmere/app/update/update_loop.hpp"
@@ -46,6 +47,7 @@ namespace {
 
 // How long the program waits at exit for the notebooks' threads to end.
 constexpr std::chrono::seconds kThreadsAtExit{10};
+constexpr std::chrono::seconds kStalePrints{3600};
 
 int fail(const std::string& diagnostic) {
   std::fprintf(stderr, "Error: %s\n", diagnostic.c_str());
@@ -103,6 +105,9 @@ int main(int argc, char** argv) {
     InstanceClaim claim = claim_instance_socket(command.cache_dir, command.open_paths);
     if (!claim.running_instance) return 0;
     listener = std::move(claim.listener);
+    // PDFs a crashed run left behind; an hour's grace spares those a viewer another start opened reads.
+    if (auto swept = remove_stale_print_files(print_folder(command.cache_dir), kStalePrints); !swept)
+      std::fprintf(stderr, "%s\n", swept.error().c_str());
   }
 
   block_termination_signals();  // before any thread starts, so that every thread inherits it

@@ -1,8 +1,4 @@
 // Dropped and pasted files on the page; see the header.
-//
-// A WAV file is RIFF: "RIFF", a 4-byte little-endian size, "WAVE", then chunks of a 4-byte name and a
-// 4-byte little-endian size (padded to even). The "fmt " chunk holds the format tag at its offset 0, the
-// sample rate at 4 and the byte rate at 8; a "fact" chunk holds the sample count of a compressed sound.
 #include "quillmere/app/dropped.hpp"
 
 #include <algorithm>
@@ -20,16 +16,12 @@
 #include "quillmere/desktop/file_texts.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
 #include "quillmere/library/library.hpp"
+#include "quillmere/library/wav.hpp"
 
 namespace quillmere {
 namespace dropped_detail {
 
 constexpr std::uintmax_t kLargestFile = std::uintmax_t{1} << 30;
-
-std::uint32_t little32(onestore::ByteView b, std::size_t at) {
-  return std::uint32_t{b[at]} | (std::uint32_t{b[at + 1]} << 8) | (std::uint32_t{b[at + 2]} << 16) |
-         (std::uint32_t{b[at + 3]} << 24);
-}
 
 // The whole file, or none when it is not a regular file within the size the page takes or cannot be read.
 std::optional<onestore::SharedBytes> read_whole_file(const std::filesystem::path& path) {
@@ -55,35 +47,10 @@ std::optional<onestore::ExGuid> fresh_identity() {
 using namespace dropped_detail;
 
 std::optional<WavFacts> wav_facts(onestore::ByteView bytes) {
-  if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
-    return std::nullopt;
-  std::optional<std::uint32_t> format, sample_rate, byte_rate, samples, data_size;
-  std::size_t at = 12;
-  while (at + 8 <= bytes.size()) {
-    const std::uint32_t size = little32(bytes, at + 4);
-    if (std::memcmp(bytes.data() + at, "fmt ", 4) == 0 && size >= 16 && at + 8 + 16 <= bytes.size()) {
-      format = std::uint32_t{bytes[at + 8]} | (std::uint32_t{bytes[at + 9]} << 8);
-      sample_rate = little32(bytes, at + 8 + 4);
-      byte_rate = little32(bytes, at + 8 + 8);
-    }
-    if (std::memcmp(bytes.data() + at, "fact", 4) == 0 && size >= 4 && at + 8 + 4 <= bytes.size())
-      samples = little32(bytes, at + 8);
-    if (std::memcmp(bytes.data() + at, "data", 4) == 0) data_size = size;
-    if (size > bytes.size() - at - 8) break;
-    at += 8 + std::size_t{size} + (size & 1);
-  }
-  // A compressed sound counts its samples; for plain PCM the byte count over the byte rate is the length.
-  // A rate of 0 counts as 1, and the length is capped where 32 bits end.
-  const auto length = [](std::uint32_t count, std::uint32_t rate) {
-    return static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{count} * 1000 / std::max(rate, 1u),
-                                                              0xFFFF'FFFFu));
-  };
-  WavFacts facts;
-  if (format && *format != 1 && samples && sample_rate)
-    facts.duration_ms = length(*samples, *sample_rate);
-  else if (byte_rate && data_size)
-    facts.duration_ms = length(*data_size, *byte_rate);
-  return facts;
+  auto wav = parse_wav(std::span<const std::uint8_t>(bytes.data(), bytes.size()));
+  if (!wav && wav.error().kind == WavErrorKind::NotWave) return std::nullopt;
+  // A WAV file without its format or its sound tells no length.
+  return WavFacts{wav ? std::optional<std::uint32_t>(wav_duration_ms(*wav)) : std::nullopt};
 }
 
 namespace dropped_detail {

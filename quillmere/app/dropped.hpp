@@ -53,9 +53,9 @@ inline constexpr const char* kCannotAttachDetail = "Choose a file you can open."
 // random source failing or the canvas's refusal.
 [[nodiscard]] std::expected<void, std::string> attach_file_to_page(AppState& state, const std::filesystem::path& path);
 
-// The length of a WAV file's sound in milliseconds (none when the bytes are not a WAV file; the
-// duration none when its format does not tell): a compressed format's "fact" sample count over the
-// sample rate, else the "data" chunk's bytes over the byte rate.
+// The length of a WAV file's sound in milliseconds as the recordings' reader gives it (`parse_wav`,
+// `wav_duration_ms`): none when the bytes are not a WAV file, the duration none when the file has no
+// usable format chunk or no sound.
 struct WavFacts {
   std::optional<std::uint32_t> duration_ms;
 };

@@ -1,6 +1,8 @@
 #include "quillmere/desktop/print_portal.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <systemd/sd-bus.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -241,6 +244,48 @@ void remove_print_files_left() {
     std::filesystem::remove(pdf, ignored);
   }
   files.paths.clear();
+}
+
+std::expected<std::size_t, std::string> remove_stale_print_files(const std::filesystem::path& folder,
+                                                                std::chrono::seconds age) {
+  const auto fail = [&](const std::string& why) {
+    return std::unexpected("Couldn't remove old prints from " + folder.string() + ": " + why);
+  };
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) return 0;
+  if (fd < 0) return fail(errno == ELOOP || errno == ENOTDIR ? "it is not a folder" : std::strerror(errno));
+  DIR* listing = nullptr;
+  struct stat own{};
+  if (::fstat(fd, &own) != 0 || own.st_uid != ::geteuid() || (own.st_mode & 07777) != 0700) {
+    ::close(fd);
+    return fail("it is not private to this user");
+  }
+  const int listed = ::dup(fd);
+  if (listed < 0 || (listing = ::fdopendir(listed)) == nullptr) {
+    const int error = errno;
+    if (listed >= 0) ::close(listed);
+    ::close(fd);
+    return fail(std::strerror(error));
+  }
+  const std::int64_t cutoff = static_cast<std::int64_t>(std::time(nullptr)) - age.count();
+  std::size_t removed = 0;
+  std::string first_failure;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() <= 4 || !name.ends_with(".pdf")) continue;
+    struct stat file{};
+    if (::fstatat(fd, entry->d_name, &file, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(file.st_mode) || file.st_uid != own.st_uid || file.st_mtime > cutoff) continue;
+    if (::unlinkat(fd, entry->d_name, 0) == 0) {
+      ++removed;
+    } else if (errno != ENOENT && first_failure.empty()) {
+      first_failure = std::string(name) + ": " + std::strerror(errno);
+    }
+  }
+  ::closedir(listing);
+  ::close(fd);
+  if (!first_failure.empty()) return fail(first_failure);
+  return removed;
 }
 
 }  // namespace quillmere

@@ -19,6 +19,7 @@
 // program ends (`remove_print_files_left`), as the viewer reads it by name.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -67,5 +68,14 @@ void run_print_thread(const std::filesystem::path& pdf, const std::string& title
 void remove_print_file(const std::filesystem::path& pdf);
 // Removes every one of them; the program calls it as it ends.
 void remove_print_files_left();
+
+// PDFs an earlier run left in the print folder (it ended before it could remove them) may hold
+// protected pages in the clear. Removes from `folder` every regular file named "*.pdf" of this user's
+// not changed for `age`; a folder that is missing holds none. Nothing is followed: the folder must be a
+// folder of its own (not a link) that belongs to the user with mode 0700, and entries that are links,
+// folders or another user's are left alone. Answers how many went; fails, naming the folder, when it is
+// not private to the user, cannot be read, or a file could not be removed (the rest are still tried).
+[[nodiscard]] std::expected<std::size_t, std::string> remove_stale_print_files(const std::filesystem::path& folder,
+                                                                               std::chrono::seconds age);
 
 }  // namespace quillmere

@@ -189,8 +189,10 @@ std::shared_ptr<Library> rebuild_library(const Library& old, LibraryContent cont
       notebook::replace_watched_sections(*old.background, notebook::take_watch_list(read->notebook));
     }
   }
+  // A local notebook is watched afresh over the tree just read, so that folders the old watcher lost
+  // (or a watcher that never started) are watched again; a network folder has no watcher to start.
   std::shared_ptr<Watcher> watcher = old.watcher;
-  if (watcher && old.background && is_local && !is_local(old.path) && start_watcher) {
+  if (old.background && is_local && is_local(old.path) && start_watcher) {
     if (auto started = start_watcher(old.path, *old.background)) watcher = std::move(started);
   }
   std::string name = stored_display_name(old.cache_dir, old.path).value_or(old.name);

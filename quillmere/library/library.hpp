@@ -184,8 +184,8 @@ struct Library {
 // SHA-256 of its path.
 [[nodiscard]] LibraryKey group_key(const notebook::DiscoveredFolder& group);
 
-// How `rebuild_library` starts the watcher of a folder that is not on a local file system: the new
-// watcher linked to the engine, or none when it cannot be started (the old one then stays).
+// How `rebuild_library` starts the watcher of a local notebook folder: the new watcher linked to the
+// engine, or none when it cannot be started (the old one then stays).
 using WatcherStart =
     std::function<std::shared_ptr<Watcher>(const std::string& folder, const notebook::Background& background)>;
 // Whether a folder lies on a local file system.

@@ -1,6 +1,8 @@
 // WAV files read; the layout is in the header.
 #include "quillmere/library/wav.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace quillmere {
@@ -17,41 +19,44 @@ bool named(std::span<const std::uint8_t> bytes, std::size_t at, const char (&nam
 }  // namespace
 
 std::expected<WavFile, WavError> parse_wav(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() < 12 || !named(bytes, 0, "RIFF") || !named(bytes, 8, "WAVE"))
+  if (bytes.size() < 20 || !named(bytes, 0, "RIFF") || !named(bytes, 8, "WAVE"))
     return wav_fail(WavErrorKind::NotWave, "The file is not a WAV file");
   WavFile wav;
-  bool format = false, fact = false, data = false;
-  std::size_t at = 12;
+  std::optional<std::span<const std::uint8_t>> format, data;
   // A few stray bytes after the last chunk are no chunk; they are left alone.
-  while (at + 8 <= bytes.size() && !(format && data)) {
+  for (std::size_t at = 12; at + 8 <= bytes.size();) {
     const std::uint32_t size = wav_u32(bytes, at + 4);
     const std::size_t body = at + 8;
-    if (size > bytes.size() - body) {
-      return wav_fail(WavErrorKind::Truncated, named(bytes, at, "data") ? "The WAV file's sound is cut short"
-                                                                        : "The WAV file is cut short");
+    // A size past the end is cut at it: a recorder that stopped early leaves the header's size.
+    const auto chunk = bytes.subspan(body, std::min<std::size_t>(size, bytes.size() - body));
+    if (named(bytes, at, "fmt ")) {
+      format = chunk;
+    } else if (named(bytes, at, "data")) {
+      data = chunk;
+    } else if (named(bytes, at, "fact")) {
+      wav.fact_samples = chunk.size() >= 4 ? std::optional<std::uint32_t>(wav_u32(chunk, 0)) : std::nullopt;
     }
-    const auto chunk = bytes.subspan(body, size);
-    if (!format && named(bytes, at, "fmt ")) {
-      if (size < 16) return wav_fail(WavErrorKind::NoFormat, "The WAV file's format chunk is too short");
-      wav.format_tag = wav_u16(chunk, 0);
-      wav.channels = wav_u16(chunk, 2);
-      wav.sample_rate = wav_u32(chunk, 4);
-      wav.byte_rate = wav_u32(chunk, 8);
-      wav.block_align = wav_u16(chunk, 12);
-      wav.bits_per_sample = wav_u16(chunk, 14);
-      format = true;
-    } else if (!fact && named(bytes, at, "fact") && size >= 4) {
-      wav.fact_samples = wav_u32(chunk, 0);
-      fact = true;
-    } else if (!data && named(bytes, at, "data")) {
-      wav.data = chunk;
-      data = true;
-    }
-    at = body + size + (size & 1);
+    at = body + std::size_t{size} + (size & 1);
   }
   if (!format) return wav_fail(WavErrorKind::NoFormat, "The WAV file has no format chunk");
+  if (format->size() < 16) return wav_fail(WavErrorKind::NoFormat, "The WAV file's format chunk is too short");
   if (!data) return wav_fail(WavErrorKind::NoData, "The WAV file holds no sound");
+  wav.format_tag = wav_u16(*format, 0);
+  wav.channels = wav_u16(*format, 2);
+  wav.sample_rate = wav_u32(*format, 4);
+  wav.byte_rate = wav_u32(*format, 8);
+  wav.block_align = wav_u16(*format, 12);
+  wav.bits_per_sample = wav_u16(*format, 14);
+  wav.data = *data;
   return wav;
+}
+
+std::uint32_t wav_duration_ms(const WavFile& wav) {
+  const std::uint64_t ms =
+      wav.format_tag != kWavPcm && wav.fact_samples
+          ? std::uint64_t{*wav.fact_samples} * 1000 / std::max<std::uint32_t>(wav.sample_rate, 1)
+          : std::uint64_t{wav.data.size()} * 1000 / std::max<std::uint32_t>(wav.byte_rate, 1);
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(ms, UINT32_MAX));
 }
 
 }  // namespace quillmere

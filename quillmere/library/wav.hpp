@@ -9,8 +9,12 @@
 // The "fmt " chunk (at least 16 bytes) holds the format tag (u16 at 0), channels (u16 at 2), sample rate
 // (u32 at 4), average bytes per second (u32 at 8), block alignment (u16 at 12) and bits per sample (u16
 // at 14). A "fact" chunk (at least 4 bytes) holds the number of samples of a compressed sound. The
-// "data" chunk holds the sound. The first chunk of each name counts; the walk ends at the data chunk
-// once the format chunk has been seen, so whatever a recorder appends after the sound is not read.
+// "data" chunk holds the sound.
+//
+// Reading: every chunk of the file is walked; a later chunk of a name replaces an earlier one (a "fact"
+// too short to hold its count drops the count seen before). A chunk whose size runs past the end of the
+// file is cut at the end, so a recording whose recorder stopped before writing its sizes still plays,
+// and nothing past the file is ever read.
 #pragma once
 
 #include <cstdint>
@@ -22,10 +26,9 @@
 namespace quillmere {
 
 enum class WavErrorKind {
-  NotWave,    // no RIFF header of the form "WAVE"
-  Truncated,  // a chunk runs past the end of the file
-  NoFormat,   // no format chunk, or one shorter than 16 bytes
-  NoData,     // no data chunk
+  NotWave,   // shorter than 20 bytes, or no RIFF header of the form "WAVE"
+  NoFormat,  // no format chunk, or one shorter than 16 bytes
+  NoData,    // no data chunk
 };
 
 struct WavError {
@@ -50,6 +53,10 @@ inline constexpr std::uint16_t kWavPcm = 1;
 inline constexpr std::uint16_t kWavImaAdpcm = 0x0011;
 
 [[nodiscard]] std::expected<WavFile, WavError> parse_wav(std::span<const std::uint8_t> bytes);
+
+// The sound's length in milliseconds: a compressed sound's "fact" count over the sample rate, else the
+// data's bytes over the byte rate (a rate of 0 counts as 1), capped where 32 bits end.
+[[nodiscard]] std::uint32_t wav_duration_ms(const WavFile& wav);
 
 // Little-endian numbers as WAV files hold them.
 [[nodiscard]] inline std::uint16_t wav_u16(std::span<const std::uint8_t> b, std::size_t at) {

@@ -31,6 +31,18 @@ std::optional<std::filesystem::path> xdg_dir(const EnvLookup& env, const char* v
   return std::filesystem::path(*home) / fallback;
 }
 
+std::optional<std::filesystem::path> app_config_dir(const EnvLookup& env) {
+  std::optional<std::filesystem::path> base = xdg_dir(env, "XDG_CONFIG_HOME", ".config");
+  if (!base) return std::nullopt;
+  return *base / "quillmere";
+}
+
+std::optional<std::filesystem::path> recovery_export_dir(const EnvLookup& env) {
+  std::optional<std::filesystem::path> config = app_config_dir(env);
+  if (!config) return std::nullopt;
+  return *config / "Recovery";
+}
+
 std::string lossy_utf8(std::string_view bytes) {
   if (onestore::is_valid_utf8(bytes)) return std::string(bytes);
   std::string out;

@@ -24,6 +24,11 @@ void report_to_stderr(const std::string& line);
 // `fallback`; nothing when HOME is unset or empty.
 std::optional<std::filesystem::path> xdg_dir(const EnvLookup& env, const char* variable, const char* fallback);
 
+// The program's configuration folder: the user's (XDG_CONFIG_HOME, else ~/.config) joined with
+// "quillmere"; nothing without a home. It holds the settings and, in "Recovery", the recovery exports.
+std::optional<std::filesystem::path> app_config_dir(const EnvLookup& env);
+std::optional<std::filesystem::path> recovery_export_dir(const EnvLookup& env);
+
 // The bytes as UTF-8 text, each maximal ill-formed subpart replaced by U+FFFD.
 std::string lossy_utf8(std::string_view bytes);
 inline std::string lossy_path_text(const std::filesystem::path& path) { return lossy_utf8(path.native()); }

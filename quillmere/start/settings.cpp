@@ -266,9 +266,9 @@ std::vector<canvas::NoteTag> user_tags(const Settings& settings) {
 }
 
 std::optional<std::filesystem::path> settings_file_path(const EnvLookup& env) {
-  std::optional<std::filesystem::path> base = xdg_dir(env, "XDG_CONFIG_HOME", ".config");
-  if (!base) return std::nullopt;
-  return *base / "quillmere" / "settings.json";
+  std::optional<std::filesystem::path> folder = app_config_dir(env);
+  if (!folder) return std::nullopt;
+  return *folder / "settings.json";
 }
 
 void replace_invalid_utf8(std::string& text) {

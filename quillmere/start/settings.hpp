@@ -126,7 +126,7 @@ const char* color_scheme_name(ColorScheme scheme);
 // The settings file's names of the search scopes, by number.
 inline constexpr const char* kSearchScopeNames[] = {"Section", "Group", "Notebook", "All"};
 
-// XDG_CONFIG_HOME (or ~/.config) joined with "quillmere/settings.json"; nothing without a home.
+// "settings.json" in the program's configuration folder (`app_config_dir`); nothing without a home.
 std::optional<std::filesystem::path> settings_file_path(const EnvLookup& env);
 
 // The settings a whole settings text gives, or why it gives none: the reader's message, " at line ",

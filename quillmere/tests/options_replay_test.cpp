@@ -21,11 +21,11 @@ const std::string kFirstPage = "Page 1: launch report data";
 
 // Where the 800 × 600 window shows the dialog's parts after the search "pages": the one check box
 // row, Cancel and OK.
-constexpr const char* kPagesRow = "270 226";
+constexpr const char* kPagesRow = "270 242";
 constexpr const char* kCancel = "632 508";
 constexpr const char* kOk = "700 508";
 // After the search "author": the user name field.
-constexpr const char* kUserName = "560 227";
+constexpr const char* kUserName = "560 242";
 
 class OptionsReplay : public WindowProgram {
  protected:

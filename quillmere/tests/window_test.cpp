@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -377,6 +378,21 @@ TEST_F(WindowProgram, ASecondStartHandsItsPathsToTheRunningOne) {
   EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5)) << "the second start opened a window";
   const Outcome outcome = finish(first);
   EXPECT_EQ(outcome.status, 0) << outcome.err;
+}
+
+// PDFs of prints a crashed run left in the private print folder go when the next running instance
+// starts; one written in the last hour (a viewer of another start may still read it) stays.
+TEST_F(WindowProgram, TheRunningInstanceRemovesOldPrintsACrashLeft) {
+  const fs::path printing = path("cache/quillmere/Printing");
+  fs::create_directories(printing);
+  fs::permissions(printing, fs::perms::owner_all, fs::perm_options::replace);
+  for (const char* name : {"Old.pdf", "Recent.pdf"}) std::ofstream(printing / name) << "%PDF-1.4\n";
+  fs::last_write_time(printing / "Old.pdf", fs::file_time_type::clock::now() - std::chrono::hours(2));
+  const std::string script = make_file("quit.txt", "wait 200\nquit\n");
+  const Outcome outcome = run({}, on_screen({{"QUILLMERE_REPLAY", script}, {"XDG_CACHE_HOME", path("cache")}}));
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_FALSE(fs::exists(printing / "Old.pdf"));
+  EXPECT_TRUE(fs::exists(printing / "Recent.pdf"));
 }
 
 // How many pictures the section's page holds, in its outlines or on the page.

@@ -139,7 +139,7 @@ struct RowRequests {
   bool toggle_entry = false;
 };
 enum ComboSlot : std::uint8_t { SchemeCombo, FamilyCombo, SizeCombo, ColourCombo, IdleCombo };
-constexpr std::string_view kMenuKeys[] = {"scheme menu", "family menu", "size menu", "colour menu", "idle menu"};
+constexpr std::string_view kMenuKeys[] = {"color-schemes", "fonts", "sizes", "font-colors", "lock-times"};
 
 struct RowContext {
   AppState& state;
@@ -176,25 +176,25 @@ void control(RowContext& c, OptionControl which) {
       return;
     case OptionControl::UserName: {
       (void)ui::ui_text_field(ui, options_user_name_id(), edit.user_name, "",
-                              field_style(ui.theme, ui::SizeSpec::fixed(240)));
+                              field_style(ui.theme, ui::SizeSpec::fixed(260)));
       if (ui::AccessNode* node = ui::ui_node_access(ui, options_user_name_id())) node->label = "User name";
       return;
     }
     case OptionControl::FontFamily:
-      combo(c, FamilyCombo, "Font", edit.font_family, 180);
+      combo(c, FamilyCombo, "Font", edit.font_family, 200);
       return;
     case OptionControl::FontSize:
       combo(c, SizeCombo, "Size", size_text(edit.font_size), 60);
       return;
     case OptionControl::FontColour:
-      combo(c, ColourCombo, "Font color", font_colour_text(edit.font_colour), 180);
+      combo(c, ColourCombo, "Font color", font_colour_text(edit.font_colour), 200);
       return;
     case OptionControl::IdleTime:
-      combo(c, IdleCombo, "Amount of time", idle_time_text(edit.idle_minutes), 120);
+      combo(c, IdleCombo, "Amount of time", idle_time_text(edit.idle_minutes), 140);
       return;
     case OptionControl::CachePath:
-      caption_node(ui, "path", c.state.cache_dir.string(), 0, ui.theme.muted_text);
-      c.requests.open_cache = text_button(ui, control_id(ui, "open"), "Open Folder").clicked;
+      path_label(ui, c.state.cache_dir);
+      c.requests.open_cache = text_button(ui, control_id(ui, "reveal"), "Open Folder").clicked;
       return;
     case OptionControl::Version:
       caption_node(ui, "version", version_label());
@@ -245,6 +245,13 @@ void option_row(RowContext& c, std::size_t number, const OptionRow& row) {
 }
 
 ui::Id heading_id(std::size_t section) { return ui::ui_id_indexed(options_list_id(), "section", section); }
+
+// An index entry's fill: the second background tone 0.4 of the way to the border colour, then 0.3 of
+// the way to the focus colour when selected.
+ui::Rgba page_tab_fill(const ui::UiTheme& theme, bool selected) {
+  const ui::Rgba fill = ui::color_mix(theme.background_tone1, theme.border, 0.4f);
+  return selected ? ui::color_mix(fill, theme.focus, 0.3f) : fill;
+}
 ui::Id marker_id(std::string_view key) { return ui::ui_id_with(options_list_id(), key); }
 
 void marker(ui::UiContext& ui, std::string_view key) {
@@ -270,7 +277,6 @@ std::optional<std::size_t> highlighted(const ui::UiContext& ui, const std::vecto
 }
 
 void section_index(ui::UiContext& ui, OptionsEdit& edit, const std::vector<ShownOptionSection>& shown) {
-  const ui::UiTheme& theme = ui.theme;
   ui::NodeStyle column;
   column.width = ui::SizeSpec::fixed(kIndexWidth);
   column.height = ui::SizeSpec::fill(1);
@@ -279,20 +285,8 @@ void section_index(ui::UiContext& ui, OptionsEdit& edit, const std::vector<Shown
   ui::ui_add_node(ui, ui::ui_id(ui, "index"), column);
   for (std::size_t i = 0; i < shown.size(); ++i) {
     const std::string_view name = option_sections()[shown[i].section].name;
-    const bool current = edit.current_section == i;
-    ui::NodeStyle entry;
-    entry.text = name;
-    entry.width = ui::SizeSpec::fill(1);
-    entry.height = ui::SizeSpec::fixed(26);
-    entry.padding = {8, 5};
-    entry.radius = 4;
-    entry.wrap = ui::WrapMode::Ellipsize;
-    entry.bold = current ? 1 : 0;
-    entry.background = current ? std::optional<ui::Rgba>(ui::color_mix_35(theme)) : std::nullopt;
-    entry.hover_background = ui::color_mix_35(theme);
-    entry.flags = ui::node_flag::clickable;
-    entry.role = ui::access_role::Button;
-    if (ui::ui_leaf(ui, ui::IdKey::of(name), entry).clicked) ui::ui_scroll_to(ui, options_list_id(), heading_id(shown[i].section));
+    if (options_page_tab(ui, name, edit.current_section == i).clicked)
+      ui::ui_scroll_to(ui, options_list_id(), heading_id(shown[i].section));
   }
   ui::ui_pop(ui);
 }
@@ -300,11 +294,12 @@ void section_index(ui::UiContext& ui, OptionsEdit& edit, const std::vector<Shown
 void option_list(RowContext& c, const std::vector<ShownOptionSection>& shown) {
   ui::UiContext& ui = c.state.ui;
   const ui::UiTheme& theme = ui.theme;
+  constexpr float list_gap = 6;
   ui::NodeStyle list;
   list.width = ui::SizeSpec::fill(1);
   list.height = ui::SizeSpec::fill(1);
   list.direction = ui::kDirectionColumn;
-  list.gap = 6;
+  list.gap = list_gap;
   list.padding = {8, 0};
   list.flags = ui::node_flag::scrollable | ui::node_flag::clip_children;
   ui::ui_add_node(ui, options_list_id(), list);
@@ -320,14 +315,15 @@ void option_list(RowContext& c, const std::vector<ShownOptionSection>& shown) {
         for (const ShownGroup& x : found->groups)
           if (x.group == g) shown_group = &x;
       if (shown_group && g == found->groups.front().group) {
-        ui::NodeStyle heading;
-        heading.text = section.name;
-        heading.font_size = 1.15f * c.u;
-        heading.bold = 1;
-        heading.width = ui::SizeSpec::fill(1);
-        heading.height = ui::SizeSpec::fixed(1.6f * c.u + 4);
-        heading.padding = {0, 4};
-        (void)ui::ui_leaf(ui, ui::IdKey::indexed("section", s), heading);
+        // The page's heading and rows sit in a node of their own, which the index scrolls to.
+        ui::NodeStyle page;
+        page.width = ui::SizeSpec::fill(1);
+        page.height = ui::SizeSpec::fit_children();
+        page.direction = ui::kDirectionColumn;
+        page.gap = list_gap;
+        ui::ui_add_node(ui, heading_id(s), page);
+        const auto place = static_cast<std::size_t>(found - shown.begin());
+        options_heading(ui, section.name, c.edit.current_section == place);
       }
       if (shown_group && !group.heading.empty()) {
         ui::NodeStyle style;
@@ -343,6 +339,7 @@ void option_list(RowContext& c, const std::vector<ShownOptionSection>& shown) {
         if (shown_group && std::find(shown_group->rows.begin(), shown_group->rows.end(), r) != shown_group->rows.end())
           option_row(c, number, group.rows[r]);
     }
+    if (found != shown.end()) ui::ui_pop(ui);
   }
   marker(ui, "end");
   ui::ui_pop(ui);
@@ -389,17 +386,16 @@ void combo_menus(AppState& state, OptionsEdit& edit, const RowRequests& requests
   if (ui::ui_popup_is_open(ui, menu_id(kMenuKeys[SizeCombo]))) {
     const std::span<const float> sizes = standard_font_sizes();
     const std::vector<std::string> labels = font_size_texts(sizes);
+    // The check goes by the text the combo shows, so a size between two listed ones checks none.
+    const std::string shown = size_text(edit.font_size);
     std::vector<ui::MenuItem> rows;
-    for (std::size_t i = 0; i < sizes.size(); ++i) rows.push_back({.label = labels[i], .current = sizes[i] == edit.font_size});
+    for (std::size_t i = 0; i < sizes.size(); ++i) rows.push_back({.label = labels[i], .current = labels[i] == shown});
     if (auto chosen = choice_menu(ui, SizeCombo, requests.combos[SizeCombo], rows)) edit.font_size = sizes[*chosen];
   }
   if (ui::ui_popup_is_open(ui, menu_id(kMenuKeys[ColourCombo]))) {
-    const std::span<const NamedColour> colours = font_colours();
-    std::vector<ui::MenuItem> rows{{.label = "Automatic", .current = !edit.font_colour}};
-    for (const NamedColour& named : colours)
-      rows.push_back({.label = named.name, .chip_color = colorref_to_rgba(named.colour), .current = edit.font_colour == named.colour});
-    if (auto chosen = choice_menu(ui, ColourCombo, requests.combos[ColourCombo], rows))
-      edit.font_colour = *chosen == 0 ? std::nullopt : std::optional<std::uint32_t>(colours[*chosen - 1].colour);
+    const ui::Placement below = popup_below(ui, ui::ui_last_rect(ui, requests.combos[ColourCombo]));
+    if (auto chosen = colour_picker_popup(ui, menu_id(kMenuKeys[ColourCombo]), below, "Automatic", font_colours(), 10))
+      edit.font_colour = *chosen;
   }
   {
     const std::span<const IdleChoice> choices = idle_time_choices();
@@ -433,6 +429,39 @@ void toggle_desktop_entry(AppState& state) {
   if (was == AppMenuState::NotInstalled) install_app_menu_entry(places);
   state.desktop_entry_installed = app_menu_state() != AppMenuState::NotInstalled;
   request_redraw(state);
+}
+
+void options_heading(ui::UiContext& ui, std::string_view text, bool marked) {
+  const float em = ui.theme.text_size;
+  ui::NodeStyle heading;
+  heading.text = text;
+  heading.font_size = 1.25f * em;
+  heading.bold = 1;
+  heading.width = ui::SizeSpec::fill(1);
+  heading.height = ui::SizeSpec::fixed(2.2f * em);
+  heading.text_color = marked ? std::optional<ui::Rgba>(ui.theme.focus) : std::nullopt;
+  (void)ui::ui_leaf(ui, ui::IdKey::of("title"), heading);
+}
+
+ui::UiResponse options_page_tab(ui::UiContext& ui, std::string_view text, bool selected) {
+  const ui::UiTheme& theme = ui.theme;
+  ui::NodeStyle entry;
+  entry.text = text;
+  entry.width = ui::SizeSpec::fill(1);
+  entry.height = ui::SizeSpec::fixed(1.8f * theme.text_size);
+  entry.padding = {8, 4};
+  entry.radius = 4;
+  entry.wrap = ui::WrapMode::Ellipsize;
+  entry.bold = selected ? 1 : 0;
+  entry.background = options_detail::page_tab_fill(theme, selected);
+  entry.hover_background = options_detail::page_tab_fill(theme, true);
+  entry.flags = ui::node_flag::clickable;
+  entry.role = ui::access_role::Button;
+  return ui::ui_leaf(ui, ui::IdKey::of(text), entry);
+}
+
+void path_label(ui::UiContext& ui, const std::filesystem::path& path) {
+  caption_node(ui, "path", lossy_path_text(path), 0, ui.theme.muted_text);
 }
 
 // --- The dialog ---

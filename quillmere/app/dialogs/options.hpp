@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -135,6 +136,14 @@ std::string font_colour_text(std::optional<std::uint32_t> colour);
 // --- The dialog ---
 
 ui::Id options_popup_id();
+// A page's heading in the list, keyed "title": 1.25 em text on a line 2.2 em tall, in the focus colour
+// when `marked` (the page the index shows as being read).
+void options_heading(ui::UiContext& ui, std::string_view text, bool marked);
+// A page's entry in the index, keyed by its text: 1.8 em tall over the width of the index, on the second
+// background tone tinted towards the border colour, and further towards the focus colour when selected.
+ui::UiResponse options_page_tab(ui::UiContext& ui, std::string_view text, bool selected);
+// The path on one line, keyed "path" (bytes that are not UTF-8 shown as U+FFFD).
+void path_label(ui::UiContext& ui, const std::filesystem::path& path);
 ui::Id options_search_id();
 ui::Id options_user_name_id();
 ui::Id options_list_id();

@@ -103,11 +103,7 @@ std::optional<std::uint32_t> recording_duration(const RecordedFile& file, bool v
   }
   auto wav = parse_wav(file.bytes);
   if (!wav) return std::nullopt;
-  const std::uint64_t ms =
-      wav->format_tag != kWavPcm && wav->fact_samples
-          ? std::uint64_t{*wav->fact_samples} * 1000 / std::max<std::uint32_t>(wav->sample_rate, 1)
-          : std::uint64_t{wav->data.size()} * 1000 / std::max<std::uint32_t>(wav->byte_rate, 1);
-  return static_cast<std::uint32_t>(std::min<std::uint64_t>(ms, UINT32_MAX));
+  return wav_duration_ms(*wav);
 }
 
 }  // namespace recorder_detail

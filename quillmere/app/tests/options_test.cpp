@@ -255,7 +255,7 @@ TEST(OptionsDialog, TheEndOfTheListHighlightsTheLastSection) {
 TEST(OptionsDialog, AComboEditsTheWorkingCopyOnly) {
   auto state = with_options();
   click(*state, child(ui::ui_id_indexed(options_list_id(), "row", 0), "combo"));
-  ASSERT_TRUE(ui::ui_popup_is_open(state->ui, child(options_popup_id(), "scheme menu")));
+  ASSERT_TRUE(ui::ui_popup_is_open(state->ui, child(options_popup_id(), "color-schemes")));
   // System is highlighted; two rows down is Dark.
   bt::key(state->ui, draw::NamedKey::ArrowDown);
   bt::key(state->ui, draw::NamedKey::ArrowDown);
@@ -265,6 +265,111 @@ TEST(OptionsDialog, AComboEditsTheWorkingCopyOnly) {
   EXPECT_EQ(state->dialogs.options->color_scheme, ColorScheme::Dark);
   EXPECT_EQ(state->settings.color_scheme, ColorScheme::System);
   EXPECT_FALSE(state->dark);
+}
+
+// The dialog searched down to one row, so that its control is in view.
+std::unique_ptr<AppState> searched(std::string_view search) {
+  auto state = with_options();
+  state->dialogs.options->search = search;
+  frames(*state);
+  return state;
+}
+ui::Id combo_of(std::size_t row) { return child(ui::ui_id_indexed(options_list_id(), "row", row), "combo"); }
+float width_of(const AppState& state, ui::Id id) {
+  const std::optional<ui::Rect> rect = ui::ui_last_rect(state.ui, id);
+  return rect ? rect->x1 - rect->x0 : -1;
+}
+
+TEST(OptionsDialog, EachComboHasItsWidthAndOpensItsPopup) {
+  const struct {
+    const char* search;
+    std::size_t row;
+    float width;
+    const char* popup;
+  } cases[] = {
+      {"appearance", 0, 140, "color-schemes"}, {"typeface", 3, 200, "fonts"},  {"points", 4, 60, "sizes"},
+      {"font color", 5, 200, "font-colors"},   {"amount", 9, 140, "lock-times"},
+  };
+  for (const auto& c : cases) {
+    auto state = searched(c.search);
+    EXPECT_FLOAT_EQ(width_of(*state, combo_of(c.row)), c.width) << c.search;
+    click(*state, combo_of(c.row));
+    EXPECT_TRUE(ui::ui_popup_is_open(state->ui, child(options_popup_id(), c.popup))) << c.search;
+  }
+  auto state = searched("author");
+  EXPECT_FLOAT_EQ(width_of(*state, options_user_name_id()), 260);
+}
+
+// Enter in a menu picks its highlight, which starts at the checked row, else at the first.
+TEST(OptionsDialog, TheSizeMenuChecksTheShownSize) {
+  const struct {
+    float pending;
+    float picked;
+  } cases[] = {{11, 11}, {9.5f, 9.5f}, {72, 72}, {10.7f, 8}};
+  for (const auto& c : cases) {
+    auto state = searched("points");
+    state->dialogs.options->font_size = c.pending;
+    frames(*state);
+    click(*state, combo_of(4));
+    bt::key(state->ui, draw::NamedKey::Enter);
+    frames(*state);
+    ASSERT_TRUE(state->dialogs.options.has_value());
+    EXPECT_EQ(state->dialogs.options->font_size, c.picked) << c.pending;
+  }
+}
+
+TEST(OptionsDialog, ALockTimeNotListedShowsNothingAndAPickStoresItsMinutes) {
+  auto state = searched("amount");
+  state->dialogs.options->idle_minutes = 45;
+  frames(*state);
+  click(*state, combo_of(9));
+  // The first row is highlighted; five down is "1 Hour".
+  for (int i = 0; i < 5; ++i) bt::key(state->ui, draw::NamedKey::ArrowDown);
+  bt::key(state->ui, draw::NamedKey::Enter);
+  frames(*state);
+  ASSERT_TRUE(state->dialogs.options.has_value());
+  EXPECT_EQ(state->dialogs.options->idle_minutes, 60u);
+}
+
+TEST(OptionsDialog, TheFontColorsAreASwatchGridOfTenARow) {
+  const ui::Id popup = child(options_popup_id(), "font-colors");
+  const auto cell = [&](std::size_t n) { return ui::ui_id_indexed(popup, "cell", n); };
+  auto state = searched("font color");
+  state->dialogs.options->font_colour = 0x123456;  // not listed
+  frames(*state);
+  click(*state, combo_of(5));
+  ASSERT_TRUE(ui::ui_popup_is_open(state->ui, popup));
+  // Cell 0 is "Automatic"; the second row of swatches starts under the first.
+  const std::optional<ui::Rect> first = ui::ui_last_rect(state->ui, cell(1));
+  const std::optional<ui::Rect> eleventh = ui::ui_last_rect(state->ui, cell(11));
+  ASSERT_TRUE(first && eleventh);
+  EXPECT_FLOAT_EQ(first->x0, eleventh->x0);
+  EXPECT_GT(eleventh->y0, first->y0);
+  click(*state, cell(12));  // "Red"
+  EXPECT_EQ(state->dialogs.options->font_colour, 0x0000FFu);
+  EXPECT_FALSE(ui::ui_popup_is_open(state->ui, popup));
+  click(*state, combo_of(5));
+  click(*state, cell(0));
+  EXPECT_EQ(state->dialogs.options->font_colour, std::nullopt);
+}
+
+TEST(OptionsDialog, TheHeadingsAndIndexEntriesTakeTheirSizesFromTheTextSize) {
+  auto state = with_options();
+  const float em = state->ui.theme.text_size;
+  const ui::Id general = child(ui::ui_id_indexed(options_list_id(), "section", 0), "title");
+  const ui::Id tab = child(child(child(options_popup_id(), "body"), "index"), "General");
+  const std::optional<ui::Rect> heading = ui::ui_last_rect(state->ui, general);
+  const std::optional<ui::Rect> entry = ui::ui_last_rect(state->ui, tab);
+  ASSERT_TRUE(heading && entry);
+  // Laid-out rectangles are snapped to whole pixels.
+  EXPECT_NEAR(heading->y1 - heading->y0, 2.2f * em, 0.5f);
+  EXPECT_NEAR(entry->y1 - entry->y0, 1.8f * em, 0.5f);
+  const ui::UiNode* title = nullptr;
+  for (const ui::UiNode& node : state->ui.nodes)
+    if (node.id == general) title = &node;
+  ASSERT_NE(title, nullptr);
+  // The page being read is marked.
+  EXPECT_EQ(title->text_color, state->ui.theme.focus);
 }
 
 TEST(OptionsDialog, ASmallWindowKeepsThePanelAndItsButtonsInside) {
@@ -626,6 +731,15 @@ TEST(OptionsDrawn, TheShortcutEditorCapturingAndInAConflict) {
     bt::settle(*state, kWindow, 1);
     EXPECT_TRUE(bt::matches_app_reference("options-shortcut-conflict" + suffix, bt::drawn(*state, kWindow, 1)));
   }
+}
+
+TEST(OptionsDrawn, TheFontColorGrid) {
+  auto state = searched("font color");
+  state->dialogs.options->font_colour = 0x0000FF;
+  frames(*state);
+  click(*state, combo_of(5));
+  bt::settle(*state, kWindow, 1);
+  EXPECT_TRUE(bt::matches_app_reference("options-font-colors-light", bt::drawn(*state, kWindow, 1)));
 }
 
 TEST(OptionsDrawn, ASearch) {

@@ -450,6 +450,19 @@ TEST_F(Pastes, TheClipboardsFirstKindInOrderFilesHtmlTextPicture) {
 
 // --- Attaching files ---
 
+// The "data" chunk's size made to claim a second more than the file holds.
+Bytes longer_than_file(Bytes bytes) {
+  const std::size_t at = bytes.size() - 16000 - 4;
+  const std::uint32_t claimed = 16000 + 32000;
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(claimed >> (8 * i));
+  return bytes;
+}
+// The file cut before its "data" chunk.
+Bytes without_sound(Bytes bytes) {
+  bytes.resize(bytes.size() - 16000 - 8);
+  return bytes;
+}
+
 TEST(WavFacts, TheLengthFromTheSampleCountOrTheByteCount) {
   struct Case {
     const char* name;
@@ -463,6 +476,9 @@ TEST(WavFacts, TheLengthFromTheSampleCountOrTheByteCount) {
       {"compressed without a fact chunk: by its bytes", wave(0x11, 16000, 4000, 2000), 500},
       {"a byte rate of 0 counts as 1", wave(1, 8000, 0, 3), 3000},
       {"capped at 32 bits", wave(0x11, 0, 1, 0, 0xFFFFFFFFu), 0xFFFFFFFFu},
+      // A recorder that stopped early: the sound's declared size runs past the file and is cut there.
+      {"a sound longer than the file: to its end", longer_than_file(wave(1, 16000, 32000, 16000)), 500},
+      {"no sound: no length", without_sound(wave(1, 16000, 32000, 16000)), std::nullopt},
   };
   for (const Case& c : cases) {
     const std::optional<WavFacts> facts = wav_facts(onestore::ByteView(c.bytes.data(), c.bytes.size()));

@@ -187,8 +187,8 @@ TEST(SwitchToSection, AFailingSaveStopsBeforeTheSectionCloses) {
 }
 
 // A change of the notebook's files made from the window: the open notebook is rebuilt over them rather
-// than opened anew, so its engine, watcher and unlocked sections carry on, and the tab row lists what
-// the files now hold.
+// than opened anew, so its engine and unlocked sections carry on, it is still watched, and the tab row
+// lists what the files now hold.
 TEST(RebuiltLibrary, TheWindowsOwnChangesKeepTheEngineAndTheTabsFollow) {
   struct Case {
     const char* name;
@@ -227,7 +227,7 @@ TEST(RebuiltLibrary, TheWindowsOwnChangesKeepTheEngineAndTheTabsFollow) {
     EXPECT_NE(state.open_library, before);
     ASSERT_TRUE(state.open_library->background);
     EXPECT_EQ(state.open_library->background->shared.get(), before->background->shared.get());
-    EXPECT_EQ(state.open_library->watcher.get(), before->watcher.get());
+    EXPECT_TRUE(state.open_library->watcher) << "the local notebook is watched afresh";
     EXPECT_EQ(state.open_library->unlocked.get(), before->unlocked.get());
     ASSERT_TRUE(state.library.has_value());
     Paths tabs;

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -203,6 +205,73 @@ TEST_F(PrintPortal, TheStartedThreadPrintsOnTheProcesssBus) {
   EXPECT_EQ(received[0].bytes, bytes_of("%PDF-1.7 started"));
   for (int i = 0; i < 500 && std::filesystem::exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// --- Left by an earlier run ---
+
+namespace fs = std::filesystem;
+
+// A file in `folder` holding its name, last changed `hours` ago.
+void old_file(const fs::path& path, int hours) {
+  std::ofstream(path, std::ios::binary) << path.filename().string();
+  fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(hours));
+}
+
+TEST_F(PrintPortal, StalePdfsOfThePrivatePrintFolderAreRemovedAndNothingIsFollowed) {
+  const fs::path printing = folder / "Printing";
+  const fs::path outside = folder / "elsewhere";
+  fs::create_directories(printing);
+  fs::create_directories(outside);
+  fs::permissions(printing, fs::perms::owner_all, fs::perm_options::replace);
+  old_file(printing / "Old.pdf", 5);
+  old_file(printing / "Also old.pdf", 2);
+  old_file(printing / "Recent.pdf", 0);
+  old_file(printing / "Notes.txt", 5);
+  old_file(outside / "Kept.pdf", 5);
+  fs::create_symlink(outside / "Kept.pdf", printing / "Link.pdf");
+  fs::create_directory(printing / "Folder.pdf");
+  old_file(printing / "Folder.pdf" / "Inside.pdf", 5);
+
+  auto removed = remove_stale_print_files(printing, std::chrono::hours(1));
+  ASSERT_TRUE(removed) << removed.error();
+  EXPECT_EQ(*removed, 2u);
+  EXPECT_FALSE(fs::exists(printing / "Old.pdf"));
+  EXPECT_FALSE(fs::exists(printing / "Also old.pdf"));
+  for (const fs::path& kept : {printing / "Recent.pdf", printing / "Notes.txt", outside / "Kept.pdf",
+                               printing / "Folder.pdf" / "Inside.pdf"})
+    EXPECT_TRUE(fs::exists(kept)) << kept;
+  EXPECT_TRUE(fs::is_symlink(printing / "Link.pdf"));
+}
+
+TEST_F(PrintPortal, AFolderThatIsNotPrivateOrIsALinkIsLeftAlone) {
+  const fs::path open = folder / "Open";
+  fs::create_directories(open);
+  fs::permissions(open, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec,
+                  fs::perm_options::replace);
+  old_file(open / "Old.pdf", 5);
+  const fs::path link = folder / "Linked";
+  const fs::path target = folder / "Target";
+  fs::create_directories(target);
+  fs::permissions(target, fs::perms::owner_all, fs::perm_options::replace);
+  old_file(target / "Old.pdf", 5);
+  fs::create_directory_symlink(target, link);
+  struct Case {
+    fs::path folder;
+    std::string error;
+  };
+  const Case cases[] = {
+      {open, "Couldn't remove old prints from " + open.string() + ": it is not private to this user"},
+      {link, "Couldn't remove old prints from " + link.string() + ": it is not a folder"},
+  };
+  for (const Case& c : cases) {
+    auto removed = remove_stale_print_files(c.folder, std::chrono::hours(1));
+    ASSERT_FALSE(removed) << c.folder;
+    EXPECT_EQ(removed.error(), c.error);
+  }
+  EXPECT_TRUE(fs::exists(open / "Old.pdf"));
+  EXPECT_TRUE(fs::exists(target / "Old.pdf"));
+  // A folder not made yet holds nothing to remove.
+  EXPECT_EQ(remove_stale_print_files(folder / "Missing", std::chrono::hours(1)), 0u);
 }
 
 }  // namespace print_portal_test

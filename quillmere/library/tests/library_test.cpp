@@ -358,7 +358,7 @@ std::shared_ptr<Watcher> stand_in_watcher() {
   return std::shared_ptr<Watcher>(marker, reinterpret_cast<Watcher*>(marker.get()));
 }
 
-TEST(LibraryRebuild, TheWatcherIsRestartedOnlyForAnEngineOnANetworkFolder) {
+TEST(LibraryRebuild, ALocalNotebookWithAnEngineIsWatchedAfresh) {
   const auto old_watcher = stand_in_watcher();
   const auto new_watcher = stand_in_watcher();
   struct Case {
@@ -371,11 +371,12 @@ TEST(LibraryRebuild, TheWatcherIsRestartedOnlyForAnEngineOnANetworkFolder) {
     int start_calls;
   };
   const Case cases[] = {
-      {"no watcher before: none after", false, true, false, true, nullptr, 0},
-      {"a local folder keeps its watcher", true, true, true, true, old_watcher, 0},
-      {"without an engine the watcher stays", true, false, false, true, old_watcher, 0},
-      {"a network folder gets a new watcher", true, true, false, true, new_watcher, 1},
-      {"and keeps the old one when that fails", true, true, false, false, old_watcher, 1},
+      {"a local folder gets a new watcher", true, true, true, true, new_watcher, 1},
+      {"and keeps the old one when that fails", true, true, true, false, old_watcher, 1},
+      {"one whose watcher never started gets one", false, true, true, true, new_watcher, 1},
+      {"a network folder keeps what it had", true, true, false, true, old_watcher, 0},
+      {"and without a watcher gets none", false, true, false, true, nullptr, 0},
+      {"without an engine the watcher stays", true, false, true, true, old_watcher, 0},
   };
   for (const Case& c : cases) {
     Library old = new_library("/mnt/notes", "notes", "/no/such/cache");

@@ -62,6 +62,20 @@ void add_page(const fs::path& file, const std::string& title) {
 
 const std::string* unavailable(const Library& library) { return unavailable_text(library); }
 
+// Once the engine has read the notebook's one section, another program writes a page into it, and the
+// engine hears of it. Watched, the engine would not look again for an hour: only the watcher's notice
+// brings it.
+void expect_write_noticed(const notebook::Background& engine, const fs::path& folder) {
+  ASSERT_TRUE(eventually([&] {
+    const auto statuses = notebook::watched_status(engine);
+    return statuses.size() == 1 && statuses[0].status.present;
+  }));
+  (void)notebook::take_changed_sections(engine);
+  add_page(folder / kFirstSection, "Written elsewhere");
+  EXPECT_TRUE(
+      eventually([&] { return notebook::take_changed_sections(engine) == std::vector<std::string>{kFirstSection}; }));
+}
+
 // A folder of the test's own with a cache folder in it, removed at the end.
 class Opening : public ::testing::Test {
  protected:
@@ -125,16 +139,22 @@ TEST_F(Opening, ALocalNotebookHasItsEngineAndWatcherAndNoticesAnotherProgramsWri
   ASSERT_TRUE(library.background);
   ASSERT_NE(library.watcher, nullptr);
 
-  const notebook::Background& engine = *library.background;
-  ASSERT_TRUE(eventually([&] {
-    const auto statuses = notebook::watched_status(engine);
-    return statuses.size() == 1 && statuses[0].status.present;
-  }));
-  (void)notebook::take_changed_sections(engine);
-  // Watched, the engine would not look again for an hour: only the watcher's notice brings it.
-  add_page(scratch_ / "Work" / kFirstSection, "Written elsewhere");
-  EXPECT_TRUE(
-      eventually([&] { return notebook::take_changed_sections(engine) == std::vector<std::string>{kFirstSection}; }));
+  expect_write_noticed(*library.background, scratch_ / "Work");
+}
+
+// Read again, a local notebook is watched again, even when its first watcher is gone (it never
+// started, say): another program's write still reaches the engine at once.
+TEST_F(Opening, ALocalNotebookReadAgainIsStillWatched) {
+  make_notebook(scratch_ / "Work", scratch_ / "made");
+  Library first = build_mounted_share_library((scratch_ / "Work").string(), cache().string(), world(""));
+  ASSERT_EQ(unavailable(first), nullptr) << *unavailable(first);
+  ASSERT_TRUE(first.background);
+  first.watcher.reset();
+  auto rebuilt = reread_library(first);
+  ASSERT_TRUE(rebuilt) << rebuilt.error();
+  library_ = *rebuilt;
+  ASSERT_NE(library_->watcher, nullptr);
+  expect_write_noticed(*library_->background, scratch_ / "Work");
 }
 
 TEST_F(Opening, WhatIsNoNotebookFolderIsUnavailable) {

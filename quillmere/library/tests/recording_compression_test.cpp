@@ -270,12 +270,70 @@ TEST(RecordingCompression, ChunksBesideTheSoundAreSkipped) {
   EXPECT_EQ(wav_u32(compressed->bytes, 48), 4u);
 }
 
+// A chunk header: its name and size.
+Bytes chunk(std::string_view name, std::uint32_t size, const Bytes& body = {}) {
+  Bytes b;
+  put(b, name);
+  put32(b, size);
+  b.insert(b.end(), body.begin(), body.end());
+  return b;
+}
+Bytes joined(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST(ReadingWav, EveryChunkIsWalkedAndSizesAreCutAtTheFilesEnd) {
+  const Bytes sound = pcm_data({1, 2, 3, 4});  // 8 bytes
+  Bytes cut = pcm_wave(noise(100, 1));         // 200 bytes of sound, 10 of them lost
+  cut.resize(cut.size() - 10);
+  Bytes hostile = wave_file(WaveForm{}, sound);
+  for (int i = 0; i < 4; ++i) hostile[40 + static_cast<std::size_t>(i)] = 0xFF;  // the data size
+  const Bytes fact = chunk("fact", 4, {77, 0, 0, 0});
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    std::size_t data;
+    std::optional<std::uint32_t> fact;
+  };
+  const Case cases[] = {
+      {"plain", wave_file(WaveForm{}, sound), 8, std::nullopt},
+      {"a sound longer than the file ends with it", cut, 190, std::nullopt},
+      {"a size of 4 GiB reads no further than the file", hostile, 8, std::nullopt},
+      {"a later data chunk replaces the first", joined(wave_file(WaveForm{}, sound), chunk("data", 2, {9, 9})), 2,
+       std::nullopt},
+      {"a fact chunk", wave_file(WaveForm{}, sound, fact), 8, 77},
+      {"a short fact after it drops its count", wave_file(WaveForm{}, sound, joined(fact, chunk("fact", 2, {1, 0}))), 8,
+       std::nullopt},
+      {"a fact cut by the file's end counts as short", joined(wave_file(WaveForm{}, sound), chunk("fact", 4, {5, 0})),
+       8, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    auto wav = parse_wav(c.bytes);
+    ASSERT_TRUE(wav) << c.name << ": " << wav.error().text;
+    EXPECT_EQ(wav->data.size(), c.data) << c.name;
+    EXPECT_EQ(wav->fact_samples, c.fact) << c.name;
+  }
+  // Shorter than 20 bytes is no WAV file, whatever it starts with.
+  Bytes tiny = chunk("RIFF", 0);
+  put(tiny, "WAVE");
+  put(tiny, "fmt");
+  ASSERT_EQ(tiny.size(), 15u);
+  EXPECT_EQ(parse_wav(tiny).error().kind, WavErrorKind::NotWave);
+}
+
+TEST(RecordingCompression, ASoundCutShortIsCompressedAsFarAsItGoes) {
+  Bytes cut = pcm_wave(noise(100, 1));
+  cut.resize(cut.size() - 10);
+  auto compressed = compress_recording(cut);
+  ASSERT_TRUE(compressed) << compressed.error().text;
+  EXPECT_EQ(wav_u32(compressed->bytes, 48), 95u);
+}
+
 // --- What is not compressed ---
 
 TEST(RecordingCompression, RefusesWhatIsNotSixteenBitMonoPcm) {
   const Bytes sound = pcm_data(noise(100, 1));
-  Bytes truncated = pcm_wave(noise(100, 1));
-  truncated.resize(truncated.size() - 10);
   Bytes no_format;
   put(no_format, "RIFF");
   put32(no_format, 12);
@@ -308,8 +366,8 @@ TEST(RecordingCompression, RefusesWhatIsNotSixteenBitMonoPcm) {
       {"empty", {}, {RecordingRefusalKind::Unreadable, "The file is not a WAV file"}},
       {"not RIFF", Bytes(64, 'x'), {RecordingRefusalKind::Unreadable, "The file is not a WAV file"}},
       {"not WAVE", riff_only, {RecordingRefusalKind::Unreadable, "The file is not a WAV file"}},
-      {"sound cut short", truncated, {RecordingRefusalKind::Unreadable, "The WAV file's sound is cut short"}},
-      {"format cut short", cut_format, {RecordingRefusalKind::Unreadable, "The WAV file is cut short"}},
+      {"format cut short", cut_format,
+       {RecordingRefusalKind::Unreadable, "The WAV file's format chunk is too short"}},
       {"no format chunk", no_format, {RecordingRefusalKind::Unreadable, "The WAV file has no format chunk"}},
       {"short format chunk", short_format,
        {RecordingRefusalKind::Unreadable, "The WAV file's format chunk is too short"}},

@@ -39,6 +39,9 @@ TEST(Settings, FilePath) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(settings_file_path(env_of(c.env)), c.path);
+    // The recovery exports share the settings' folder.
+    const std::optional<fs::path> recovery = c.path ? std::optional(c.path->parent_path() / "Recovery") : std::nullopt;
+    EXPECT_EQ(recovery_export_dir(env_of(c.env)), recovery);
   }
 }
 
