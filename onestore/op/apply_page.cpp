@@ -20,6 +20,7 @@
 #include "onestore/op/links.hpp"
 #include "onestore/op/paragraph_format.hpp"
 #include "onestore/op/picture.hpp"
+#include "onestore/op/properties.hpp"
 #include "onestore/op/structure.hpp"
 #include "onestore/op/styles.hpp"
 #include "onestore/op/table.hpp"
@@ -67,17 +68,27 @@ constexpr std::uint32_t kRuleLineProperties[] = {kRuleLinesColorPid,   kRuleLine
                                                  kRuleLinesSpacingPid, kRuleLinesVerticalPid,
                                                  kRuleLinesVerticalSpacingPid, kRuleLinesVerticalColorPid};
 
+// The page node's last-modified time, written after the operation's own values: a page whose colour or
+// rule lines another writer changed reads as changed, like one whose text changed.
+Result<PropertyUpdate> page_node_stamp() {
+  auto stamp = edit_stamp();
+  if (!stamp) return std::unexpected(stamp.error());
+  return PropertyUpdate{kModifiedPid, le_value(*stamp, 4)};
+}
+
 OpResult apply_page_color(const PageOpContext& context, const page_op::Color& op) {
   auto working = working_revision_for(context);
   if (!working) return std::unexpected(working.error());
   const auto node = page_node(**working);
   if (!node) return bare(Error{0, "The page has no page node to color"});
+  auto stamp = page_node_stamp();
+  if (!stamp) return bare(stamp.error());
   if (!op.value) {
     const std::uint32_t removed = kPageColorPid;
-    return apply_own_properties(context, *node, std::span(&removed, 1), {});
+    return apply_own_properties(context, *node, std::span(&removed, 1), std::span(&*stamp, 1));
   }
-  const PropertyUpdate value{kPageColorPid, le_value(*op.value, 4)};
-  return apply_own_properties(context, *node, {}, std::span(&value, 1));
+  const PropertyUpdate values[] = {{kPageColorPid, le_value(*op.value, 4)}, std::move(*stamp)};
+  return apply_own_properties(context, *node, {}, values);
 }
 
 OpResult apply_rule_lines(const PageOpContext& context, const page_op::RuleLines& op) {
@@ -85,7 +96,9 @@ OpResult apply_rule_lines(const PageOpContext& context, const page_op::RuleLines
   if (!working) return std::unexpected(working.error());
   const auto node = page_node(**working);
   if (!node) return bare(Error{0, "The page has no page node to rule"});
-  if (!op.value) return apply_own_properties(context, *node, kRuleLineProperties, {});
+  auto stamp = page_node_stamp();
+  if (!stamp) return bare(stamp.error());
+  if (!op.value) return apply_own_properties(context, *node, kRuleLineProperties, std::span(&*stamp, 1));
   const RuleLines& rules = *op.value;
   const auto u32 = [](std::uint32_t v) { return le_value(v, 4); };
   const auto f32 = [](float v) { return le_value(std::bit_cast<std::uint32_t>(v), 4); };
@@ -101,6 +114,7 @@ OpResult apply_rule_lines(const PageOpContext& context, const page_op::RuleLines
       {kRuleLinesVerticalPid, u32(grid ? 1 : 3)},
       {kRuleLinesVerticalSpacingPid, vertical_spacing},
       {kRuleLinesVerticalColorPid, u32(stored_rule_color(vertical_color))},
+      std::move(*stamp),
   };
   return apply_own_properties(context, *node, {}, values);
 }

@@ -305,27 +305,37 @@ TEST(SectionSnapshot, APagesChangeTimeIsTheLatestItsObjectsStore) {
   ASSERT_TRUE(minutes.modified.has_value()) << "the writer stamps what it writes";
   EXPECT_GE(*minutes.modified, time32_of(kEditTime));
 
-  // A day after everything the page holds was written, another writer changes its title.
+  // A day after everything the page holds was written, another writer changes it.
   const std::uint64_t kLater =
       (std::uint64_t{*minutes.modified} + 315'532'800ull + 11'644'473'600ull + 86'400ull) * 10'000'000;
-  auto section = onestore::open_section_image(std::make_shared<onestore::ClearArena>(), image);
-  ASSERT_TRUE(section) << section.error();
   const onestore::Title* title = nullptr;
   for (const onestore::PageObject& object : minutes.page.objects)
     if (const auto* found = std::get_if<onestore::Title>(&object)) title = found;
   ASSERT_TRUE(title != nullptr && !title->outlines.empty() && !title->outlines.front().paragraphs.empty());
   const auto* text = std::get_if<onestore::TextObject>(&title->outlines.front().paragraphs.front().content);
   ASSERT_NE(text, nullptr);
-  const onestore::Edit edit{
-      kLater, {onestore::op::Page{minutes.space, onestore::page_op::Text{text->id, {0, 0}, "Weekly "}}}};
-  ASSERT_TRUE(onestore::apply_ops(*section, "Bob", edit));
-  ASSERT_TRUE(onestore::commit_section(*section));
-  auto after = open_section_snapshot(onestore::current_image(*section));
-  ASSERT_TRUE(after) << after.error();
-  ASSERT_EQ(after->size(), before->size());
-  EXPECT_EQ(after->back().modified, time32_of(kLater));
-  for (std::size_t i = 0; i + 1 < after->size(); ++i)
-    EXPECT_EQ((*after)[i].modified, (*before)[i].modified) << "the other pages are as they were";
+  struct Case {
+    const char* name;
+    onestore::PageOp change;
+  };
+  const Case cases[] = {
+      {"its title", onestore::page_op::Text{text->id, {0, 0}, "Weekly "}},
+      {"its colour", onestore::page_op::Color{0xE5F0EC}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto section = onestore::open_section_image(std::make_shared<onestore::ClearArena>(), image);
+    ASSERT_TRUE(section) << section.error();
+    const onestore::Edit edit{kLater, {onestore::op::Page{minutes.space, c.change}}};
+    ASSERT_TRUE(onestore::apply_ops(*section, "Bob", edit));
+    ASSERT_TRUE(onestore::commit_section(*section));
+    auto after = open_section_snapshot(onestore::current_image(*section));
+    ASSERT_TRUE(after) << after.error();
+    ASSERT_EQ(after->size(), before->size());
+    EXPECT_EQ(after->back().modified, time32_of(kLater));
+    for (std::size_t i = 0; i + 1 < after->size(); ++i)
+      EXPECT_EQ((*after)[i].modified, (*before)[i].modified) << "the other pages are as they were";
+  }
 }
 
 TEST(ImportPageOp, RecreatesEachPageInAnotherSection) {

@@ -211,6 +211,36 @@ TEST(PageOps, ColourAndRuleLinesStoredOnThePageNode) {
   for (const auto& [id, bytes] : cases[0].stored) EXPECT_FALSE(property(id)) << std::hex << id;
 }
 
+// The page node changes, so it takes the edit's time: a colour another writer set makes the page read
+// as changed.
+TEST(PageOps, ColourAndRuleLinesStampThePageNode) {
+  const testing::SectionStore built = three_pages();
+  const testing::PageIds& page = built.pages[0];
+  // 1980-01-01 UTC (the Time32 epoch) and a thousand million seconds.
+  constexpr std::uint64_t kAt = 119'600'064'000'000'000ull + 1'000'000'000ull * 10'000'000ull;
+  const Bytes stamped = le_value(1'000'000'000u, 4);
+  struct Case {
+    const char* name;
+    std::vector<PageOp> before;  // applied first, at the fixture's edit time
+    PageOp op;
+  };
+  const RuleLines rules{18.0f, 0x112233, vertical_rule::Margin{0x445566}};
+  const std::vector<Case> cases = {
+      {"a colour set", {}, page_op::Color{0x00112233u}},
+      {"a colour removed", {page_op::Color{0x00112233u}}, page_op::Color{}},
+      {"rule lines set", {}, page_op::RuleLines{rules}},
+      {"rule lines removed", {page_op::RuleLines{rules}}, page_op::RuleLines{}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenSection section = testing::open_or_fail(built.image);
+    for (const PageOp& op : c.before) ASSERT_TRUE(apply_ops(section, "Ann", page_edit({on_page(page.space, op)})));
+    auto applied = apply_ops(section, "Ann", Edit{kAt, {on_page(page.space, c.op)}});
+    ASSERT_TRUE(applied) << failure_text(applied);
+    EXPECT_EQ(stored_property(section, page.space, page.page, kModifiedPid), stamped);
+  }
+}
+
 TEST(PageOps, PageDateAndRefusalsBeforeAnyChange) {
   const testing::SectionStore built = three_pages();
   OpenSection section = testing::open_or_fail(built.image);

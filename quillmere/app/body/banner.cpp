@@ -14,8 +14,6 @@ bool listed(const std::vector<PageKey>& pages, const PageKey& page) {
   return std::find(pages.begin(), pages.end(), page) != pages.end();
 }
 
-ui::Id menu_id() { return ui::ui_id_with(ui::kRootId, "conflict-menu"); }
-ui::Id copy_menu_id() { return ui::ui_id_with(ui::kRootId, "conflict-copy"); }
 
 // The menus hang under the "action" text as it was laid out last.
 ui::Placement menu_anchor(const ui::UiContext& ui, ui::Id action) {
@@ -37,13 +35,13 @@ void conflict_menus(AppState& state, ui::Id action) {
     items[i].label = kLabels[i];
     items[i].disabled = !enabled[i];
   }
-  if (const std::optional<std::size_t> row = ui::ui_menu_popup(ui, menu_id(), anchor, items)) {
+  if (const std::optional<std::size_t> row = ui::ui_menu_popup(ui, banner_menu_id(), anchor, items)) {
     switch (*row) {
       case 0:
         state.outcomes.emplace_back(action::Conflict{conflict_action::DeleteConflictPage{}});
         break;
       case 1:
-        ui::ui_open_popup(ui, copy_menu_id());
+        ui::ui_open_popup(ui, copy_targets_id());
         break;
       case 2:
       case 3:
@@ -57,14 +55,24 @@ void conflict_menus(AppState& state, ui::Id action) {
   if (!state.library) return;
   // The sections the tab row shows: the recycle bin's only while one of them is shown.
   const std::vector<std::size_t> listed = shown_side_sections(*state.library);
-  std::vector<ui::MenuItem> sections_menu(listed.size());
-  for (std::size_t i = 0; i < sections_menu.size(); ++i) sections_menu[i].label = state.library->sections[listed[i]].name;
-  if (const std::optional<std::size_t> row = ui::ui_menu_popup(ui, copy_menu_id(), anchor, sections_menu))
+  std::vector<std::string> names;
+  for (const std::size_t i : listed) names.push_back(state.library->sections[i].name);
+  if (const std::optional<std::size_t> row = copy_target_popup(ui, anchor, names))
     state.outcomes.emplace_back(
         action::Conflict{conflict_action::CopyConflictPage{state.library->sections[listed[*row]].path}});
 }
 
 }  // namespace banner_detail
+
+ui::Id banner_menu_id() { return ui::ui_id_with(ui::kRootId, "conflict-menu"); }
+ui::Id copy_targets_id() { return ui::ui_id_with(ui::kRootId, "conflict-copy"); }
+
+std::optional<std::size_t> copy_target_popup(ui::UiContext& ui, const ui::Placement& anchor,
+                                             std::span<const std::string> names) {
+  std::vector<ui::MenuItem> items(names.size());
+  for (std::size_t i = 0; i < items.size(); ++i) items[i].label = names[i];
+  return ui::ui_menu_popup(ui, copy_targets_id(), anchor, items);
+}
 
 BannerKind banner_kind(const PageStanding& standing) {
   if (banner_detail::listed(standing.versions, standing.open)) return BannerKind::Version;
@@ -156,7 +164,7 @@ void build_conflict_banner(AppState& state, const FramePalette& palette) {
     state.outcomes.emplace_back(action::Conflict{conflict_action::ShowConflicts{!state.conflicts_expanded}});
     return;
   }
-  if (kind == BannerKind::ConflictPage) ui::ui_open_popup(ui, banner_detail::menu_id());
+  if (kind == BannerKind::ConflictPage) ui::ui_open_popup(ui, banner_menu_id());
   if (kind == BannerKind::Version) ui::ui_open_popup(ui, version_menu_id());
 }
 

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <array>
+#include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "quillmere/app/app_state.hpp"
@@ -23,6 +26,14 @@ BannerTexts banner_texts(BannerKind kind, bool expanded);
 // Which rows of the conflict page's menu are enabled: delete, copy to, previous, next, collapse.
 std::array<bool, 5> conflict_menu_enabled(std::size_t sections, std::size_t changes,
                                           std::optional<std::size_t> selected);
+
+// The banner's menu (a conflict page's or a stored version's, never both at once) and the list of
+// sections a page can be copied to that opens from its "Copy Page To…": root-level popups.
+ui::Id banner_menu_id();
+ui::Id copy_targets_id();
+// Declares the copy-target list below `anchor`, one row a section name; the row picked, if one was.
+std::optional<std::size_t> copy_target_popup(ui::UiContext& ui, const ui::Placement& anchor,
+                                             std::span<const std::string> names);
 
 // Declares the banner (when the open page needs one) and its menus.
 void build_conflict_banner(AppState& state, const FramePalette& palette);

@@ -63,6 +63,11 @@ struct NewPagePlace {
 // The copy goes to the end of the other section under fresh identities, the page staying where it is.
 [[nodiscard]] std::expected<void, std::string> copy_page_to_section(AppState& state,
                                                                   const action::CopyPageToSection& request);
+// The same for a stored version of the page (none: the page as it is now), into the notebook's section
+// at `target`.
+[[nodiscard]] std::expected<void, std::string> copy_page_into_section(AppState& state, const std::string& target,
+                                                                    const onestore::ExGuid& page,
+                                                                    const std::optional<onestore::ExGuid>& version);
 [[nodiscard]] std::expected<void, std::string> delete_conflict_page(AppState& state,
                                                                   const action::DeleteConflictPage& request);
 

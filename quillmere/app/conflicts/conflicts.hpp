@@ -61,9 +61,15 @@ struct Delete {
 struct DeleteAll {
   VersionScope scope = VersionScope::Section;
 };
+// A copy of the version made a page of its own at the end of the notebook's section at `target`.
+struct Copy {
+  onestore::ExGuid page;
+  onestore::ExGuid version;
+  std::string target;
+};
 }  // namespace version_action
-using VersionAction =
-    std::variant<version_action::Show, version_action::Restore, version_action::Delete, version_action::DeleteAll>;
+using VersionAction = std::variant<version_action::Show, version_action::Restore, version_action::Delete,
+                                   version_action::DeleteAll, version_action::Copy>;
 
 // The stored version shown in place of the open page, if one is (read-only while it is).
 [[nodiscard]] std::optional<ShownVersion> shown_stored_version(const AppState& state);

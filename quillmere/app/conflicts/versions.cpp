@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "quillmere/app/body/banner.hpp"
 #include "quillmere/app/closing.hpp"
+#include "quillmere/app/commands/page_actions.hpp"
 #include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/jobs/jobs.hpp"
 #include "quillmere/app/library/library.hpp"
@@ -98,18 +100,15 @@ Result delete_all_versions(AppState& state, const version_action::DeleteAll& req
   if (const std::optional<ShownVersion> shown = shown_stored_version(state))
     queue_action(state, action::GoToPage{shown->page});
   if (request.scope != VersionScope::Section && state.library && state.open_library && !view.notebook.empty()) {
-    // The shown section is cleared above; the others of its scope on a thread of their own.
-    std::vector<std::string> others =
-        version_scope_sections(*state.library, library_section_path(*state.library, view.path), request.scope);
-    if (!others.empty())
-      spawn_detached([library = state.open_library, others = std::move(others)] { run_delete_versions_job(library, others); });
+    // The shown section is cleared above; the others of its scope, listed and cleared on a thread of
+    // their own.
+    spawn_detached([library = state.open_library, scope = request.scope,
+                    shown = library_section_path(*state.library, view.path)]() mutable {
+      run_delete_versions_job(library, scope, std::move(shown));
+    });
   }
   request_redraw(state);
   return {};
-}
-
-bool in_group(std::string_view path, std::string_view group) {
-  return path.size() > group.size() && path.starts_with(group) && path[group.size()] == '/';
 }
 
 }  // namespace versions_detail
@@ -179,6 +178,9 @@ std::expected<void, std::string> run_version_action(AppState& state, const Versi
                         [&](const version_action::Restore& restore) { return restore_version(state, restore); },
                         [&](const version_action::Delete& deleted) { return delete_version(state, deleted); },
                         [&](const version_action::DeleteAll& all) { return delete_all_versions(state, all); },
+                        [&](const version_action::Copy& copy) {
+                          return copy_page_into_section(state, copy.target, copy.page, copy.version);
+                        },
                     },
                     request);
 }
@@ -204,12 +206,33 @@ notebook::NotebookResult<void> delete_all_page_versions(const notebook::Section&
   return {};
 }
 
-void run_delete_versions_job(const LibraryHandle& library, std::span<const std::string> paths) {
-  if (!library) return;
+std::vector<std::string> sections_below(const LibraryGroup& root, std::string_view group) {
+  std::vector<std::string> paths;
+  for (const LibraryGroup* node : all_library_groups(root)) {
+    if (node->path != group) continue;
+    for (const LibraryGroup* below : all_library_groups(*node))
+      for (const LibrarySection& section : below->sections) paths.push_back(section.path);
+    break;
+  }
+  return paths;
+}
+
+std::vector<std::string> sections_in_scope(const Library& library, std::string_view group) {
+  if (std::holds_alternative<library_content::SingleSection>(library.content)) return {library.path};
+  const LibraryGroup* root = library_root(library);
+  return root ? sections_below(*root, group) : std::vector<std::string>{};
+}
+
+void run_delete_versions_job(const LibraryHandle& library, VersionScope scope, std::string shown) {
+  if (!library || scope == VersionScope::Section) return;
   const auto report = [](const std::string& path, const std::string& failure) {
     std::fprintf(stderr, "Deleting the versions in %s failed: %s\n", path.c_str(), failure.c_str());
   };
-  for (const std::string& path : paths) {
+  const std::string group = scope == VersionScope::SectionGroup ? parent_path(shown) : std::string();
+  // A section in no group has no group scope: the notebook's root is not one.
+  if (scope == VersionScope::SectionGroup && group.empty()) return;
+  for (const std::string& path : sections_in_scope(*library, group)) {
+    if (path == shown) continue;
     // Nothing of these sections is shown, so their changes concern no one.
     auto opened =
         open_library_section(*library, path, sync_events(silent_notifier(sync_target::SilentKind::PageVersions)));
@@ -232,20 +255,6 @@ std::string delete_versions_question(VersionScope scope, std::string_view name) 
   return "Do you want to delete all page versions in the " + std::string(word) + " \"" + std::string(name) + "\"?";
 }
 
-std::vector<std::string> version_scope_sections(const ShownLibrary& library, std::string_view shown,
-                                                VersionScope scope) {
-  std::vector<std::string> paths;
-  if (scope == VersionScope::Section || is_recycle_bin_path(shown)) return paths;
-  const std::string group = parent_path(shown);
-  if (scope == VersionScope::SectionGroup && group.empty()) return paths;
-  for (const ShownSection& section : library.sections) {
-    if (section.path == shown || is_recycle_bin_path(section.path)) continue;
-    if (scope == VersionScope::SectionGroup && !in_group(section.path, group)) continue;
-    paths.push_back(section.path);
-  }
-  return paths;
-}
-
 std::vector<VersionMenuRow> version_menu_rows(const AppState& state) {
   const bool shown = stored_version_shown(state);
   const bool notebook = state.section_view && !state.section_view->notebook.empty() && state.library;
@@ -254,18 +263,29 @@ std::vector<VersionMenuRow> version_menu_rows(const AppState& state) {
   const bool grouped = notebook && !parent_path(shown_path).empty() && !is_recycle_bin_path(shown_path);
   const bool listed = state.section_view && state.section_view->current_page &&
                       page_versions_listed(state, *state.section_view->current_page);
-  // A stored version offers no copy targets: the page's copy is taken from the page itself, so a copy
-  // "of the version" would carry the wrong content. The row stays, disabled, where the menu has it.
   return {{"Restore Version", shown},
           {"Delete Version", shown},
-          {"Copy Page To\xE2\x80\xA6", false},
+          {"Copy Page To\xE2\x80\xA6", shown && !version_copy_targets(state).empty()},
           {"Delete All Versions in Section", state.section_view.has_value()},
           {"Delete All Versions in Section Group", grouped},
           {"Delete All Versions in Notebook", notebook},
           {"Hide Page Versions", listed}};
 }
 
-ui::Id version_menu_id() { return ui::ui_id_with(ui::kRootId, "version-menu"); }
+std::vector<CopyTarget> version_copy_targets(const AppState& state) {
+  std::vector<CopyTarget> targets;
+  if (!state.section_view || state.section_view->notebook.empty() || !state.library ||
+      state.library->path != state.section_view->notebook)
+    return targets;
+  const std::string shown = library_section_path(*state.library, state.section_view->path);
+  for (const std::size_t i : shown_side_sections(*state.library)) {
+    const ShownSection& section = state.library->sections[i];
+    if (section.path != shown) targets.push_back({section.path, section.name});
+  }
+  return targets;
+}
+
+ui::Id version_menu_id() { return banner_menu_id(); }
 
 void build_version_menu(AppState& state, const ui::Placement& anchor) {
   // The rows of `version_menu_rows` by place.
@@ -279,9 +299,18 @@ void build_version_menu(AppState& state, const ui::Placement& anchor) {
   items[kDeleteInSection].separator_before = true;
   items[kHide].separator_before = true;
   const std::optional<std::size_t> row = ui::ui_menu_popup(state.ui, version_menu_id(), anchor, items);
+  const std::optional<ShownVersion> shown = shown_stored_version(state);
+  // The copy targets hang at the menu's place; they show only while open.
+  const std::vector<CopyTarget> targets = version_copy_targets(state);
+  std::vector<std::string> names;
+  for (const CopyTarget& target : targets) names.push_back(target.name);
+  if (const std::optional<std::size_t> picked = copy_target_popup(state.ui, anchor, names); picked && shown) {
+    state.outcomes.emplace_back(
+        action::Versions{version_action::Copy{shown->page, shown->version, targets[*picked].path}});
+    request_redraw(state);
+  }
   if (!row || !state.section_view || !state.section_view->current_page) return;
   const onestore::ExGuid page = *state.section_view->current_page;
-  const std::optional<ShownVersion> shown = shown_stored_version(state);
   switch (*row) {
     case 0:
       if (shown) state.outcomes.emplace_back(action::Versions{version_action::Restore{page, shown->version}});
@@ -290,7 +319,8 @@ void build_version_menu(AppState& state, const ui::Placement& anchor) {
       if (shown) state.outcomes.emplace_back(action::Versions{version_action::Delete{page, shown->version}});
       break;
     case kCopy:
-      break;  // never enabled
+      ui::ui_open_popup(state.ui, copy_targets_id());
+      break;
     case kDeleteInSection:
     case kDeleteInSection + 1:
     case kDeleteInSection + 2:

@@ -41,20 +41,31 @@ void open_version_row(AppState& state, const onestore::ExGuid& page, const onest
 // Every stored version of every page of the section deleted in one edit; nothing sent when it has none.
 [[nodiscard]] notebook::NotebookResult<void> delete_all_page_versions(const notebook::Section& section);
 
-// The other sections of a group or notebook (version_scope_sections), each opened, cleared and closed in
-// turn; the body of a thread of its own. A failure is the line "Deleting the versions in P failed: E" on
-// standard error, and the next section goes on.
-void run_delete_versions_job(const LibraryHandle& library, std::span<const std::string> paths);
+// The sections a wider version deletion covers: every section below the group at `group` (its path in
+// the notebook, empty for the notebook itself), the recycle bin's included, in the tree's breadth-first
+// order; none for a group the tree does not hold. A single section is itself, whatever the group.
+[[nodiscard]] std::vector<std::string> sections_in_scope(const Library& library, std::string_view group);
+[[nodiscard]] std::vector<std::string> sections_below(const LibraryGroup& root, std::string_view group);
+
+// The body of a thread of its own: the sections of the scope that `shown` (the path in the notebook of
+// the section the window clears itself) lies in, listed here, each other one opened, cleared and closed
+// in turn. A failure is the line "Deleting the versions in P failed: E" on standard error, and the next
+// section goes on.
+void run_delete_versions_job(const LibraryHandle& library, VersionScope scope, std::string shown);
 
 // The question asked before every version of a scope goes: "Do you want to delete all page versions in
 // the section "Name"?".
 [[nodiscard]] std::string delete_versions_question(VersionScope scope, std::string_view name);
 inline constexpr std::string_view kDeleteVersionsDetail = "You can't restore these versions afterward.";
 
-// The other sections of the scope the open section `shown` (a path in the notebook) lies in, which a
-// worker clears after the open one: its group's, or the notebook's; the recycle bin's are never among them.
-[[nodiscard]] std::vector<std::string> version_scope_sections(const ShownLibrary& library, std::string_view shown,
-                                                              VersionScope scope);
+// Where "Copy Page To…" can put a copy of the shown version: the notebook's other sections as the tab row
+// lists them (the recycle bin's only while one of them is shown), by path in the notebook and name.
+struct CopyTarget {
+  std::string path;
+  std::string name;
+  friend bool operator==(const CopyTarget&, const CopyTarget&) = default;
+};
+[[nodiscard]] std::vector<CopyTarget> version_copy_targets(const AppState& state);
 
 // The version menu's rows, in order, with whether each may be chosen.
 struct VersionMenuRow {

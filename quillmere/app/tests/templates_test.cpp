@@ -11,6 +11,7 @@
 #include "quillmere/app/saving.hpp"
 #include "quillmere/app/templates/page_template.hpp"
 #include "quillmere/app/templates/templates.hpp"
+#include "quillmere/app/undo/undo_steps.hpp"
 #include "quillmere/app/tests/page_window.hpp"
 #include "quillmere/app/tests/posted_work.hpp"
 #include "quillmere/app/tests/work_notebook.hpp"
@@ -313,16 +314,21 @@ std::string text_of(const onestore::PageParagraph& paragraph) {
 
 constexpr ui::WindowSize kMeetingSize{1100, 760};
 
-TEST(TemplatePages, TheMeetingNotesPutTheirOutlinesIntoTheSectionFile) {
-  WorkNotebook book;
-  AppState& state = *book.state;
+// Page colour 3, then the meeting notes over it, each saved.
+void apply_meeting_notes_on_colour(AppState& state) {
   state.proxy = EventProxy::unwoken();
-  // A coloured page first: the template takes the colour away.
   ASSERT_TRUE(apply_template_choice(state, template_choice::PageColor{3}));
   ASSERT_TRUE(commit_page_edit(state));
   ASSERT_TRUE(apply_template_choice(state, template_choice::Design{std::string(kMeetingNotesTemplate)}));
   EXPECT_TRUE(posted_testing::run_completions(state, 1).empty());
   ASSERT_TRUE(commit_page_edit(state));
+}
+
+TEST(TemplatePages, TheMeetingNotesPutTheirOutlinesIntoTheSectionFile) {
+  WorkNotebook book;
+  AppState& state = *book.state;
+  // A coloured page first: the template takes the colour away.
+  ASSERT_NO_FATAL_FAILURE(apply_meeting_notes_on_colour(state));
   book.wait_published();
 
   // Read from the file as another reader would.
@@ -429,6 +435,70 @@ TEST(TemplatePages, TheMeetingNotesPutTheirOutlinesIntoTheSectionFile) {
   }
   body_testing::settle(state, kMeetingSize, 1);
   EXPECT_TRUE(body_testing::matches_app_reference("meeting-notes-light", body_testing::drawn(state, kMeetingSize, 1)));
+}
+
+// The page as the section file holds it, read as another reader would.
+std::optional<onestore::Page> page_in_file(const WorkNotebook& book) {
+  book.wait_published();
+  auto pages = notebook::open_section_snapshot(body_testing::file_bytes(book.folder / "Work" / "Plans.one"));
+  EXPECT_TRUE(pages.has_value());
+  if (!pages) return std::nullopt;
+  const auto found = std::ranges::find(*pages, *book.state->section_view->current_page, &notebook::PageSummary::space);
+  if (found == pages->end()) return std::nullopt;
+  return found->page;
+}
+
+std::size_t placed_outlines(const onestore::Page& page) {
+  std::size_t count = 0;
+  for (const onestore::PageObject& object : page.objects)
+    if (const auto* outline = std::get_if<onestore::Outline>(&object); outline && outline->layout.x) ++count;
+  return count;
+}
+
+// The whole template is one step of the page's undo history: its art, the colour it took away and its
+// outlines go and come back together.
+TEST(TemplatePages, OneUndoTakesTheMeetingNotesBackWhole) {
+  WorkNotebook book;
+  AppState& state = *book.state;
+  ASSERT_NO_FATAL_FAILURE(apply_meeting_notes_on_colour(state));
+  const std::size_t art = canvas::find_template_design(kMeetingNotesTemplate).value().art.size();
+  struct Expected {
+    std::optional<std::uint32_t> color;
+    std::size_t pictures;
+    std::size_t outlines;
+  };
+  const Expected with_template{std::nullopt, art, 4}, coloured{kPageColors[3].colorref, 0, 0};
+  const auto expect = [&](const Expected& e) {
+    const std::optional<onestore::Page> page = page_in_file(book);
+    ASSERT_TRUE(page.has_value());
+    EXPECT_EQ(page->color, e.color);
+    EXPECT_EQ(background_pictures(*page), e.pictures);
+    EXPECT_EQ(placed_outlines(*page), e.outlines);
+  };
+  {
+    SCOPED_TRACE("applied");
+    expect(with_template);
+  }
+  ASSERT_TRUE(undo_or_redo(state, HistoryDirection::Undo));
+  ASSERT_TRUE(commit_page_edit(state));
+  {
+    SCOPED_TRACE("one undo");
+    expect(coloured);
+  }
+  ASSERT_TRUE(undo_or_redo(state, HistoryDirection::Redo));
+  ASSERT_TRUE(commit_page_edit(state));
+  {
+    SCOPED_TRACE("one redo");
+    expect(with_template);
+  }
+  // The colour before it is a step of its own.
+  ASSERT_TRUE(undo_or_redo(state, HistoryDirection::Undo));
+  ASSERT_TRUE(undo_or_redo(state, HistoryDirection::Undo));
+  ASSERT_TRUE(commit_page_edit(state));
+  {
+    SCOPED_TRACE("two undos");
+    expect(Expected{std::nullopt, 0, 0});
+  }
 }
 
 }  // namespace templates_test

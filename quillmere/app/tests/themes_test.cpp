@@ -18,6 +18,7 @@
 #include "quillmere/app/tests/work_notebook.hpp"
 #include "quillmere/app/themes/restyle.hpp"
 #include "quillmere/app/themes/themes.hpp"
+#include "quillmere/app/undo/undo_steps.hpp"
 #include "quillmere/desktop/tests/standin.hpp"
 #include "quillmere/library/themes.hpp"
 
@@ -234,6 +235,60 @@ TEST(ThemeDialogRuns, ApplyRestylesThePageAsItsFileHoldsIt) {
   auto again = restyle_ops(*page, notebook::theme_definitions(notebook::builtin_themes()[1]));
   ASSERT_TRUE(again.has_value());
   EXPECT_TRUE(again->empty()) << "showing the page again restyles nothing";
+}
+
+// The page's stored "PageTitle" definitions as its file holds them, read as another reader would.
+std::vector<onestore::Definition> title_styles_in_file(const bt::WorkNotebook& book, const std::string& reader) {
+  book.wait_published();
+  const std::filesystem::path file = book.folder / "Work" / "Plans.one";
+  auto opened = notebook::open_standalone_section(file.string(), (book.folder / reader).string(), std::nullopt, nullptr);
+  EXPECT_TRUE(opened.has_value());
+  if (!opened) return {};
+  auto page = notebook::load_page(*opened, *book.state->section_view->current_page);
+  EXPECT_TRUE(page.has_value());
+  std::vector<onestore::Definition> titles;
+  if (page)
+    for (const auto& [identity, definition] : page->definitions)
+      if (const auto* style = std::get_if<onestore::kind::Style>(&definition.kind); style && style->name == "PageTitle")
+        titles.push_back(definition);
+  return titles;
+}
+
+// A restyle is one step of the undo history: one Undo gives the page its styles back, one Redo the
+// theme's again, and showing the page again does not undo the Undo.
+TEST(ThemeDialogRuns, OneUndoTakesARestyleBack) {
+  bt::WorkNotebook book;
+  AppState& state = *book.state;
+  const std::vector<onestore::Definition> plain = title_styles_in_file(book, "reader-0");
+  ASSERT_FALSE(plain.empty());
+  const std::map<std::string, onestore::Definition> manuscript =
+      notebook::theme_definitions(notebook::builtin_themes()[1]);
+  const auto themed = [&](const std::vector<onestore::Definition>& titles) {
+    return std::ranges::all_of(titles, [&](const onestore::Definition& d) {
+      return definition_holds(d, manuscript.at("PageTitle"));
+    });
+  };
+  ASSERT_FALSE(themed(plain));
+  open_theme_dialog(state, ThemeScope::Page);
+  frames(state);
+  click(state, theme_row(1));
+  click(state, dialog_part({"buttons", "apply"}));
+  run_queued(state);
+  ASSERT_TRUE(themes_saved(state));
+  EXPECT_TRUE(themed(title_styles_in_file(book, "reader-1")));
+
+  ASSERT_TRUE(undo_or_redo(state, HistoryDirection::Undo));
+  frames(state);
+  run_queued(state);
+  const std::vector<onestore::Definition> undone = title_styles_in_file(book, "reader-2");
+  ASSERT_EQ(undone.size(), plain.size());
+  for (std::size_t i = 0; i < plain.size(); ++i) EXPECT_TRUE(definition_holds(undone[i], plain[i])) << i;
+  EXPECT_FALSE(themed(undone));
+
+  ASSERT_TRUE(undo_or_redo(state, HistoryDirection::Redo));
+  frames(state);
+  run_queued(state);
+  EXPECT_TRUE(themed(title_styles_in_file(book, "reader-3")));
 }
 
 // Delete on the notebook's own theme, then Apply with Classic: the file gains the tombstone and the

@@ -14,6 +14,7 @@
 
 #include "onestore/read/header.hpp"
 #include "onestore/read/tests/section_fixture.hpp"
+#include "quillmere/app/body/banner.hpp"
 #include "quillmere/app/closing.hpp"
 #include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/commands/queued_actions.hpp"
@@ -23,6 +24,7 @@
 #include "quillmere/app/palette/palette.hpp"
 #include "quillmere/app/saving.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
+#include "quillmere/app/undo/undo_steps.hpp"
 #include "quillmere/app/unsaved.hpp"
 #include "quillmere/desktop/tests/standin.hpp"
 
@@ -314,7 +316,7 @@ TEST(PageVersions, TheVersionMenuQueuesWhatItsRowsSay) {
   const std::vector<std::pair<std::string_view, bool>> expected = {
       {"Restore Version", true},
       {"Delete Version", true},
-      {"Copy Page To\u2026", false},  // a stored version has no copy targets
+      {"Copy Page To\u2026", true},  // the notebook's other section
       {"Delete All Versions in Section", true},
       {"Delete All Versions in Section Group", false},
       {"Delete All Versions in Notebook", true},
@@ -325,7 +327,8 @@ TEST(PageVersions, TheVersionMenuQueuesWhatItsRowsSay) {
     EXPECT_EQ(rows[i].label, expected[i].first) << i;
     EXPECT_EQ(rows[i].enabled, expected[i].second) << rows[i].label;
   }
-  // The disabled copy row queues nothing.
+  // The copy row queues nothing itself: it opens the list of the sections a copy can go to, whose row
+  // queues the copy of the version shown.
   ui::ui_open_popup(state.ui, version_menu_id());
   bt::settle(state, kSize, 1);
   const std::optional<ui::Id> copy = labelled_under(state, version_menu_id(), "Copy Page To\u2026");
@@ -333,6 +336,73 @@ TEST(PageVersions, TheVersionMenuQueuesWhatItsRowsSay) {
   bt::click(state.ui, *copy);
   bt::frame(state, kSize);
   EXPECT_TRUE(state.outcomes.empty());
+  bt::settle(state, kSize, 1);
+  ASSERT_TRUE(ui::ui_popup_is_open(state.ui, copy_targets_id()));
+  const std::optional<ui::Id> spare = labelled_under(state, copy_targets_id(), "Spare");
+  ASSERT_TRUE(spare.has_value());
+  EXPECT_FALSE(labelled_under(state, copy_targets_id(), "Kept").has_value()) << "the version's own section";
+  bt::click(state.ui, *spare);
+  bt::frame(state, kSize);
+  ASSERT_EQ(state.outcomes.size(), 1u);
+  const auto* queued = std::get_if<action::Versions>(&state.outcomes.front());
+  ASSERT_NE(queued, nullptr);
+  const auto* copied = std::get_if<version_action::Copy>(&queued->request);
+  ASSERT_NE(copied, nullptr);
+  EXPECT_EQ(copied->page, nb.kept);
+  EXPECT_EQ(copied->version, version);
+  EXPECT_EQ(copied->target, "Spare.one");
+}
+
+// The texts of a stored page's outlines, its title's included, in page order.
+std::string stored_texts(const onestore::Page& page) {
+  std::string texts;
+  const auto add = [&](const onestore::Outline& outline) {
+    for (const onestore::PageParagraph& paragraph : outline.paragraphs)
+      if (const auto* text = std::get_if<onestore::TextObject>(&paragraph.content)) texts += text->text.text + "\n";
+  };
+  for (const onestore::PageObject& object : page.objects) {
+    if (const auto* outline = std::get_if<onestore::Outline>(&object)) add(*outline);
+    if (const auto* title = std::get_if<onestore::Title>(&object))
+      for (const onestore::Outline& outline : title->outlines) add(outline);
+  }
+  return texts;
+}
+
+// The pages of a section file titled `title`, as a reader of the file finds them.
+std::vector<onestore::Page> pages_in_file(const std::filesystem::path& file, std::string_view title) {
+  auto pages = notebook::open_section_snapshot(bt::file_bytes(file));
+  EXPECT_TRUE(pages.has_value());
+  std::vector<onestore::Page> titled;
+  if (pages)
+    for (const notebook::PageSummary& summary : *pages)
+      if (summary.page.title == title) titled.push_back(summary.page);
+  return titled;
+}
+
+TEST(PageVersions, AVersionCopiedToAnotherSectionIsAPageOfItsOwnThere) {
+  Versioned nb;
+  AppState& state = *nb.state;
+  state.history.run_jobs_in_place = true;
+  const ExGuid older = nb.versions().versions[1].version;
+  nb.show(older);
+  ASSERT_EQ(version_copy_targets(state), (std::vector<CopyTarget>{{"Spare.one", "Spare"}}));
+  ASSERT_EQ(pages_in_file(nb.work / "Spare.one", "Kept").size(), 1u);
+
+  nb.run(action::Versions{version_action::Copy{nb.kept, older, "Spare.one"}});
+  EXPECT_EQ(shown_stored_version(state), (ShownVersion{nb.kept, older})) << "the version stays shown";
+  const std::vector<onestore::Page> kept = pages_in_file(nb.work / "Spare.one", "Kept");
+  ASSERT_EQ(kept.size(), 2u) << "Spare's own page and the copy";
+  const auto copy = std::ranges::find_if(kept, [](const onestore::Page& page) {
+    return stored_texts(page).find("(edit") == std::string::npos;
+  });
+  ASSERT_NE(copy, kept.end()) << "a copy of the version, not of the page as it is now";
+  EXPECT_NE(stored_texts(*copy).find("Body\n"), std::string::npos) << stored_texts(*copy);
+  EXPECT_EQ(nb.published_versions("Kept.one"), 2u) << "the version stays where it was";
+
+  // One Undo takes the copy out again.
+  ASSERT_TRUE(undo_or_redo(state, HistoryDirection::Undo));
+  nb.run_queued();
+  EXPECT_EQ(pages_in_file(nb.work / "Spare.one", "Kept").size(), 1u);
 }
 
 TEST(PageVersions, AnUnknownVersionIsRefused) {
@@ -353,25 +423,44 @@ TEST(PageVersions, TheDeleteQuestion) {
             "Do you want to delete all page versions in the notebook \"Home\"?");
 }
 
-TEST(PageVersions, TheOtherSectionsOfAScope) {
-  ShownLibrary library;
-  library.sections = {{"Plans.one", "Plans", {}, false},          {"Work/Trips.one", "Trips", {}, false},
-                      {"Work/Deep/Old.one", "Old", {}, false},     {"Workshop/Tools.one", "Tools", {}, false},
-                      {"OneNote_RecycleBin/Gone.one", "Gone", {}, false}};
+LibrarySection listed_section(std::string path) {
+  LibrarySection section;
+  section.path = std::move(path);
+  return section;
+}
+
+LibraryGroup listed_group(std::string path, std::vector<std::string> sections, std::vector<LibraryGroup> groups = {}) {
+  LibraryGroup group;
+  group.path = std::move(path);
+  for (std::string& section : sections) group.sections.push_back(listed_section(std::move(section)));
+  group.groups = std::move(groups);
+  return group;
+}
+
+TEST(PageVersions, TheSectionsOfAScope) {
+  const LibraryGroup root = listed_group(
+      "", {"Plans.one"},
+      {listed_group("Work", {"Work/Trips.one"}, {listed_group("Work/Deep", {"Work/Deep/Old.one"})}),
+       listed_group("Workshop", {"Workshop/Tools.one"}),
+       listed_group("OneNote_RecycleBin", {"OneNote_RecycleBin/Gone.one"})});
   struct Case {
-    const char* shown;
-    VersionScope scope;
-    std::vector<std::string> others;
+    const char* group;
+    std::vector<std::string> sections;
   };
   const Case cases[] = {
-      {"Work/Trips.one", VersionScope::Section, {}},
-      {"Work/Trips.one", VersionScope::SectionGroup, {"Work/Deep/Old.one"}},
-      {"Plans.one", VersionScope::SectionGroup, {}},  // in no group
-      {"Plans.one", VersionScope::Notebook, {"Work/Trips.one", "Work/Deep/Old.one", "Workshop/Tools.one"}},
-      {"OneNote_RecycleBin/Gone.one", VersionScope::Notebook, {}},
+      // Breadth first from the group, the recycle bin's sections too.
+      {"", {"Plans.one", "Work/Trips.one", "Workshop/Tools.one", "OneNote_RecycleBin/Gone.one", "Work/Deep/Old.one"}},
+      {"Work", {"Work/Trips.one", "Work/Deep/Old.one"}},
+      {"Work/Deep", {"Work/Deep/Old.one"}},
+      {"OneNote_RecycleBin", {"OneNote_RecycleBin/Gone.one"}},
+      {"Wor", {}},  // a name's beginning is no group
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(version_scope_sections(library, c.shown, c.scope), c.others) << c.shown;
+  for (const Case& c : cases) EXPECT_EQ(sections_below(root, c.group), c.sections) << c.group;
+
+  // A section on its own is its scope, whatever the group.
+  const Library alone = library_for_path("/notes/Alone.one", "/cache");
+  EXPECT_EQ(sections_in_scope(alone, "Work"), std::vector<std::string>{"/notes/Alone.one"});
+  EXPECT_EQ(sections_in_scope(alone, ""), std::vector<std::string>{"/notes/Alone.one"});
 }
 
 // The dialog program is the tests' stand-in, which records what it was asked.
@@ -417,7 +506,18 @@ TEST_F(DeletingAllVersions, AsksFirstThenClearsTheScopeAndShowsThePage) {
   }
 }
 
-// The worker over the other sections of a scope: a locked one refused with its line, the rest cleared.
+// The notebook at `work` shown in a window state without a window, its caches under `folder`.
+std::unique_ptr<AppState> shown_notebook(const bt::TempFolder& folder, const std::filesystem::path& work) {
+  auto state = bt::headless_state(false);
+  state->cache_dir = folder / "cache";
+  state->user_name = "Ann";
+  bt::show_notebook(*state, work.string());
+  bt::settle(*state, kSize, 1);
+  return state;
+}
+
+// The worker over the other sections of a scope, which it lists itself: a locked one refused with its
+// line, the rest cleared, the recycle bin's too; the shown section is left to the window.
 TEST(DeletingAllVersionsElsewhere, ALockedSectionIsOneLineAndTheOthersGoOn) {
   bt::TempFolder folder;
   const std::filesystem::path work = folder / "Work";
@@ -425,29 +525,54 @@ TEST(DeletingAllVersionsElsewhere, ALockedSectionIsOneLineAndTheOthersGoOn) {
   write_versioned_section(work / "Kept.one", 1);
   write_versioned_section(work / "Spare.one", 2);
   write_versioned_section(work / "Private.one", 3);
+  write_versioned_section(work / "Old.one", 4);
   {
     auto listed = notebook::list_notebook_folder(work.string(), (folder / "listing").string());
     ASSERT_TRUE(listed.has_value());
     auto set = notebook::set_section_password(*listed, "Private.one", "pass word", std::nullopt);
     ASSERT_TRUE(set.has_value()) << notebook::to_string(set.error());
+    ASSERT_TRUE(notebook::delete_notebook_item(*listed, "Old.one").has_value());
   }
-  auto state = bt::headless_state(false);
-  state->cache_dir = folder / "cache";
-  state->user_name = "Ann";
-  bt::show_notebook(*state, work.string());
-  bt::settle(*state, kSize, 1);
+  std::unique_ptr<AppState> state = shown_notebook(folder, work);
   ASSERT_TRUE(state->open_library);
+  std::optional<std::string> binned;
+  for (const std::string& path : sections_in_scope(*state->open_library, ""))
+    if (is_recycle_bin_path(path)) binned = path;
+  ASSERT_TRUE(binned.has_value()) << "the deleted section lies in the recycle bin";
   ASSERT_EQ(stored_versions(work / "Spare.one"), 2u);
+  ASSERT_EQ(stored_versions(work / *binned), 2u);
 
   ::testing::internal::CaptureStderr();
-  run_delete_versions_job(state->open_library, std::vector<std::string>{"Private.one", "Spare.one"});
+  run_delete_versions_job(state->open_library, VersionScope::Notebook, "Kept.one");
   const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(said.find("Deleting the versions in Private.one failed: The section is password protected\n"),
             std::string::npos)
       << said;
   EXPECT_EQ(said.find("Spare.one"), std::string::npos) << said;
   EXPECT_EQ(stored_versions(work / "Spare.one"), 0u) << "published before the section closed";
+  EXPECT_EQ(stored_versions(work / *binned), 0u) << "the recycle bin is part of the notebook";
   EXPECT_EQ(stored_versions(work / "Kept.one"), 2u) << "the shown section is the window's own";
+}
+
+// A group scope reaches the group's sections only; a section in no group has no group scope.
+TEST(DeletingAllVersionsElsewhere, AGroupScopeStaysInTheGroup) {
+  bt::TempFolder folder;
+  const std::filesystem::path work = folder / "Work";
+  std::filesystem::create_directories(work / "Trips");
+  write_versioned_section(work / "Plans.one", 1);
+  write_versioned_section(work / "Trips" / "Rome.one", 2);
+  write_versioned_section(work / "Trips" / "Oslo.one", 3);
+  std::unique_ptr<AppState> state = shown_notebook(folder, work);
+  ASSERT_TRUE(state->open_library);
+  ASSERT_EQ(sections_in_scope(*state->open_library, "Trips"),
+            (std::vector<std::string>{"Trips/Oslo.one", "Trips/Rome.one"}));
+
+  run_delete_versions_job(state->open_library, VersionScope::SectionGroup, "Plans.one");
+  EXPECT_EQ(stored_versions(work / "Trips" / "Rome.one"), 2u);
+  run_delete_versions_job(state->open_library, VersionScope::SectionGroup, "Trips/Rome.one");
+  EXPECT_EQ(stored_versions(work / "Trips" / "Oslo.one"), 0u);
+  EXPECT_EQ(stored_versions(work / "Trips" / "Rome.one"), 2u) << "the shown section is the window's own";
+  EXPECT_EQ(stored_versions(work / "Plans.one"), 2u) << "outside the group";
 }
 
 // --- The window's section lists leave out the recycle bin ---

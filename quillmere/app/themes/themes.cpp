@@ -10,6 +10,7 @@
 #include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/saving.hpp"
 #include "quillmere/app/themes/restyle.hpp"
+#include "quillmere/app/undo/undo_steps.hpp"
 #include "quillmere/library/themes.hpp"
 
 namespace quillmere {
@@ -151,7 +152,13 @@ std::expected<void, std::string> restyle_current_page(AppState& state) {
   if (!stored) return std::unexpected(notebook::to_string(stored.error()));
   auto ops = restyle_ops(*stored, styles);
   if (!ops) return std::unexpected(std::string(onestore::message(ops.error())));
-  return save_page_ops(state, std::move(*ops));
+  if (ops->empty()) return {};
+  const onestore::ExGuid page = *state.section_view->current_page;
+  undo_op::PageRestyled undo{page, restyled_from(*stored, styles)};
+  if (auto saved = save_page_ops(state, std::move(*ops)); !saved) return saved;
+  // One Undo gives the page its styles back, whole.
+  push_section_entry(state, std::move(undo));
+  return {};
 }
 
 void restyle_shown_page(AppState& state) {

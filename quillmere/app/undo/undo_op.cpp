@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "quillmere/app/themes/restyle.hpp"
 #include "quillmere/app/undo/filetime.hpp"
 
 namespace quillmere {
@@ -43,6 +44,13 @@ std::expected<PageList, std::string> page_list(const notebook::Section& section)
 
 std::expected<onestore::Page, std::string> read_page(const notebook::Section& section, const ExGuid& page) {
   auto stored = notebook::load_page(section, page);
+  if (!stored) return std::unexpected(notebook::to_string(stored.error()));
+  return std::move(*stored);
+}
+
+std::expected<onestore::Page, std::string> read_page_version(const notebook::Section& section, const ExGuid& page,
+                                                             const ExGuid& version) {
+  auto stored = notebook::load_page_version(section, page, version);
   if (!stored) return std::unexpected(notebook::to_string(stored.error()));
   return std::move(*stored);
 }
@@ -341,7 +349,7 @@ Step copy_in(const HistoryJobInputs& in, const PageList& list, const undo_op::Pa
   } else {
     const onestore::PageListEntry* entry = listed(list, op.page);
     if (entry == nullptr) return std::nullopt;
-    auto page = read_page(*in.section, op.page);
+    auto page = op.version ? read_page_version(*in.section, op.page, *op.version) : read_page(*in.section, op.page);
     if (!page) return std::unexpected(page.error());
     made = copy_ops(*page, in.author, entry->level);
   }
@@ -375,10 +383,43 @@ Step copy_out(const HistoryJobInputs& in, const undo_op::PageCopied& op) {
   if (auto submitted = submit_other_section_ops(in, *other.section, std::move(ops)); !submitted)
     return std::unexpected(submitted.error());
   return HistoryJobResult{
-      {op.copy}, undo_op::PageCopyGone{op.other_section, op.page, std::move(records.front())}, in.shown.value_or(op.page)};
+      {op.copy},
+      undo_op::PageCopyGone{op.other_section, op.page, std::move(records.front()), std::nullopt},
+      in.shown.value_or(op.page)};
+}
+
+// The page's styles of those names brought to the recorded definitions; the inverse records the ones
+// they replace. Nothing when the page is gone or its styles already hold them.
+Step restyle(const HistoryJobInputs& in, const PageList& list, const undo_op::PageRestyled& op) {
+  if (listed(list, op.page) == nullptr) return std::nullopt;
+  auto page = read_page(*in.section, op.page);
+  if (!page) return std::unexpected(page.error());
+  undo_op::PageRestyled inverse{op.page, restyled_from(*page, op.styles)};
+  auto ops = restyle_ops(*page, op.styles);
+  if (!ops) return std::unexpected(std::string(onestore::message(ops.error())));
+  if (ops->empty()) return std::nullopt;
+  onestore::Edit edit;
+  edit.at = filetime_now();
+  for (onestore::PageOp& one : *ops) edit.ops.emplace_back(onestore::op::Page{op.page, std::move(one)});
+  if (auto submitted = notebook::submit_edit(*in.section, in.author, std::move(edit)); !submitted)
+    return std::unexpected(notebook::to_string(submitted.error()));
+  return HistoryJobResult{{}, std::move(inverse), op.page};
 }
 
 }  // namespace undo_op_detail
+
+std::map<std::string, onestore::Definition> restyled_from(const onestore::Page& page,
+                                                          const std::map<std::string, onestore::Definition>& styles) {
+  std::map<std::string, onestore::Definition> before;
+  for (const auto& [identity, stored] : page.definitions) {
+    const auto* style = std::get_if<onestore::kind::Style>(&stored.kind);
+    if (!style || !style->name) continue;
+    const auto wanted = styles.find(*style->name);
+    if (wanted == styles.end() || definition_holds(stored, wanted->second)) continue;
+    before.try_emplace(*style->name, stored);
+  }
+  return before;
+}
 
 std::expected<void, std::string> submit_section_ops(const notebook::Section& section, std::string_view author,
                                                     std::vector<onestore::SectionOp> ops) {
@@ -478,6 +519,7 @@ std::expected<std::optional<HistoryJobResult>, std::string> carry_out_section_en
           [&](const undo_op::PageMovedOut& o) { return move_back(inputs, *list, o); },
           [&](const undo_op::PageCopied& o) { return copy_out(inputs, o); },
           [&](const undo_op::PageCopyGone& o) { return copy_in(inputs, *list, o); },
+          [&](const undo_op::PageRestyled& o) { return restyle(inputs, *list, o); },
           [](const undo_op::SectionEntry&) -> Step { broken("a section's own change is the notebook's"); },
           [](const undo_op::GroupEntry&) -> Step { broken("a section's own change is the notebook's"); },
       },

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -94,12 +95,21 @@ struct PageCopied {
   friend bool operator==(const PageCopied&, const PageCopied&) = default;
 };
 // `other_section` holds no copy of this section's `page`: `copy` is the copy as it was when it left (it is
-// in the recycle bin), none when there never was one (it is made from the page as it is then).
+// in the recycle bin), none when there never was one (it is made from the page as it is then, or from
+// its stored `version` when one is named).
 struct PageCopyGone {
   LibrarySectionKey other_section{};
   onestore::ExGuid page;
   std::optional<DeletedPage> copy;
+  std::optional<onestore::ExGuid> version;
   friend bool operator==(const PageCopyGone&, const PageCopyGone&) = default;
+};
+// `page`'s paragraph styles of these names were restyled from the definitions `styles` holds (a theme's
+// restyle of the page): carrying it out brings them back to those.
+struct PageRestyled {
+  onestore::ExGuid page;
+  std::map<std::string, onestore::Definition> styles;
+  friend bool operator==(const PageRestyled&, const PageRestyled&) = default;
 };
 // The section file with the key is now called `title`, before `previous`.
 struct SectionEntry {
@@ -119,7 +129,7 @@ struct GroupEntry {
 }  // namespace undo_op
 using UndoOp = std::variant<undo_op::PagesCreated, undo_op::PagesDeleted, undo_op::PageOrder, undo_op::PageRetitled,
                             undo_op::PageMovedIn, undo_op::PageMovedOut, undo_op::SectionEntry, undo_op::GroupEntry,
-                            undo_op::PageCopied, undo_op::PageCopyGone>;
+                            undo_op::PageCopied, undo_op::PageCopyGone, undo_op::PageRestyled>;
 
 // What a step did: the pages whose content or place it replaced, its inverse and the page to show.
 struct HistoryJobResult {
@@ -168,6 +178,11 @@ struct HistoryJobInputs {
 // Changes of the notebook's sections and groups never come here (the program ends on one).
 [[nodiscard]] std::expected<std::optional<HistoryJobResult>, std::string> carry_out_section_entry(
     const HistoryJobInputs& inputs, const UndoOp& op);
+
+// For each of the names whose style `restyle_ops` would change on `page`, the page's definition it would
+// replace (the first in the page's order of definitions): what undoes the restyle.
+[[nodiscard]] std::map<std::string, onestore::Definition> restyled_from(
+    const onestore::Page& page, const std::map<std::string, onestore::Definition>& styles);
 
 // The operations handed to the section as one edit by `author`, stamped now.
 [[nodiscard]] std::expected<void, std::string> submit_section_ops(const notebook::Section& section,
