@@ -96,15 +96,10 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
   state.window->show();
   if (!snapshot_mode) {
     // A Wayland window takes its icon from the compositor's toplevel-icon protocol, or else from a
-    // desktop entry naming it; an X11 window carries its own.
+    // desktop entry naming it; an X11 window carries its own, at every size, for the window manager to
+    // pick from.
     const bool wayland = loop.backend() == Backend::Wayland;
-    bool took_icon = false;
-    if (wayland) {
-      std::vector<IconImage> icons;
-      for (const std::uint32_t side : kAppIconSizes)
-        if (side <= 256) icons.push_back(scaled_app_icon(icon, side));
-      took_icon = state.window->set_toplevel_icon(icons);
-    }
+    const bool took_icon = state.window->offer_icon_images(window_icon_images(icon));
     check_app_menu_entry(app_menu_places(), !wayland || took_icon);
   }
 
