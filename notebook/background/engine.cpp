@@ -40,7 +40,7 @@ void call_notifier() {
 class Listing {
  public:
   virtual ~Listing() = default;
-  virtual IoResult<std::vector<FolderEntry>> list(std::string_view folder) = 0;
+  virtual IoResult<std::vector<FolderEntry>> list(std::string_view folder, std::size_t maximum) = 0;
   // The storage of the section `name`, or why it may not be touched.
   virtual NotebookResult<std::unique_ptr<SectionStorage>> storage(const std::string& name) = 0;
 };
@@ -49,8 +49,8 @@ class LocalListing final : public Listing {
  public:
   explicit LocalListing(std::string canonical) : canonical_(std::move(canonical)) {}
 
-  IoResult<std::vector<FolderEntry>> list(std::string_view folder) override {
-    return list_local_folder(canonical_, folder, kBackgroundListingLimit);
+  IoResult<std::vector<FolderEntry>> list(std::string_view folder, std::size_t maximum) override {
+    return list_local_folder(canonical_, folder, maximum);
   }
 
   // Resolved below the canonical root, so that a link inside the notebook cannot turn a background
@@ -72,8 +72,8 @@ class ShareListing final : public Listing {
 
   bool watched() const { return watch_ != nullptr; }
 
-  IoResult<std::vector<FolderEntry>> list(std::string_view folder) override {
-    return list_share_folder(folder_, folder, kBackgroundListingLimit);
+  IoResult<std::vector<FolderEntry>> list(std::string_view folder, std::size_t maximum) override {
+    return list_share_folder(folder_, folder, maximum);
   }
 
   NotebookResult<std::unique_ptr<SectionStorage>> storage(const std::string& name) override {
@@ -131,14 +131,10 @@ IoResult<BuiltListing> build_listing(const Form& form, const std::weak_ptr<Backg
       form);
 }
 
-// A folder that fails to list holds nothing: its sections match no entry.
 FolderListings list_folders(Listing& listing, const std::set<std::string>& folders) {
-  FolderListings listings;
-  for (const auto& folder : folders) {
-    auto entries = listing.list(folder);
-    listings.emplace(folder, entries ? std::move(*entries) : std::vector<FolderEntry>{});
-  }
-  return listings;
+  return list_watched_folders(folders, [&](std::string_view folder, std::size_t maximum) {
+    return listing.list(folder, maximum);
+  });
 }
 
 WatchedSection* find_watched(BackgroundState& state, std::string_view name) {

@@ -332,4 +332,15 @@ void note_changed_paths(BackgroundState& state, const std::vector<std::string>& 
   }
 }
 
+FolderListings list_watched_folders(const std::set<std::string>& folders, const FolderLister& list) {
+  FolderListings listings;
+  for (const std::string& folder : folders) {
+    auto entries = list(folder, kBackgroundListingLimit);
+    // A lister that ignores its maximum is held to it all the same.
+    if (!entries || entries->size() > kBackgroundListingLimit) entries = std::vector<FolderEntry>{};
+    listings.emplace(folder, std::move(*entries));
+  }
+  return listings;
+}
+
 }  // namespace notebook

@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -113,6 +114,13 @@ enum class ListingMode : std::uint8_t { Local = 0, Remote = 1, Notified = 2 };
 
 // Each listed folder's entries, by folder ("" the root).
 using FolderListings = std::map<std::string, std::vector<FolderEntry>>;
+
+// Lists one folder below the watched root, failing with FileTooLarge past `maximum` entries.
+using FolderLister =
+    std::function<IoResult<std::vector<FolderEntry>>(std::string_view folder, std::size_t maximum)>;
+// Every folder listed with at most kBackgroundListingLimit entries. A folder that cannot be listed, or
+// holds more, gets an empty listing: its sections then match no entry and are looked at on their own.
+[[nodiscard]] FolderListings list_watched_folders(const std::set<std::string>& folders, const FolderLister& list);
 
 // How long a checked section rests: the slow cadence while the folder is watched, else the fast one.
 BackgroundClock::duration cadence(const BackgroundState& state);

@@ -68,20 +68,63 @@ float frame_scale(std::uint32_t width, std::uint32_t height, float scale_factor,
 
 // --- Drawing ---
 
+std::vector<draw::RenderLayer> scaled_render_layers(std::vector<LayerDescription> descriptions, float scale,
+                                                    PageLayerValues page) {
+  std::vector<draw::RenderLayer> layers;
+  layers.reserve(descriptions.size());
+  std::size_t areas = static_cast<std::size_t>(std::ranges::count_if(
+      descriptions, [](const LayerDescription& d) { return std::holds_alternative<ui::Rect>(d); }));
+  for (LayerDescription& description : descriptions) {
+    if (auto* primitives = std::get_if<ui::PrimitiveBatch>(&description)) {
+      layers.push_back(ui::ui_batch_to_layer(std::move(*primitives), scale));
+      continue;
+    }
+    // The page's points under the canvas transform, cut to the area, over the page's colour.
+    const ui::Rect& area = std::get<ui::Rect>(description);
+    draw::RenderLayer layer;
+    const draw::Point corner{area.x0 * scale, area.y0 * scale};
+    layer.scale = page.zoom;
+    layer.translation = {corner.x + page.origin.x, corner.y + page.origin.y};
+    layer.scissor = draw::Rectangle{corner.x, corner.y, area.x1 * scale, area.y1 * scale};
+    layer.background = page.background;
+    const float z = layer.scale;
+    layer.primitives.reserve(page.primitives.size() + 1);
+    layer.primitives.emplace_back(draw::primitive::Rect{
+        {(corner.x - layer.translation.x) / z, (corner.y - layer.translation.y) / z,
+         (area.x1 * scale - layer.translation.x) / z, (area.y1 * scale - layer.translation.y) / z},
+        page.background});
+    // The page is drawn into one area a frame: the last one takes the primitives rather than a copy.
+    if (--areas == 0) {
+      std::ranges::move(page.primitives, std::back_inserter(layer.primitives));
+    } else {
+      layer.primitives.insert(layer.primitives.end(), page.primitives.begin(), page.primitives.end());
+    }
+    layers.push_back(std::move(layer));
+  }
+  return layers;
+}
+
 std::expected<std::vector<draw::RenderLayer>, std::string> frame_layers(AppState& state, float scale) {
   using namespace frame_detail;
   const canvas::PageColors colors = page_colors(state);
   const ui::Id page = page_id();
 
-  std::vector<draw::RenderLayer> layers;
+  std::vector<LayerDescription> descriptions;
+  bool page_shown = false;
   const Instant primitives_start = Clock::now();
   for (ui::RenderBatch& batch : ui::ui_batches(state.ui)) {
     if (auto* primitives = std::get_if<ui::PrimitiveBatch>(&batch)) {
-      layers.push_back(ui::ui_batch_to_layer(std::move(*primitives), scale));
+      descriptions.emplace_back(std::move(*primitives));
       continue;
     }
     const ui::Placeholder& place = std::get<ui::Placeholder>(batch);
     if (place.id != page) continue;
+    descriptions.emplace_back(place.rect);
+    page_shown = true;
+  }
+  PageLayerValues values;
+  values.background = colors.background;
+  if (page_shown) {
     // A switch waiting long for its page shows the placeholder bars in place of the page it leaves.
     const std::optional<JobInstant> pending = state.workers.pending_since;
     const bool placeholder = pending && JobClock::now() - *pending >= kPlaceholderDelay;
@@ -95,22 +138,11 @@ std::expected<std::vector<draw::RenderLayer>, std::string> frame_layers(AppState
     }
     if (!drawn) return std::unexpected(canvas::display_text(drawn.error()));
     profile_log("page primitives", primitives_start);
-    // The page's points under the canvas transform, cut to the page area, over the page's colour.
-    draw::RenderLayer layer;
-    const draw::Point origin{place.rect.x0 * scale, place.rect.y0 * scale};
-    layer.scale = state.canvas->zoom;
-    layer.translation = placeholder ? origin : draw::Point{origin.x + state.canvas->scroll.x, origin.y + state.canvas->scroll.y};
-    layer.scissor = draw::Rectangle{origin.x, origin.y, place.rect.x1 * scale, place.rect.y1 * scale};
-    layer.background = colors.background;
-    const float z = layer.scale;
-    layer.primitives.emplace_back(draw::primitive::Rect{
-        {(origin.x - layer.translation.x) / z, (origin.y - layer.translation.y) / z,
-         (place.rect.x1 * scale - layer.translation.x) / z, (place.rect.y1 * scale - layer.translation.y) / z},
-        colors.background});
-    for (draw::RenderPrimitive& p : *drawn) layer.primitives.push_back(std::move(p));
-    layers.push_back(std::move(layer));
+    values.primitives = std::move(*drawn);
+    values.zoom = state.canvas->zoom;
+    if (!placeholder) values.origin = {state.canvas->scroll.x, state.canvas->scroll.y};
   }
-  return layers;
+  return scaled_render_layers(std::move(descriptions), scale, std::move(values));
 }
 
 draw::ClearColor frame_clear_colour(const AppState& state) { return frame_detail::clear_of(state.ui.theme.background); }

@@ -6,6 +6,8 @@
 
 #include <expected>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "quillmere/app/app_state.hpp"
 #include "quillmere/app/body/frame_ui.hpp"
@@ -21,6 +23,22 @@ void profile_log(std::string_view label, Instant start);
 // exceeds the largest texture the device makes.
 float frame_scale(std::uint32_t width, std::uint32_t height, float scale_factor, std::uint32_t max_texture);
 
+// What a layer of the frame is made from: a batch of the interface's primitives, or an area (in points)
+// that shows the page.
+using LayerDescription = std::variant<ui::PrimitiveBatch, ui::Rect>;
+// What the page's areas of a frame share: the page's primitives in page points, drawn at `zoom` over
+// `background`, moved `origin` pixels (the scroll) from the area's top-left.
+struct PageLayerValues {
+  std::vector<draw::RenderPrimitive> primitives;
+  float zoom = 1;
+  draw::Point origin;
+  draw::LinearRgba background;
+};
+// One layer per description, in order, at `scale`: a batch through `ui_batch_to_layer`; an area as a
+// layer cut to the area times `scale` and translated by `origin` plus `scale` times the area's top-left,
+// holding a rectangle of the background over the whole area and then the page's primitives.
+[[nodiscard]] std::vector<draw::RenderLayer> scaled_render_layers(std::vector<LayerDescription> descriptions,
+                                                                  float scale, PageLayerValues page);
 // The built frame as the renderer's layers at `scale`, the page's own drawing in the page's place.
 [[nodiscard]] std::expected<std::vector<draw::RenderLayer>, std::string> frame_layers(AppState& state, float scale);
 // What the frame is drawn over.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <iterator>
 
 #include "quillmere/app/commands/saved_settings.hpp"
@@ -87,6 +88,9 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
   attributes.app_id = loop.app_id();
   const draw::IconImage icon = decode_app_icon();
   attributes.icon = scaled_app_icon(icon, kWindowIconSize);
+  // Scaling the icon to every size takes a while: it runs beside the GPU's set-up.
+  std::optional<std::future<std::vector<draw::IconImage>>> icons;
+  if (!snapshot_mode) icons = std::async(std::launch::async, [&icon] { return window_icon_images(icon); });
   auto made = Window::create(loop, attributes);
   if (!made) return std::unexpected(made.error());
   auto app = std::make_unique<AppState>();
@@ -96,19 +100,6 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
   AppState& state = *app;
   start_accessibility(state, process_environment());
   state.window->show();
-  if (!snapshot_mode) {
-    // A Wayland window takes its icon from the compositor's toplevel-icon protocol, or else from a
-    // desktop entry naming it; an X11 window carries its own.
-    const bool wayland = loop.backend() == Backend::Wayland;
-    bool took_icon = false;
-    if (wayland) {
-      std::vector<IconImage> icons;
-      for (const std::uint32_t side : kAppIconSizes)
-        if (side <= 256) icons.push_back(scaled_app_icon(icon, side));
-      took_icon = state.window->set_toplevel_icon(icons);
-    }
-    check_app_menu_entry(app_menu_places(), !wayland || took_icon);
-  }
 
   // 6. The GPU surface and the renderer.
   const Window::PhysicalSize size = state.window->inner_size();
@@ -118,6 +109,14 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
   if (!surface) return std::unexpected(surface.error());
   state.surface = std::move(*surface);
   state.renderer = draw::create_renderer(state.surface.device, state.surface.queue, state.surface.config.format);
+  if (icons) {
+    // A Wayland window takes its icon from the compositor's toplevel-icon protocol, or else from a
+    // desktop entry naming it; an X11 window carries its own, at every size, for the window manager to
+    // pick from.
+    const bool wayland = loop.backend() == Backend::Wayland;
+    const bool took_icon = state.window->offer_icon_images(icons->get());
+    check_app_menu_entry(app_menu_places(), !wayland || took_icon);
+  }
 
   // 7. Canvas fonts with the substitutes, then the user's substitute files.
   state.fonts = std::make_shared<canvas::CanvasFonts>(fonts.get());

@@ -37,4 +37,11 @@ draw::IconImage scaled_app_icon(const draw::IconImage& icon, std::uint32_t size)
   return draw::IconImage{size, size, draw::resample_lanczos3(icon.pixels, {icon.width, icon.height}, {size, size})};
 }
 
+std::vector<draw::IconImage> window_icon_images(const draw::IconImage& icon) {
+  std::vector<draw::IconImage> images;
+  images.reserve(kWindowIconSizes.size());
+  for (const std::uint32_t size : kWindowIconSizes) images.push_back(scaled_app_icon(icon, size));
+  return images;
+}
+
 }  // namespace quillmere

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "draw/draw.hpp"
 
@@ -13,8 +14,10 @@ namespace quillmere {
 
 // The sizes the menu entry installs, smallest first; the last is the built-in picture's own.
 inline constexpr std::array<std::uint32_t, 8> kAppIconSizes{16, 24, 32, 48, 64, 128, 256, 512};
-// The size of the window's own icon.
+// The size of the icon the window is created with.
 inline constexpr std::uint32_t kWindowIconSize = 128;
+// The sizes offered to the window system once the window exists, smallest first.
+inline constexpr std::array<std::uint32_t, 7> kWindowIconSizes{16, 24, 32, 48, 64, 128, 256};
 
 // The built-in PNG's bytes.
 [[nodiscard]] std::span<const std::uint8_t> app_icon_png();
@@ -23,5 +26,7 @@ inline constexpr std::uint32_t kWindowIconSize = 128;
 [[nodiscard]] draw::IconImage decode_app_icon();
 // The icon at `size` × `size` pixels (the picture itself at its own size).
 [[nodiscard]] draw::IconImage scaled_app_icon(const draw::IconImage& icon, std::uint32_t size);
+// The icon at each of kWindowIconSizes, in that order, four bytes a pixel.
+[[nodiscard]] std::vector<draw::IconImage> window_icon_images(const draw::IconImage& icon);
 
 }  // namespace quillmere

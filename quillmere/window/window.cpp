@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "quillmere/window/loop_state.hpp"
+#include "quillmere/window/x11_icon.hpp"
 
 namespace quillmere {
 
@@ -130,10 +131,12 @@ float Window::scale_factor() const { return event_loop_detail::metrics_of(id()).
 
 void Window::show() { SDL_ShowWindow(window_); }
 
-bool Window::set_toplevel_icon(std::span<const IconImage> images) {
+bool Window::offer_icon_images(std::span<const IconImage> images) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window_, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_WAYLAND) return false;
+  if (SDL_GetWindowWMInfo(window_, &info) != SDL_TRUE) return false;
+  if (info.subsystem == SDL_SYSWM_X11) return set_x11_window_icon(info.info.x11.display, info.info.x11.window, images);
+  if (info.subsystem != SDL_SYSWM_WAYLAND) return false;
   return set_wayland_toplevel_icon(info.info.wl.display, info.info.wl.xdg_toplevel, images);
 }
 

@@ -27,7 +27,7 @@ struct WindowAttributes {
   float min_width = 600, min_height = 400;
   bool visible = false;
   std::string app_id = "quillmere";  // the Wayland application id and X11 class: the event loop's
-  // The window's icon on X11 (its _NET_WM_ICON); Wayland windows take theirs through set_toplevel_icon.
+  // The window's icon on X11 from its creation (its _NET_WM_ICON); `offer_icon_images` gives every size.
   std::optional<IconImage> icon = std::nullopt;
 };
 
@@ -96,10 +96,11 @@ class Window {
   float scale_factor() const;
 
   void show();
-  // Hands the icons to a Wayland compositor that takes toplevel icons; false on X11, on compositors
-  // without that protocol, and when anything fails (nothing is reported: the desktop entry's icon
-  // stands in).
-  [[nodiscard]] bool set_toplevel_icon(std::span<const IconImage> images);
+  // Offers the icon at every size given to the window system: on X11 as the window's icon property, on
+  // Wayland to a compositor that takes toplevel icons. False on compositors without that protocol and
+  // when anything fails (nothing is reported: the icon given at creation or the desktop entry's stands
+  // in).
+  [[nodiscard]] bool offer_icon_images(std::span<const IconImage> images);
   void set_title(const std::string& title);
   const std::string& title() const { return title_; }
   void set_inner_size(float width, float height);

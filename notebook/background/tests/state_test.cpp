@@ -660,6 +660,48 @@ TEST(ChangedPaths, NeverPostponeWhatIsDueSooner) {
   EXPECT_EQ(state.refresh_at, kNow + kNoticeDelay);
 }
 
+std::vector<FolderEntry> files(std::size_t count) {
+  std::vector<FolderEntry> entries(count);
+  for (std::size_t i = 0; i < count; ++i) entries[i].name = std::to_string(i) + ".one";
+  return entries;
+}
+
+TEST(WatchedFolders, EachFolderIsListedUpToTheCapAndAnythingElseListsNothing) {
+  struct Case {
+    const char* what;
+    IoResult<std::vector<FolderEntry>> listed;
+    std::size_t kept;
+  };
+  const Case cases[] = {
+      {"a folder of two", files(2), 2},
+      {"an empty folder", files(0), 0},
+      {"exactly the cap", files(kBackgroundListingLimit), kBackgroundListingLimit},
+      {"past the cap, refused by the lister", io_fail(IoErrorKind::FileTooLarge), 0},
+      {"past the cap, handed back anyway", files(kBackgroundListingLimit + 1), 0},
+      {"a folder that cannot be read", io_fail(IoErrorKind::PermissionDenied), 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::size_t> maxima;
+    const FolderListings listings = list_watched_folders({"A"}, [&](std::string_view, std::size_t maximum) {
+      maxima.push_back(maximum);
+      return c.listed;
+    });
+    ASSERT_EQ(listings.size(), 1u) << c.what;
+    EXPECT_EQ(listings.at("A").size(), c.kept) << c.what;
+    EXPECT_EQ(maxima, std::vector<std::size_t>{kBackgroundListingLimit}) << c.what;
+  }
+}
+
+TEST(WatchedFolders, AFolderThatFailsLeavesTheOthersListed) {
+  const FolderListings listings = list_watched_folders({"", "Bad", "Good"}, [](std::string_view folder, std::size_t) {
+    if (folder == "Bad") return IoResult<std::vector<FolderEntry>>(io_fail(IoErrorKind::NotFound));
+    return IoResult<std::vector<FolderEntry>>(files(folder.empty() ? 1 : 3));
+  });
+  EXPECT_EQ(listings.at("").size(), 1u);
+  EXPECT_TRUE(listings.at("Bad").empty());
+  EXPECT_EQ(listings.at("Good").size(), 3u);
+}
+
 }  // namespace state_test
 }  // namespace
 }  // namespace notebook

@@ -122,7 +122,7 @@ void empty_view(AppState& state, const FramePalette& palette, ui::Id id, ui::Rgb
   }
   if (server && server->menu_at)
     open_context_menu(state, NavigationTarget{TargetKind::SavedServer, servers[server->index], "", std::nullopt,
-                                              std::string(server_row_text(servers[server->index]))},
+                                              std::string(server_rows(std::span(servers).subspan(server->index, 1)).front().label)},
                       *server->menu_at);
   else if (server && server->forget)
     saved_server_action(state, server->index, true);
@@ -160,10 +160,16 @@ std::optional<RecentNotebookChoice> recent_notebook_rows(ui::UiContext& ui, std:
   return chosen;
 }
 
-std::string_view server_row_text(std::string_view server) {
+std::vector<ServerRow> server_rows(std::span<const std::string> locations) {
   constexpr std::string_view kScheme = "smb://";
-  if (server.size() > kScheme.size() - 1 && server.starts_with(kScheme)) server.remove_prefix(kScheme.size());
-  return server;
+  std::vector<ServerRow> rows;
+  rows.reserve(locations.size());
+  for (std::string_view location : locations) {
+    std::string_view label = location;
+    if (label.starts_with(kScheme)) label.remove_prefix(kScheme.size());
+    rows.push_back({label, "Server", location});
+  }
+  return rows;
 }
 
 std::optional<SavedServerChoice> server_list_rows(ui::UiContext& ui, const FramePalette& palette,
@@ -172,15 +178,17 @@ std::optional<SavedServerChoice> server_list_rows(ui::UiContext& ui, const Frame
   const float line = 2 * ui.theme.text_size;
   welcome_detail::list_heading(ui, "recent", "Recent Servers");
   std::optional<SavedServerChoice> chosen;
-  for (std::size_t i = 0; i < servers.size(); ++i) {
+  const std::vector<ServerRow> rows = server_rows(servers);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
     ui::NodeStyle row;
     row.width = ui::SizeSpec::fill(1);
     row.height = ui::SizeSpec::fixed(line);
     row.gap = 4;
     ui::ui_add_node(ui, ui::ui_id_indexed(ui::ui_current_parent(ui), "saved", i), row);
-    const std::string_view shown = server_row_text(servers[i]);
+    const std::string_view shown = rows[i].label;
     const ui::NodeStyle connect = welcome_detail::list_line(ui, shown, draw::icons::kServer);
     const ui::UiResponse used = ui::ui_leaf(ui, ui::IdKey::of("connect"), connect);
+    if (ui::AccessNode* node = ui::ui_node_access(ui, ui::ui_id(ui, "connect"))) node->description = rows[i].kind;
     if (used.clicked) chosen = SavedServerChoice{i, false, std::nullopt};
     if (used.context_click) chosen = SavedServerChoice{i, false, used.context_click};
     if (body_icon_button(ui, "remove", draw::icons::kClose, false, palette).clicked)

@@ -60,7 +60,14 @@ struct SavedServerChoice {
 // show them.
 std::optional<SavedServerChoice> server_list_rows(ui::UiContext& ui, const FramePalette& palette,
                                                   std::span<const std::string> servers);
-// What a server's row shows: its location without a leading "smb://".
-std::string_view server_row_text(std::string_view server);
+// A saved server as a location row: its location without a leading "smb://" (in these letters), the
+// kind "Server", and the whole location as the row's value. The texts are borrowed from `locations`.
+struct ServerRow {
+  std::string_view label;
+  std::string_view kind;
+  std::string_view value;
+  friend bool operator==(const ServerRow&, const ServerRow&) = default;
+};
+[[nodiscard]] std::vector<ServerRow> server_rows(std::span<const std::string> locations);
 
 }  // namespace quillmere

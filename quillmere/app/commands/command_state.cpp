@@ -360,14 +360,23 @@ CommandState command_state(const AppState& app, const CommandItem& item, const c
       item);
 }
 
-void command_state(const AppState& app, CommandStates& list, const canvas::SelectionFormat& format) {
+CommandStates command_states(const AppState& app, std::span<const Command> commands,
+                             const canvas::SelectionFormat& format) {
   const command_state_detail::Inputs in = command_state_detail::gather(app);
-  list.clear();
-  list.reserve(kCommandRowCount + in.tag_count);
-  for (const CommandRow& row : command_table())
-    list.push_back({row.command, command_state_detail::state_of(app, in, row.command, format)});
-  for (std::uint64_t tag = 0; tag < in.tag_count; ++tag)
-    list.push_back({Command::note_tag(tag), command_state_detail::state_of(app, in, Command::note_tag(tag), format)});
+  CommandStates states;
+  states.reserve(commands.size());
+  for (const Command& command : commands)
+    states.push_back({command, command_state_detail::state_of(app, in, command, format)});
+  return states;
+}
+
+void command_state(const AppState& app, CommandStates& list, const canvas::SelectionFormat& format) {
+  const std::size_t tags = command_state_detail::gather(app).tag_count;
+  std::vector<Command> commands;
+  commands.reserve(kCommandRowCount + tags);
+  for (const CommandRow& row : command_table()) commands.push_back(row.command);
+  for (std::uint64_t tag = 0; tag < tags; ++tag) commands.push_back(Command::note_tag(tag));
+  list = command_states(app, commands, format);
 }
 
 CommandState cached_command_state(const CommandStates& list, const Command& command) {

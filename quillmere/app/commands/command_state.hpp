@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,10 @@ inline constexpr std::string_view kStyleIdentifiers[] = {"h1", "h2",   "h3",    
 
 CommandState command_state(const AppState& app, const Command& command, const canvas::SelectionFormat& format);
 CommandState command_state(const AppState& app, const CommandItem& item, const canvas::SelectionFormat& format);
+// Each command paired with its state, in order, from one reading of the application state: the rows
+// of a ribbon group, or the note tag commands of a range of tags.
+[[nodiscard]] CommandStates command_states(const AppState& app, std::span<const Command> commands,
+                                           const canvas::SelectionFormat& format);
 // Fills the list with the state of every row of the command table and of every note tag.
 void command_state(const AppState& app, CommandStates& list, const canvas::SelectionFormat& format);
 // The state recorded for the command this frame; disabled and without a tick when it was not recorded.

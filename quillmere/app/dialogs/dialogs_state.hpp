@@ -18,14 +18,12 @@
 #include "quillmere/app/dialogs/save_as.hpp"
 #include "quillmere/app/dialogs/unpack.hpp"
 #include "quillmere/app/palette/palette.hpp"
+#include "quillmere/app/shell/galleries.hpp"
 
 namespace quillmere {
 
 // A notebook colour of the menus (the values as the notebook files keep them, 0xBBGGRR).
-struct NotebookColour {
-  std::string_view name;
-  std::uint32_t value = 0;
-};
+using NotebookColour = NamedColour;
 // The sixteen notebook colours in the menus' order.
 inline constexpr std::array<NotebookColour, 16> kNotebookColours{{
     {"Blue", 0xE4A88A},      {"Yellow", 0x69D8FF},      {"Green", 0x97C9B7}, {"Red", 0x9795EE},

@@ -24,7 +24,7 @@ ui::Id notebook_properties_name_id() { return ui::ui_id_with(notebook_properties
 std::optional<std::string_view> notebook_colour_name(std::optional<std::uint32_t> colour) {
   if (!colour) return std::nullopt;
   for (const NotebookColour& entry : kNotebookColours)
-    if (entry.value == (*colour & 0xFFFFFF)) return entry.name;
+    if (entry.colour == (*colour & 0xFFFFFF)) return entry.name;
   return std::nullopt;
 }
 
@@ -84,16 +84,15 @@ ui::Id notebook_colour_row(ui::UiContext& ui, std::string_view shown, ui::Id men
 
 std::optional<std::uint32_t> notebook_colour_menu(ui::UiContext& ui, std::string_view shown, ui::Id combo, ui::Id menu) {
   if (!ui::ui_popup_is_open(ui, menu)) return std::nullopt;
-  std::array<ui::MenuItem, kNotebookColours.size()> rows{};
-  for (std::size_t i = 0; i < kNotebookColours.size(); ++i) {
-    const NotebookColour& entry = kNotebookColours[i];
-    rows[i].label = entry.name;
-    rows[i].chip_color = colorref_to_rgba(entry.value);  // the table's 0xBBGGRR is a COLORREF
-    rows[i].current = entry.name == shown;
-  }
+  // The table's 0xBBGGRR is a COLORREF. The combo names the colour in force: its row opens highlighted.
+  const std::vector<ColorGridItem> cells = color_grid_items(kNotebookColours, ui.theme, std::nullopt);
+  std::vector<ui::MenuItem> rows;
+  rows.reserve(cells.size());
+  for (const ColorGridItem& cell : cells)
+    rows.push_back(ui::MenuItem{.label = cell.label, .chip_color = cell.swatch, .current = cell.label == shown});
   const std::optional<std::size_t> chosen = ui::ui_menu_popup(ui, menu, popup_below(ui, ui::ui_last_rect(ui, combo)), rows);
   if (!chosen) return std::nullopt;
-  return kNotebookColours[*chosen].value;
+  return cells[*chosen].colour;
 }
 
 void notebook_properties_dialog(AppState& state) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 #include "quillmere/app/app_state.hpp"
 #include "quillmere/app/frame.hpp"
@@ -21,6 +22,24 @@ constexpr const char* kLayoutFailed = "Page layout failed";
 constexpr const char* kNoPages = "The section has no pages";
 
 bool same_section(const CacheKey& key, std::string_view section) { return key.section == section; }
+
+// The one rule of the bounded lists kept most recent first (the cache, the prefetch queue): `item` in
+// front in place of any of the same key, then those past `limit`; what left, oldest last.
+template <class T, class KeyOf>
+std::vector<T> put_in_front(std::deque<T>& items, T item, std::size_t limit, KeyOf key_of) {
+  std::vector<T> removed;
+  const auto same = std::ranges::find(items, std::invoke(key_of, item), key_of);
+  if (same != items.end()) {
+    removed.push_back(std::move(*same));
+    items.erase(same);
+  }
+  items.push_front(std::move(item));
+  while (items.size() > limit) {
+    removed.push_back(std::move(items.back()));
+    items.pop_back();
+  }
+  return removed;
+}
 
 // The entries of the section taken out; the caller drops them outside the lock.
 std::vector<CacheEntry> take_section(PrefetchCache& cache, std::string_view section) {
@@ -176,18 +195,7 @@ std::vector<CacheEntry> trim_to_picture_budget(PrefetchCache& cache) {
 }
 
 std::vector<CacheEntry> insert_cache_entry(PrefetchCache& cache, CacheEntry entry) {
-  std::vector<CacheEntry> removed;
-  auto same = std::find_if(cache.entries.begin(), cache.entries.end(),
-                           [&](const CacheEntry& held) { return held.key == entry.key; });
-  if (same != cache.entries.end()) {
-    removed.push_back(std::move(*same));
-    cache.entries.erase(same);
-  }
-  cache.entries.push_front(std::move(entry));
-  while (cache.entries.size() > cache.limit) {
-    removed.push_back(std::move(cache.entries.back()));
-    cache.entries.pop_back();
-  }
+  std::vector<CacheEntry> removed = put_in_front(cache.entries, std::move(entry), cache.limit, &CacheEntry::key);
   for (CacheEntry& trimmed : trim_to_picture_budget(cache)) removed.push_back(std::move(trimmed));
   return removed;
 }
@@ -220,18 +228,21 @@ PrefetchHandle start_prefetch_thread(LayoutHandle layout, WakeHandle wake, Prefe
     std::fprintf(stderr, "The prefetch thread starts: %s\n", notebook::to_string(spawned.error()).c_str());
     std::abort();
   }
-  return PrefetchHandle{std::move(sender), {}, 32, std::move(cache), std::nullopt};
+  return PrefetchHandle{std::move(sender), {}, std::move(cache), std::nullopt};
 }
 
 // --- The window's side ---
 
+void requeue_prefetch_job(PrefetchQueue& queue, CacheKey job) {
+  (void)put_in_front(queue.jobs, std::move(job), queue.limit, std::identity{});
+}
+
+bool take_prefetch_job(PrefetchQueue& queue, const CacheKey& target) { return std::erase(queue.jobs, target) > 0; }
+
 bool note_prefetch_request(PrefetchHandle& handle, const CacheKey& key) {
-  const auto found = std::find(handle.recent.begin(), handle.recent.end(), key);
-  const bool was = found != handle.recent.end();
-  if (was) handle.recent.erase(found);
-  handle.recent.push_front(key);
-  while (handle.recent.size() > handle.recent_limit) handle.recent.pop_back();
-  return !was;
+  const bool queued = take_prefetch_job(handle.queue, key);
+  requeue_prefetch_job(handle.queue, key);
+  return !queued;
 }
 
 void forget_cached_section(const PrefetchCacheHandle& cache, std::string_view section) {
@@ -244,7 +255,7 @@ void forget_cached_section(const PrefetchCacheHandle& cache, std::string_view se
 
 void forget_prefetched_section(PrefetchHandle& handle, std::string_view section) {
   forget_cached_section(handle.cache, section);
-  std::erase_if(handle.recent, [&](const CacheKey& key) { return same_section(key, section); });
+  std::erase_if(handle.queue.jobs, [&](const CacheKey& key) { return same_section(key, section); });
   if (handle.around && same_section(*handle.around, section)) handle.around.reset();
 }
 
@@ -329,7 +340,7 @@ void run_prefetch_frame(AppState& state) {
   PrefetchHandle& handle = *workers.prefetch;
   if (shown == handle.around) return;
   // The page left may be asked for again from the next one.
-  if (handle.around) std::erase(handle.recent, *handle.around);
+  if (handle.around) (void)take_prefetch_job(handle.queue, *handle.around);
   handle.around = shown;
   if (shown) queue_prefetch(state);
 }

@@ -9,7 +9,7 @@
 //   pictures; every insertion trims it, newest kept.
 // - The prefetch thread holds the layout lock or the cache lock, never both; jobs take the cache lock
 //   inside the layout lock, so no cycle arises.
-// - `recent` lives on the UI thread only; a key asked for again is not sent again until 32 newer keys
+// - `queue` lives on the UI thread only; a key asked for again is not sent again until 32 newer keys
 //   pushed it out or the page was left.
 // - A section that locks leaves no prepared page or picture behind (`forget_prefetched_section`).
 #pragma once
@@ -65,11 +65,20 @@ using PrefetchRequest = std::variant<prefetch_request::Page, prefetch_request::S
 using PrefetchSender = notebook::FifoSender<PrefetchRequest>;
 using PrefetchReceiver = notebook::FifoReceiver<PrefetchRequest>;
 
+// The targets sent to the prefetch thread, most recent first: a target still queued is not sent again.
+struct PrefetchQueue {
+  std::deque<CacheKey> jobs;
+  std::size_t limit = 32;
+};
+// `job` put at the front in place of any queued job of its target; the jobs past the limit dropped.
+void requeue_prefetch_job(PrefetchQueue& queue, CacheKey job);
+// The job of `target` taken out of the queue; whether there was one.
+bool take_prefetch_job(PrefetchQueue& queue, const CacheKey& target);
+
 // What the window keeps of its prefetch thread.
 struct PrefetchHandle {
   PrefetchSender requests;
-  std::deque<CacheKey> recent;  // most recent first
-  std::size_t recent_limit = 32;
+  PrefetchQueue queue;
   PrefetchCacheHandle cache;
   std::optional<CacheKey> around;  // the shown page whose neighbours were asked for last
 };
@@ -98,7 +107,7 @@ PrefetchHandle start_prefetch_thread(LayoutHandle layout, WakeHandle wake, Prefe
 
 // --- The window's side (UI thread) ---
 
-// Moves `key` to the front of `recent`; true when it was not among the recent keys.
+// Moves `key` to the front of the handle's queue; true when it was not queued.
 bool note_prefetch_request(PrefetchHandle& handle, const CacheKey& key);
 // Every entry and recent key of the section gone.
 void forget_prefetched_section(PrefetchHandle& handle, std::string_view section);

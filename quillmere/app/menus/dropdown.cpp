@@ -59,6 +59,22 @@ std::vector<MenuEntry> command_menu_items(std::span<const std::optional<Command>
   return entries;
 }
 
+TagMenuItem tag_menu_item(const canvas::NoteTag& tag, std::uint64_t index, const CommandStateOf& states) {
+  const Command command = Command::note_tag(index);
+  TagMenuItem item{tag.label, command, tag_shortcut_text(index), tag_icon_for(tag), std::nullopt, std::nullopt,
+                   !states(command).enabled};
+  if (tag.color) item.text_colour = colorref_to_rgba(*tag.color);
+  if (tag.highlight) item.chip_colour = colorref_to_rgba(*tag.highlight);
+  return item;
+}
+
+std::vector<TagMenuItem> tag_menu_items(std::span<const canvas::NoteTag> tags, const CommandStateOf& states) {
+  std::vector<TagMenuItem> items;
+  items.reserve(tags.size());
+  for (std::size_t i = 0; i < tags.size(); ++i) items.push_back(tag_menu_item(tags[i], i, states));
+  return items;
+}
+
 std::vector<std::string> menu_item_shortcuts(std::span<const MenuEntry> entries) {
   std::vector<std::string> texts;
   texts.reserve(entries.size());
@@ -117,11 +133,12 @@ DropdownRows dropdown_rows(std::span<const MenuEntry> entries, const CommandStat
       rows.labels.push_back(std::move(label));
       row.submenu = true;
     } else if (const auto* t = std::get_if<menu_entry::TagEntry>(&entry)) {
-      rows.labels.push_back(t->tag.label);
-      rows.icons.push_back(tag_icon_for(t->tag));
+      TagMenuItem tag = tag_menu_item(t->tag, t->index, states);
+      rows.labels.push_back(std::move(tag.label));
+      rows.icons.push_back(std::move(tag.icon));
       row.tag_icon = rows.icons.size() - 1;
-      if (t->tag.color) row.text_colour = colorref_to_rgba(*t->tag.color);
-      if (t->tag.highlight) row.chip_colour = colorref_to_rgba(*t->tag.highlight);
+      row.text_colour = tag.text_colour;
+      row.chip_colour = tag.chip_colour;
     }
     rows.shortcuts.push_back(std::move(shortcuts[i]));
     rows.entry_of_row.push_back(i);

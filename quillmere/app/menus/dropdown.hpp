@@ -71,6 +71,21 @@ std::optional<Command> entry_command(const MenuEntry& entry);
 // ribbon never offers, are left out.
 std::vector<MenuEntry> command_menu_items(std::span<const std::optional<Command>> commands);
 
+// A note tag as a menu row: its label, the command Tag(n) with its shortcut, its icon in the tag's own
+// colours (never tinted), and disabled while the command is. Tag n of a list is `tags[n]`.
+struct TagMenuItem {
+  std::string label;
+  Command command;
+  std::string shortcut;
+  IconLayers icon;
+  std::optional<ui::Rgba> text_colour;  // the tag's font colour
+  std::optional<ui::Rgba> chip_colour;  // its highlight
+  bool disabled = false;
+};
+[[nodiscard]] TagMenuItem tag_menu_item(const canvas::NoteTag& tag, std::uint64_t index, const CommandStateOf& states);
+[[nodiscard]] std::vector<TagMenuItem> tag_menu_items(std::span<const canvas::NoteTag> tags,
+                                                      const CommandStateOf& states);
+
 // One shortcut text per entry, in order: a command's chords, a note tag's, nothing for the rest (a
 // sub-menu's row shows its mark there instead).
 std::vector<std::string> menu_item_shortcuts(std::span<const MenuEntry> entries);

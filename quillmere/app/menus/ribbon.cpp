@@ -185,21 +185,21 @@ void split(Frame& f, std::string_view key, const Command& c, std::optional<std::
 
 void tag_buttons(Frame& f) {
   const std::size_t shown = std::min<std::size_t>(f.in.tags.size(), 3);
-  for (std::size_t i = 0; i < shown; ++i) {
-    const Command c = Command::note_tag(i);
-    const CommandState st = f.state(c);
-    const IconLayers icon = tag_icon_for(f.in.tags[i]);
+  const std::vector<TagMenuItem> items = tag_menu_items(std::span(f.in.tags).first(shown), f.in.states);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const TagMenuItem& item = items[i];
+    const CommandState st = f.state(item.command);
     const ui::Id id = control_id(f.ctx, "tag", i);
-    if (st.enabled) {
-      if (icon_button(f.ctx, id, icon, st.checked().value_or(false)).clicked) f.result = command_item::Command{c};
+    if (!item.disabled) {
+      if (icon_button(f.ctx, id, item.icon, st.checked().value_or(false)).clicked)
+        f.result = command_item::Command{item.command};
       set_toggle_state(f.ctx, id, st.checked());
     } else {
-      (void)greyed_icon_button(f.ctx, id, icon, st.checked());
+      (void)greyed_icon_button(f.ctx, id, item.icon, st.checked());
     }
-    const std::string shortcut = shortcut_label(c);
     std::optional<std::string_view> description;
-    if (!shortcut.empty()) description = shortcut;
-    ui::ui_tooltip(f.ctx, f.in.tags[i].label, "", description);
+    if (!item.shortcut.empty()) description = item.shortcut;
+    ui::ui_tooltip(f.ctx, item.label, "", description);
   }
 }
 

@@ -7,6 +7,7 @@
 #include "quillmere/app/app_state.hpp"
 #include "quillmere/app/body/welcome.hpp"
 #include "quillmere/app/server/server_dialog.hpp"
+#include "quillmere/app/shell/galleries.hpp"
 #include "quillmere/app/commands/command.hpp"
 #include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/conflicts/versions.hpp"
@@ -253,10 +254,11 @@ std::optional<NavigationAction> destination_menu(AppState& state, NavigationSubm
     const std::optional<ShownSection> section = target_section(state, target);
     // The listing keeps 0xRRGGBB; the table, as the files do, 0x00BBGGRR.
     const std::vector<ui::MenuItem> rows = section_colour_rows(
-        section.has_value(), section && section->color ? std::optional(stored_color_to_rgb(*section->color)) : std::nullopt);
+        section.has_value(), section && section->color ? std::optional(stored_color_to_rgb(*section->color)) : std::nullopt,
+        state.ui.theme);
     const std::optional<std::size_t> chosen = ui::ui_menu_popup(state.ui, id, beside, rows);
     if (!chosen) return std::nullopt;
-    if (*chosen < kNotebookColours.size()) return na::SetColour{kNotebookColours[*chosen].value};
+    if (*chosen < kNotebookColours.size()) return na::SetColour{kNotebookColours[*chosen].colour};
     return na::SetColour{std::nullopt};
   }
   const std::vector<std::string> destinations = navigation_destinations(state, target);
@@ -580,17 +582,9 @@ void open_context_menu(AppState& state, NavigationTarget target, ui::Point ancho
   request_redraw(state);
 }
 
-std::vector<ui::MenuItem> section_colour_rows(bool listed, std::optional<std::uint32_t> stored) {
-  std::vector<ui::MenuItem> rows;
-  for (const NotebookColour& colour : kNotebookColours) {
-    ui::MenuItem item;
-    item.label = colour.name;
-    item.chip_color = draw::srgb8_to_linear(static_cast<std::uint8_t>(colour.value),
-                                            static_cast<std::uint8_t>(colour.value >> 8),
-                                            static_cast<std::uint8_t>(colour.value >> 16));
-    item.checked = listed && stored == colour.value ? ui::CheckState::Checked : ui::CheckState::Unchecked;
-    rows.push_back(item);
-  }
+std::vector<ui::MenuItem> section_colour_rows(bool listed, std::optional<std::uint32_t> stored,
+                                              const ui::UiTheme& theme) {
+  std::vector<ui::MenuItem> rows = color_grid_menu_items(kNotebookColours, theme, listed ? stored : std::nullopt);
   ui::MenuItem none;
   none.label = "None";
   none.separator_before = true;

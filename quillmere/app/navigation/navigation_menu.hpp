@@ -140,8 +140,9 @@ void open_context_menu(AppState& state, NavigationTarget target, ui::Point ancho
 [[nodiscard]] std::vector<NavigationEntry> navigation_menu(const AppState& state, const NavigationTarget& target);
 // The rows of a section's "colors" sub-menu: the sixteen notebook colours, then "None"; a check mark on
 // the row of `stored` (0x00BBGGRR), on "None" when there is no colour, on no row for a colour outside the
-// table or an item the notebook does not list (`listed` false).
-[[nodiscard]] std::vector<ui::MenuItem> section_colour_rows(bool listed, std::optional<std::uint32_t> stored);
+// table or an item the notebook does not list (`listed` false). Each colour's chip is in the theme's shade.
+[[nodiscard]] std::vector<ui::MenuItem> section_colour_rows(bool listed, std::optional<std::uint32_t> stored,
+                                                            const ui::UiTheme& theme);
 // Where the "move" and "copy" rows lead, by path: for a page, every section of its notebook outside the
 // recycle bin but its own; for a section or a group, the notebook's groups ("" the top level) outside the
 // bin but the target itself, the groups inside it and the group that holds it now.

@@ -67,11 +67,11 @@ std::string_view section_shown(std::string_view name) {
 
 void focus_stage_field(ui::UiContext& ui, const ServerDialogState& dialog) {
   if (dialog.stage == ServerStage::AddressPage) {
-    ui::ui_focus(ui, server_rows::address_field_id());
+    ui::ui_focus(ui, server_form::address_field_id());
   } else if (dialog.name.empty()) {
-    ui::ui_focus(ui, server_rows::name_field_id());
+    ui::ui_focus(ui, server_form::name_field_id());
   } else {
-    ui::ui_focus(ui, server_rows::password_field_id());
+    ui::ui_focus(ui, server_form::password_field_id());
   }
 }
 
@@ -195,9 +195,9 @@ Declared declare(AppState& state, ServerDialogState& dialog, bool& guest_toggled
     case ServerStage::SignInPage:
       guest_toggled = check_box(ui, under_popup("guest"), "Connect as guest", dialog.guest).clicked;
       if (!dialog.guest) {
-        server_rows::name_row(ui, "Name:", dialog.name, field);
-        server_rows::password_row(ui, "Password:", dialog.password, field);
-        server_rows::domain_row(ui, "Domain:", dialog.domain, field);
+        server_form::name_row(ui, "Name:", dialog.name, field);
+        server_form::password_row(ui, "Password:", dialog.password, field);
+        server_form::domain_row(ui, "Domain:", dialog.domain, field);
         if (dialog.remember != RememberOption::Unavailable)
           if (const std::optional<std::string> label = remember_password_option())
             remember_toggled =
@@ -205,7 +205,7 @@ Declared declare(AppState& state, ServerDialogState& dialog, bool& guest_toggled
       }
       break;
     case ServerStage::AddressPage:
-      server_rows::address_row(ui, "Server Address:", dialog.address, field);
+      server_form::address_row(ui, "Server Address:", dialog.address, field);
       declared.recent = server_list_rows(ui, FramePalette{}, state.settings.servers);
       break;
   }
@@ -411,9 +411,9 @@ void build_server_dialog(AppState& state) {
 
   std::vector<ui::Id> enter_fields;
   if (form.stage == ServerStage::AddressPage) {
-    enter_fields = {server_rows::address_field_id()};
+    enter_fields = {server_form::address_field_id()};
   } else if (form.stage == ServerStage::SignInPage && !form.guest) {
-    enter_fields = {server_rows::name_field_id(), server_rows::password_field_id(), server_rows::domain_field_id()};
+    enter_fields = {server_form::name_field_id(), server_form::password_field_id(), server_form::domain_field_id()};
   }
   const bool enter = take_dialog_enter(ui, enter_fields);
 

@@ -2,7 +2,7 @@
 
 #include "quillmere/app/body/dialog_rows.hpp"
 
-namespace quillmere::server_rows {
+namespace quillmere::server_form {
 
 namespace {
 
@@ -39,4 +39,4 @@ void address_row(ui::UiContext& ui, std::string_view label, std::string& text, c
   text_row(ui, label, text, field, address_field_id(), "smb://server/share", "Server Address", false);
 }
 
-}  // namespace quillmere::server_rows
+}  // namespace quillmere::server_form

@@ -10,7 +10,7 @@
 
 #include "ui/ui.hpp"
 
-namespace quillmere::server_rows {
+namespace quillmere::server_form {
 
 inline constexpr float kLabelWidth = 110;
 
@@ -29,4 +29,4 @@ void domain_row(ui::UiContext& ui, std::string_view label, std::string& text, co
 // The address, placeholder "smb://server/share"; accessible name "Server Address".
 void address_row(ui::UiContext& ui, std::string_view label, std::string& text, const ui::NodeStyle& field);
 
-}  // namespace quillmere::server_rows
+}  // namespace quillmere::server_form

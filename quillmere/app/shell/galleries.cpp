@@ -61,6 +61,26 @@ ui::Rgba colorref_to_rgba(std::uint32_t colour) {
   return draw::srgb8_to_linear(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
 }
 
+std::vector<ColorGridItem> color_grid_items(std::span<const NamedColour> colours, const ui::UiTheme& theme,
+                                            std::optional<std::uint32_t> current) {
+  std::vector<ColorGridItem> items;
+  items.reserve(colours.size());
+  for (const NamedColour& c : colours)
+    items.push_back({c.name, ui::theme_palette(theme, colorref_to_rgba(c.colour))[4], c.colour, current == c.colour});
+  return items;
+}
+
+std::vector<ui::MenuItem> color_grid_menu_items(std::span<const NamedColour> colours, const ui::UiTheme& theme,
+                                                std::optional<std::uint32_t> current) {
+  std::vector<ui::MenuItem> rows;
+  rows.reserve(colours.size());
+  for (const ColorGridItem& item : color_grid_items(colours, theme, current))
+    rows.push_back(ui::MenuItem{.label = item.label,
+                                .chip_color = item.swatch,
+                                .checked = item.checked ? ui::CheckState::Checked : ui::CheckState::Unchecked});
+  return rows;
+}
+
 std::optional<std::optional<std::uint32_t>> colour_picker_popup(ui::UiContext& ctx, ui::Id popup,
                                                                 const ui::Placement& placement,
                                                                 std::string_view none_label,

@@ -67,6 +67,22 @@ struct NamedColour {
   std::string_view name;
   std::uint32_t colour;
 };
+// A cell of a grid of named colours: the colour's name, its swatch in the shade the theme shows that
+// colour in (the last step of its palette), and checked when it is the current colour.
+struct ColorGridItem {
+  std::string_view label;
+  ui::Rgba swatch;
+  std::uint32_t colour = 0;  // the COLORREF
+  bool checked = false;
+};
+[[nodiscard]] std::vector<ColorGridItem> color_grid_items(std::span<const NamedColour> colours,
+                                                          const ui::UiTheme& theme,
+                                                          std::optional<std::uint32_t> current);
+// The same cells as menu rows: each label on a chip of its swatch, with its check box.
+[[nodiscard]] std::vector<ui::MenuItem> color_grid_menu_items(std::span<const NamedColour> colours,
+                                                              const ui::UiTheme& theme,
+                                                              std::optional<std::uint32_t> current);
+
 // The swatch grid of `colours` while `popup` is open: none while nothing is chosen, none inside for the
 // no-colour row (`none_label`), else the chosen swatch's COLORREF. A swatch is matched back by its
 // converted colour; the first equal entry wins.

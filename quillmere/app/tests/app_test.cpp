@@ -65,6 +65,57 @@ TEST(Frame, ScaleKeepsTheSurfaceWithinTheLargestTexture) {
   EXPECT_FLOAT_EQ(frame_scale(0, 0, 1.5f, 4096), 1.5f);
 }
 
+TEST(Frame, LayersKeepTheirOrderAndThePageAreaIsScaledAndMovedByTheScroll) {
+  const draw::LinearRgba paper{1, 1, 0.9f, 1};
+  const draw::LinearRgba ink{0, 0, 0, 1};
+  ui::PrimitiveBatch below;
+  below.primitives.emplace_back(draw::primitive::Rect{{0, 0, 10, 10}, ink});
+  ui::PrimitiveBatch above;
+  above.primitives.emplace_back(draw::primitive::Rect{{1, 1, 2, 2}, ink});
+  above.primitives.emplace_back(draw::primitive::Rect{{3, 3, 4, 4}, ink});
+  std::vector<LayerDescription> descriptions;
+  descriptions.emplace_back(below);
+  descriptions.emplace_back(ui::Rect{100, 50, 300, 250});
+  descriptions.emplace_back(above);
+  PageLayerValues page;
+  page.primitives.emplace_back(draw::primitive::Rect{{5, 5, 6, 6}, ink});
+  page.zoom = 2;
+  page.origin = {-40, -20};
+  page.background = paper;
+
+  const std::vector<draw::RenderLayer> layers = scaled_render_layers(descriptions, 1.5f, page);
+  ASSERT_EQ(layers.size(), 3u);
+  EXPECT_EQ(layers[0].primitives.size(), 1u);
+  EXPECT_EQ(layers[2].primitives.size(), 2u) << "the batch after the page stays after it";
+  const draw::RenderLayer expected_batch = ui::ui_batch_to_layer(above, 1.5f);
+  EXPECT_EQ(layers[2].scale, expected_batch.scale);
+  EXPECT_EQ(layers[2].translation, expected_batch.translation);
+
+  const draw::RenderLayer& area = layers[1];
+  EXPECT_EQ(area.scale, 2.0f);
+  EXPECT_EQ(area.translation, (draw::Point{150 - 40, 75 - 20})) << "the scroll plus the scaled corner";
+  EXPECT_EQ(area.scissor, (draw::Rectangle{150, 75, 450, 375}));
+  EXPECT_EQ(area.background, paper);
+  ASSERT_EQ(area.primitives.size(), 2u) << "the paper, then the page";
+  const auto* backdrop = std::get_if<draw::primitive::Rect>(&area.primitives[0]);
+  ASSERT_NE(backdrop, nullptr);
+  // The paper fills exactly the scissor once the layer's transform is applied.
+  EXPECT_EQ(draw::layer_rect_to_pixels(area, backdrop->rect), *area.scissor);
+  const auto* drawn = std::get_if<draw::primitive::Rect>(&area.primitives[1]);
+  ASSERT_NE(drawn, nullptr);
+  EXPECT_EQ(drawn->rect, (draw::Rectangle{5, 5, 6, 6}));
+
+  // Without a page area, the batches alone; with two, each gets the page.
+  std::vector<LayerDescription> two;
+  two.emplace_back(ui::Rect{0, 0, 10, 10});
+  two.emplace_back(ui::Rect{20, 0, 30, 10});
+  const std::vector<draw::RenderLayer> both = scaled_render_layers(two, 1, page);
+  ASSERT_EQ(both.size(), 2u);
+  EXPECT_EQ(both[0].primitives.size(), 2u);
+  EXPECT_EQ(both[1].primitives.size(), 2u);
+  EXPECT_TRUE(scaled_render_layers({}, 1, page).empty());
+}
+
 TEST(Commands, DefaultChords) {
   struct Case {
     const char* key;

@@ -310,17 +310,27 @@ TEST(Welcome, TwoRowsClickedInOneFrameQueueTheLater) {
   EXPECT_EQ(chosen->request, WelcomeAction::OpenExisting);
 }
 
-TEST(Welcome, ServerRowTexts) {
+TEST(Welcome, ServerRowsShowTheLocationWithoutItsSchemeAndKeepItWhole) {
   struct Case {
-    std::string_view server, shown;
+    std::string server, shown;
   };
-  const Case cases[] = {{"smb://nas", "nas"},
-                        {"smb://work;ann@files:445", "work;ann@files:445"},
-                        {"smb://", ""},
-                        {"smb:/", "smb:/"},
-                        {"SMB://nas", "SMB://nas"},
-                        {"nas", "nas"}};
-  for (const Case& c : cases) EXPECT_EQ(server_row_text(c.server), c.shown) << c.server;
+  const std::vector<Case> cases = {{"smb://nas", "nas"},
+                                   {"smb://work;ann@files:445", "work;ann@files:445"},
+                                   {"smb://", ""},
+                                   {"smb:/", "smb:/"},
+                                   {"SMB://nas", "SMB://nas"},
+                                   {"nas", "nas"},
+                                   {"smb://smb://nas", "smb://nas"}};
+  std::vector<std::string> servers;
+  for (const Case& c : cases) servers.push_back(c.server);
+  const std::vector<ServerRow> rows = server_rows(servers);
+  ASSERT_EQ(rows.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(rows[i].label, cases[i].shown) << cases[i].server;
+    EXPECT_EQ(rows[i].kind, "Server");
+    EXPECT_EQ(rows[i].value, cases[i].server) << "in the given order";
+  }
+  EXPECT_TRUE(server_rows({}).empty());
 }
 
 TEST(Welcome, SavedServerRows) {

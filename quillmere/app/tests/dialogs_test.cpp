@@ -664,6 +664,11 @@ TEST(DialogSnapshots, NotebookPropertiesCustomizeTagsAndTheTagEditor) {
       open_notebook_properties(*state, summary("/home/ann/Notebooks/Work"));
       bt::settle(*state, kWindow, 1);
       EXPECT_TRUE(bt::matches_app_reference("notebook-properties-" + mode, bt::drawn(*state, kWindow, 1)));
+      // The colour menu: each colour's chip in the theme's shade of it, the notebook's own highlighted.
+      bt::click(state->ui, child(child(notebook_properties_popup_id(), "color row"), "colors"));
+      bt::settle(*state, kWindow, 1);
+      ASSERT_TRUE(ui::ui_popup_is_open(state->ui, child(notebook_properties_popup_id(), "colors")));
+      EXPECT_TRUE(bt::matches_app_reference("notebook-colours-" + mode, bt::drawn(*state, kWindow, 1)));
     }
     auto state = bt::headless_state(dark);
     bt::settle(*state, kWindow, 1);

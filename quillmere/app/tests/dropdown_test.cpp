@@ -167,6 +167,49 @@ TEST(DropdownRows, RowsShowTheCommandTableAndTheStates) {
   EXPECT_TRUE(rows.items[5].chip_color) << "a tag row shows its highlight";
 }
 
+TEST(TagMenuItems, EachTagIsItsNumberedCommandWithItsShortcutAndState) {
+  std::vector<canvas::NoteTag> tags(10, canvas::NoteTag{"Plain", 0, std::nullopt, std::nullopt, {}});
+  tags[0] = canvas::NoteTag{"To Do", 0, 0x0000FFu, 0x00FFFFu, {}};
+  tags[2].label = "Question";
+  const std::vector<TagMenuItem> items = tag_menu_items(tags, all_enabled_but({Command::note_tag(2)}));
+  ASSERT_EQ(items.size(), tags.size());
+  struct Expect {
+    std::size_t index;
+    std::string_view label;
+    std::string_view shortcut;
+    bool disabled;
+  };
+  // Ctrl and a digit serve the first nine tags only.
+  const Expect expected[] = {
+      {0, "To Do", "Ctrl+1", false}, {2, "Question", "Ctrl+3", true}, {8, "Plain", "Ctrl+9", false},
+      {9, "Plain", "", false}};
+  for (const Expect& e : expected) {
+    SCOPED_TRACE(e.index);
+    const TagMenuItem& item = items[e.index];
+    EXPECT_EQ(item.command, Command::note_tag(e.index));
+    EXPECT_EQ(item.label, e.label);
+    EXPECT_EQ(item.shortcut, e.shortcut);
+    EXPECT_EQ(item.disabled, e.disabled);
+    EXPECT_FALSE(item.icon.empty());
+  }
+  EXPECT_EQ(items[0].text_colour, colorref_to_rgba(0x0000FFu));
+  EXPECT_EQ(items[0].chip_colour, colorref_to_rgba(0x00FFFFu));
+  EXPECT_FALSE(items[1].text_colour.has_value());
+  // The menu shows the same rows, its icons in their own colours.
+  std::vector<MenuEntry> entries;
+  for (std::size_t i = 0; i < tags.size(); ++i) entries.push_back(TagEntry{tags[i], i});
+  const DropdownRows rows = dropdown_rows(entries, all_enabled_but({Command::note_tag(2)}));
+  ASSERT_EQ(rows.items.size(), items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(rows.items[i].label, items[i].label);
+    EXPECT_EQ(rows.items[i].shortcut, items[i].shortcut);
+    EXPECT_EQ(rows.items[i].disabled, items[i].disabled);
+    EXPECT_EQ(rows.items[i].icon, items[i].icon.front());
+    EXPECT_FALSE(rows.items[i].icon_color.has_value());
+  }
+}
+
 TEST(DropdownButton, AFaceLabelLosesItsTrailingEllipsis) {
   ASSERT_EQ(command_label(Command::Settings), "Settings\u2026");
   Harness h;

@@ -226,6 +226,34 @@ TEST(CommandStates, TheFramesListAnswersPerControl) {
   EXPECT_EQ(cached_command_state(list, Command::toggle(ToggleKind::Bold)).checked(), false);
 }
 
+TEST(CommandStates, AGroupsCommandsComeBackInTheirOrderWithTheirOwnStates) {
+  const auto state = page_state();
+  select(*state, 0, 5);
+  const std::size_t tags = user_tags(state->settings).size();
+  struct Case {
+    const char* name;
+    std::vector<Command> commands;
+  };
+  const std::vector<Case> cases = {
+      {"a ribbon group", {Command::Paste, Command::Cut, Command::Copy, Command::toggle(ToggleKind::Bold)}},
+      {"the tags, past the last one too", {Command::note_tag(0), Command::note_tag(1), Command::note_tag(tags)}},
+      {"one command twice", {Command::Undo, Command::Undo}},
+      {"none", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CommandStates states = command_states(*state, c.commands, format_of(*state));
+    ASSERT_EQ(states.size(), c.commands.size());
+    for (std::size_t i = 0; i < states.size(); ++i) {
+      EXPECT_EQ(states[i].command, c.commands[i]);
+      EXPECT_EQ(states[i].state, state_of(*state, c.commands[i])) << command_text(c.commands[i]);
+    }
+  }
+  // A tag past the user's list has no command to run.
+  EXPECT_FALSE(command_states(*state, std::vector{Command::note_tag(tags)}, format_of(*state))[0].state.enabled);
+  EXPECT_TRUE(command_states(*state, std::vector{Command::note_tag(0)}, format_of(*state))[0].state.enabled);
+}
+
 // --- Ribbon actions ---
 
 TEST(RibbonActions, CommandRunsTheCommand) {

@@ -473,7 +473,7 @@ TEST_F(NavigationMenu, TheColourRowsCheckTheSectionsColour) {
       {"a section not listed: no row", false, std::nullopt, {}},
   };
   for (const Case& c : cases) {
-    const std::vector<ui::MenuItem> rows = section_colour_rows(c.listed, c.stored);
+    const std::vector<ui::MenuItem> rows = section_colour_rows(c.listed, c.stored, ui::theme_light());
     ASSERT_EQ(rows.size(), 17u) << c.name;
     EXPECT_EQ(rows.back().label, "None") << c.name;
     std::vector<std::string> checked;

@@ -72,13 +72,45 @@ TEST(PrefetchCache, KeepsItsThirtyTwoNewestEntriesWithinTheirPictureBudget) {
 
 TEST(PrefetchCache, ARequestIsSentOnceUntilThirtyTwoOthersPushedItOut) {
   auto channel = notebook::fifo_channel<PrefetchRequest>();
-  PrefetchHandle handle{std::move(channel.first), {}, 32, make_prefetch_cache(), std::nullopt};
+  PrefetchHandle handle{std::move(channel.first), {}, make_prefetch_cache(), std::nullopt};
   const CacheKey first{"nb\nA.one", id(1)};
   EXPECT_TRUE(note_prefetch_request(handle, first));
   EXPECT_FALSE(note_prefetch_request(handle, first));
   for (std::uint8_t n = 2; n <= 33; ++n) EXPECT_TRUE(note_prefetch_request(handle, CacheKey{"nb\nA.one", id(n)}));
-  EXPECT_EQ(handle.recent.size(), 32u);
+  EXPECT_EQ(handle.queue.jobs.size(), 32u);
   EXPECT_TRUE(note_prefetch_request(handle, first));
+}
+
+TEST(PrefetchQueue, AJobGoesToTheFrontOnceAndTheOldestLeavePastTheLimit) {
+  const auto key = [](std::uint8_t n) { return CacheKey{"nb\nA.one", id(n)}; };
+  const CacheKey section{"nb\nB.one", std::nullopt};
+  struct Case {
+    const char* name;
+    std::vector<CacheKey> queued;  // in the order requeued
+    std::size_t limit;
+    std::vector<CacheKey> expected;  // most recent first
+  };
+  const Case cases[] = {
+      {"newest first", {key(1), key(2), key(3)}, 32, {key(3), key(2), key(1)}},
+      {"a target queued again moves to the front, once", {key(1), key(2), key(1)}, 32, {key(1), key(2)}},
+      {"a section and its pages are different targets", {section, key(1)}, 32, {key(1), section}},
+      {"the oldest past the limit leave", {key(1), key(2), key(3), key(4)}, 2, {key(4), key(3)}},
+      {"requeued before the limit bites, it stays", {key(1), key(2), key(1), key(3)}, 2, {key(3), key(1)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PrefetchQueue queue;
+    queue.limit = c.limit;
+    for (const CacheKey& job : c.queued) requeue_prefetch_job(queue, job);
+    EXPECT_EQ(queue.jobs, std::deque<CacheKey>(c.expected.begin(), c.expected.end()));
+  }
+  PrefetchQueue queue;
+  requeue_prefetch_job(queue, key(1));
+  requeue_prefetch_job(queue, key(2));
+  EXPECT_TRUE(take_prefetch_job(queue, key(1)));
+  EXPECT_FALSE(take_prefetch_job(queue, key(1))) << "taken already";
+  EXPECT_FALSE(take_prefetch_job(queue, section)) << "never queued";
+  EXPECT_EQ(queue.jobs, std::deque<CacheKey>{key(2)});
 }
 
 // A notebook folder of one section of 2,000 pages ("Page 1" … "Page 2000"), built by the store's writer.
@@ -123,7 +155,7 @@ TEST(PrefetchThread, TheNextPageOfALongSectionIsShownFromTheCache) {
   run_prefetch_frame(*state);
   ASSERT_TRUE(state->workers.prefetch.has_value());
   const std::string key = *shown_section_key(*state);
-  EXPECT_EQ(state->workers.prefetch->recent, (std::deque<CacheKey>{CacheKey{key, page_at(*state, 1)}}));
+  EXPECT_EQ(state->workers.prefetch->queue.jobs, (std::deque<CacheKey>{CacheKey{key, page_at(*state, 1)}}));
   ASSERT_TRUE(prepared(*state, page_at(*state, 1)));
 
   // The page list's road: the prepared page itself is shown, and it leaves the cache.

@@ -157,7 +157,7 @@ TEST_F(ServerDialogTest, SignInBrowseAndOpenANotebookWithThePasswordTheKeyringKe
   bt::frame(*state, kSize);
   ASSERT_TRUE(state->server_dialog.has_value());
   EXPECT_EQ(form().stage, ServerStage::AddressPage);
-  EXPECT_EQ(state->ui.focused, server_rows::address_field_id());
+  EXPECT_EQ(state->ui.focused, server_form::address_field_id());
   EXPECT_EQ(form().remember, RememberOption::Off) << "secret-tool is on the path";
 
   // An address the dialog cannot read keeps it on the address page with the hint.
@@ -172,7 +172,7 @@ TEST_F(ServerDialogTest, SignInBrowseAndOpenANotebookWithThePasswordTheKeyringKe
   ASSERT_EQ(form().stage, ServerStage::SignInPage);
   EXPECT_FALSE(form().status.has_value());
   bt::frame(*state, kSize);
-  EXPECT_EQ(state->ui.focused, server_rows::name_field_id()) << "the name is empty";
+  EXPECT_EQ(state->ui.focused, server_form::name_field_id()) << "the name is empty";
   ASSERT_TRUE(ui::ui_last_rect(state->ui, child("remember")).has_value());
 
   click(button("connect"));
@@ -379,9 +379,9 @@ TEST_F(ServerDialogTest, TheLabelledRowsLineUpAndTellTheirFields) {
     std::string_view name;
   };
   const Case cases[] = {
-      {"Name:", server_rows::name_field_id(), "Name"},
-      {"Password:", server_rows::password_field_id(), "Password"},
-      {"Domain:", server_rows::domain_field_id(), "Domain"},
+      {"Name:", server_form::name_field_id(), "Name"},
+      {"Password:", server_form::password_field_id(), "Password"},
+      {"Domain:", server_form::domain_field_id(), "Domain"},
   };
   const float u = state->ui.theme.text_size;
   std::optional<float> field_left;
@@ -404,8 +404,8 @@ TEST_F(ServerDialogTest, TheLabelledRowsLineUpAndTellTheirFields) {
   // The password shows bullets only, to assistive technology as on the screen.
   form().password = "s3cret";
   bt::frame(*state, kSize);
-  EXPECT_EQ(node_text(*state, server_rows::password_field_id()), "\u2022\u2022\u2022\u2022\u2022\u2022");
-  const ui::AccessNode* password = ui::ui_node_access(state->ui, server_rows::password_field_id());
+  EXPECT_EQ(node_text(*state, server_form::password_field_id()), "\u2022\u2022\u2022\u2022\u2022\u2022");
+  const ui::AccessNode* password = ui::ui_node_access(state->ui, server_form::password_field_id());
   ASSERT_NE(password, nullptr);
   EXPECT_EQ(password->value.value_or("").find("s3cret"), std::string::npos);
 }

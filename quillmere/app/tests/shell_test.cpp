@@ -94,6 +94,43 @@ TEST(Gallery, PenStrokeThickness) {
   for (const Case& c : cases) EXPECT_FLOAT_EQ(pen_stroke_thickness(c.pen), c.thickness) << c.pen.width;
 }
 
+TEST(ColorGrid, CellsAreNamedInOrderShadedByTheThemeAndCheckOnlyTheCurrentColour) {
+  const NamedColour colours[] = {{"Blue", 0xE4A88A}, {"Red", 0x9795EE}, {"Also Red", 0x9795EE}};
+  struct Case {
+    const char* name;
+    std::optional<std::uint32_t> current;
+    std::vector<bool> checked;
+  };
+  const Case cases[] = {
+      {"no current colour", std::nullopt, {false, false, false}},
+      {"the first", 0xE4A88A, {true, false, false}},
+      {"a colour listed twice checks both", 0x9795EE, {false, true, true}},
+      {"a colour outside the list", 0x000000, {false, false, false}},
+  };
+  for (const ui::UiTheme& theme : {ui::theme_light(), ui::theme_dark()}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      const std::vector<ColorGridItem> items = color_grid_items(colours, theme, c.current);
+      const std::vector<ui::MenuItem> rows = color_grid_menu_items(colours, theme, c.current);
+      ASSERT_EQ(items.size(), 3u);
+      ASSERT_EQ(rows.size(), 3u);
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(items[i].label, colours[i].name);
+        EXPECT_EQ(items[i].colour, colours[i].colour);
+        EXPECT_EQ(items[i].swatch, ui::theme_palette(theme, colorref_to_rgba(colours[i].colour))[4]);
+        EXPECT_EQ(items[i].checked, c.checked[i]) << i;
+        EXPECT_EQ(rows[i].label, items[i].label);
+        EXPECT_EQ(rows[i].chip_color, items[i].swatch);
+        EXPECT_EQ(rows[i].checked, c.checked[i] ? ui::CheckState::Checked : ui::CheckState::Unchecked) << i;
+      }
+    }
+  }
+  // The theme decides the shade: the same colour is drawn lighter on a dark theme's menus.
+  const ui::Rgba light = color_grid_items(colours, ui::theme_light(), std::nullopt)[0].swatch;
+  const ui::Rgba dark = color_grid_items(colours, ui::theme_dark(), std::nullopt)[0].swatch;
+  EXPECT_NE(light, dark);
+}
+
 TEST(TagIcons, ArtThenShapeThenColourSample) {
   const canvas::NoteTag to_do{"To Do", 3, {}, {}, {}};
   const canvas::NoteTag unreadable_art{"Mine", 13, {}, {}, "missing"};

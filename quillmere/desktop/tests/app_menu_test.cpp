@@ -251,6 +251,15 @@ TEST(AppIcon, EverySizeScalesFromTheBuiltInPicture) {
     EXPECT_EQ(scaled.width, size);
     EXPECT_EQ(scaled.pixels.size(), std::size_t{size} * size * 4u) << size;
   }
+  // The window is offered seven sizes, smallest first, each scaled from the same picture.
+  const std::vector<draw::IconImage> offered = window_icon_images(icon);
+  std::vector<std::uint32_t> sides;
+  for (const draw::IconImage& image : offered) {
+    sides.push_back(image.width);
+    EXPECT_EQ(image.height, image.width);
+    EXPECT_EQ(image.pixels, scaled_app_icon(icon, image.width).pixels) << image.width;
+  }
+  EXPECT_EQ(sides, (std::vector<std::uint32_t>{16, 24, 32, 48, 64, 128, 256}));
 }
 
 }  // namespace

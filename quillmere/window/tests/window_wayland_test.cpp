@@ -145,7 +145,7 @@ TEST(WaylandClient, WindowOpensAndReportsItsSize) {
     ASSERT_TRUE(drawn.has_value()) << drawn.error();
     // Debian 12's sway offers no toplevel icons: the window is left as it was, and goes on below.
     const std::vector<IconImage> icons{{16, 16, std::vector<std::uint8_t>(16 * 16 * 4, 200)}};
-    EXPECT_FALSE(window->set_toplevel_icon(icons));
+    EXPECT_FALSE(window->offer_icon_images(icons));
 
     // The output's scale doubled: the window keeps its logical size in twice the pixels.
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");

@@ -221,7 +221,7 @@ TEST(WindowX11, OpensWithTheLogicalSizesAskedAtTheDesktopsScale) {
 
 // The GPU layer takes the window by its native handles: a cleared and presented frame is what the
 // server shows, over the window's whole pixel size.
-TEST(WindowX11, TheWindowCarriesItsIconAndTakesNoWaylandOne) {
+TEST(WindowX11, TheWindowCarriesItsIconAndTakesItAtEverySizeOffered) {
   X11_LOOP_OR_FAIL();
   // A 2 × 2 icon: one opaque red pixel, one half-transparent green, two clear.
   quillmere::IconImage icon{2, 2, {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 0, 0, 9, 9, 9, 0}};
@@ -241,16 +241,33 @@ TEST(WindowX11, TheWindowCarriesItsIconAndTakesNoWaylandOne) {
             Success);
   ASSERT_NE(data, nullptr) << "the window has an icon property";
   // Xlib hands 32-bit items as longs: width, height, then ARGB words.
-  const auto* items = reinterpret_cast<const unsigned long*>(data);
+  const unsigned long* items = reinterpret_cast<const unsigned long*>(data);
   ASSERT_EQ(count, 6u);
   EXPECT_EQ(items[0], 2u);
   EXPECT_EQ(items[1], 2u);
   EXPECT_EQ(items[2] & 0xFFFFFFFFu, 0xFFFF0000u);
   EXPECT_EQ((items[3] >> 24) & 0xFFu, 128u);
   XFree(data);
+
+  // Offered at two sizes, the property holds both, each with its size first.
+  const quillmere::IconImage large{3, 3, std::vector<std::uint8_t>(3 * 3 * 4, 255)};
+  const std::vector<quillmere::IconImage> icons{icon, large};
+  ASSERT_TRUE(window->offer_icon_images(icons));
+  data = nullptr;
+  ASSERT_EQ(XGetWindowProperty(server, static_cast<::Window>(xid(*window)), XInternAtom(server, "_NET_WM_ICON", False),
+                               0, 64, False, AnyPropertyType, &type, &format, &count, &after, &data),
+            Success);
+  ASSERT_NE(data, nullptr);
+  items = reinterpret_cast<const unsigned long*>(data);
+  ASSERT_EQ(count, 6u + 2u + 9u);
+  EXPECT_EQ(items[0], 2u);
+  EXPECT_EQ(items[2] & 0xFFFFFFFFu, 0xFFFF0000u);
+  EXPECT_EQ(items[6], 3u);
+  EXPECT_EQ(items[7], 3u);
+  EXPECT_EQ(items[8] & 0xFFFFFFFFu, 0xFFFFFFFFu);
+  XFree(data);
   XCloseDisplay(server);
-  const std::vector<quillmere::IconImage> icons{icon};
-  EXPECT_FALSE(window->set_toplevel_icon(icons)) << "an X11 window has no Wayland toplevel";
+  EXPECT_FALSE(window->offer_icon_images({})) << "nothing to offer";
 }
 
 TEST(WindowX11, TheGpuLayerDrawsIntoTheWindow) {
