@@ -240,7 +240,7 @@ TEST(NotebookSearch, ARowOfAnotherPageOfTheSectionOpensThatPageAtItsFirstHit) {
   EXPECT_EQ(state.search.page_hits[0].selection.anchor_offset, 4u);
 }
 
-TEST(NotebookSearch, ARowOfAnotherSectionOpensItThroughThePageItRemembers) {
+TEST(NotebookSearch, ARowOfAnotherSectionOpensItAtTheRowsPage) {
   SearchedNotebook book;
   ASSERT_TRUE(book.state->section_view);
   AppState& state = *book.state;
@@ -255,7 +255,7 @@ TEST(NotebookSearch, ARowOfAnotherSectionOpensItThroughThePageItRemembers) {
   ASSERT_NE(section, nullptr);
   EXPECT_EQ(section->notebook, book.work);
   EXPECT_EQ(section->section, "Trips.one");
-  EXPECT_EQ(state.workers.last_pages.at(row.key), row.page);
+  EXPECT_EQ(section->page, row.page);
 
   bt::run_queued_places(state);
   bt::frame(state, kWindow);
