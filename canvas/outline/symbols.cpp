@@ -101,7 +101,7 @@ constexpr StandIn kWingdings2[] = {
 };
 // The third font's right-pointing bullet triangle.
 constexpr StandIn kWingdings3[] = {
-    {0x7D, 0x25B6},
+    {0x7D, 0x25B8},
 };
 
 std::span<const StandIn> stand_ins(WingdingsFont font) {

@@ -81,7 +81,7 @@ TEST(SymbolFonts, AMissingWingdingsFontDrawsItsCodesAsTheirUnicodeCharacters) {
       {"WINGDINGS", "(*", false, "\u260E\u2709"},
       {"Wingdings 2", "\u009C\u009D", false, "\u2B58\u29BF"},
       {"wingdings2", "P", false, "\u2714"},
-      {"Wingdings 3", "}", false, "\u25B6"},
+      {"Wingdings 3", "}", false, "\u25B8"},
       {"Wingdings 3", "l", false, "\uF06C"},          // no stand-in in the third font
       {"Wingdings", "\u00B7", false, "\uF0B7"},      // a code with no close character
       {"Wingdings", "\u0100a", false, "\u0100\u264B"},  // U+0100 stays; a is the fourth sign
