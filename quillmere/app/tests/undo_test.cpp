@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <thread>
 
 #include "quillmere/app/content.hpp"
@@ -15,7 +14,6 @@
 #include "quillmere/app/saving.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
 #include "quillmere/app/tests/work_notebook.hpp"
-#include "quillmere/app/undo/filetime.hpp"
 #include "quillmere/app/undo/section_entries.hpp"
 #include "quillmere/app/undo/undo_op.hpp"
 #include "quillmere/app/undo/undo_steps.hpp"
@@ -204,6 +202,14 @@ struct Notebook : bt::WorkNotebook {
     return done ? std::move(*done) : std::nullopt;
   }
   std::vector<std::string> recycled_titles() const { return titles_of(recycled_pages()); }
+  // Text typed into the shown page's last outline that is not its title (its title when it has no
+  // other), and saved.
+  void type(std::string_view text) {
+    for (const canvas::EditableOutline& outline : state->canvas->editor.outlines)
+      if (!outline.title) (void)canvas::focus_outline(state->canvas->editor, outline.identity);
+    record_outcome(*state, canvas::type_text(*state->canvas, text));
+    ASSERT_TRUE(commit_page_edit(*state));
+  }
   std::vector<std::string> trips_titles() const { return titles_of(section_pages("Trips.one")); }
 };
 
@@ -394,17 +400,11 @@ TEST(StructuralSteps, APageMovesToAnotherSectionAndBack) {
 TEST(UndoCommand, EditsOfAPageSurviveASwitchToAnotherPage) {
   Notebook book;
   AppState& state = *book.state;
-  const auto type = [&](std::string_view text) {
-    for (const canvas::EditableOutline& outline : state.canvas->editor.outlines)
-      if (!outline.title) (void)canvas::focus_outline(state.canvas->editor, outline.identity);
-    record_outcome(state, canvas::type_text(*state.canvas, text));
-    ASSERT_TRUE(commit_page_edit(state));
-  };
   const ExGuid plan = *state.section_view->current_page;
-  type("first words");
+  book.type("first words");
   const std::string typed = page_texts(state.canvas->editor);
   ASSERT_TRUE(show_section_page(state, book.page_titled("Second")));
-  type("on the second page");
+  book.type("on the second page");
   ASSERT_TRUE(show_section_page(state, plan));
   EXPECT_EQ(page_texts(state.canvas->editor), typed);
   ASSERT_FALSE(state.canvas->editor.undo.empty()) << "the kept editor is back";
@@ -433,38 +433,17 @@ TEST(UndoCommand, AnotherProgramsChangeToAPageLeftTakesItsKeptEditor) {
         if (const auto* words = std::get_if<onestore::TextObject>(&paragraph.content)) text += words->text.text + "\n";
     return text;
   };
-  const auto type = [&](std::string_view text) {
-    for (const canvas::EditableOutline& outline : state.canvas->editor.outlines)
-      if (!outline.title) (void)canvas::focus_outline(state.canvas->editor, outline.identity);
-    record_outcome(state, canvas::type_text(*state.canvas, text));
-    ASSERT_TRUE(commit_page_edit(state));
-  };
   const ExGuid plan = *state.section_view->current_page;
   const ExGuid second = book.page_titled("Second");
-  type("first words");
+  book.type("first words");
   ASSERT_TRUE(show_section_page(state, second));
-  type("on the second page");
+  book.type("on the second page");
   ASSERT_EQ(state.history.saved_editors.size(), 1u);
   ASSERT_GT(count_page_marks(state.history.undo, plan), 0u);
   book.wait_published();
 
   // The other program reads the published file, retitles Plan and renames its copy over the file.
-  const fs::path file = fs::path(book.work) / "Plans.one";
-  auto section = onestore::open_section_image(std::make_shared<onestore::ClearArena>(), bt::file_bytes(file));
-  ASSERT_TRUE(section.has_value());
-  auto model = onestore::open_page_model(*section, plan);
-  ASSERT_TRUE(model.has_value());
-  auto ops = retitle_ops(*model, "Plan B");
-  ASSERT_TRUE(ops.has_value()) << ops.error();
-  ASSERT_TRUE(onestore::apply_ops(*section, "Bob", onestore::Edit{filetime_now(), wrap_page_ops(std::move(*ops), plan)}));
-  ASSERT_TRUE(onestore::commit_section(*section).has_value());
-  const std::vector<std::uint8_t> image = onestore::current_image(*section);
-  const fs::path staging = file.parent_path() / ".Plans.one.elsewhere";
-  {
-    std::ofstream out(staging, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-  }
-  fs::rename(staging, file);
+  bt::retitle_elsewhere(fs::path(book.work) / "Plans.one", plan, "Plan B");
 
   const auto listed_title = [&]() -> std::string {
     for (const onestore::PageListEntry& entry : state.section_view->pages)
