@@ -428,12 +428,6 @@ TEST_F(PrintNotebook, ASheetCarriesThePagesTemplateArt) {
   const auto pdftoppm = find_program("pdftoppm");
   ASSERT_TRUE(pdftoppm) << "pdftoppm is needed";
   const std::filesystem::path sheet = folder / "bamboo-sheet";
-  auto drawn = run_program({pdftoppm->string(), "-r", "72", "-f", "1", "-l", "1", "-singlefile", "-png", pdf.string(),
-                            sheet.string()});
-  ASSERT_TRUE(drawn && drawn->status == 0);
-  // Kept beside the build for a look: the sheet as the printer gets it.
-  std::filesystem::copy_file(sheet.string() + ".png", std::filesystem::temp_directory_path() / "quillmere-bamboo-sheet.png",
-                             std::filesystem::copy_options::overwrite_existing);
   auto raw = run_program({pdftoppm->string(), "-r", "72", "-f", "1", "-l", "1", "-singlefile", pdf.string(),
                           sheet.string()});
   ASSERT_TRUE(raw && raw->status == 0);
