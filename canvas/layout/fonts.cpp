@@ -56,6 +56,13 @@ CanvasFontData new_font_data(ui::FontView bytes) {
 
 bool system_has_family(std::string_view family) { return ui::system_has_font_family(family); }
 
+bool context_has_family(CanvasFonts& fonts, std::string_view family) {
+  if (const auto known = fonts.system_families.find(family); known != fonts.system_families.end()) return known->second;
+  const bool present = fonts.system_has && fonts.system_has(family);
+  fonts.system_families.emplace(std::string(family), present);
+  return present;
+}
+
 std::expected<std::string, LayoutError> register_substitute_face(CanvasFonts& fonts, const CanvasFontData& data,
                                                                  bool built_in) {
   const std::span<const std::uint8_t> bytes = data.bytes.bytes();

@@ -84,6 +84,8 @@ class CanvasFonts {
   // Asks whether the system has a family; made once with the context.
   SystemFamilies system_has;
   std::optional<bool> has_cambria_math;  // asked on first need
+  // The answers of `system_has` so far, by family: asked once each, not once per layout.
+  std::map<std::string, bool, std::less<>> system_families;
   std::set<std::uint64_t> hhea_faces;    // identities of font data measured by hhea
   std::map<std::string, SubstituteEntry> substitutes;
 
@@ -109,6 +111,8 @@ class CanvasFonts {
 };
 
 bool system_has_family(std::string_view family);
+// `fonts.system_has(family)`, asked once per family and context.
+bool context_has_family(CanvasFonts& fonts, std::string_view family);
 
 // A new context with the built-in faces of every family the system lacks.
 CanvasFonts register_font_substitutes();

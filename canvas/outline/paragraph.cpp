@@ -49,7 +49,7 @@ std::expected<Marker, LayoutError> lay_out_marker(const LayoutContext& context, 
   }
   if (text.find(kReplacement) != std::string::npos) return std::unexpected(LayoutError::UnsupportedContent);
   const std::optional<std::string>& font = list->font ? list->font : own.font ? own.font : first.font;
-  if (font) text = map_symbol_font_text(*font, text);
+  if (font) text = displayed_font_text(context.fonts, *font, text);
   onestore::Format format;
   format.font = font;
   format.font_size = own.font_size ? own.font_size : first.font_size;
@@ -92,6 +92,12 @@ float tag_size_for(std::optional<float> font_size) {
   if (size >= 18) return 18;
   if (size < 10) return 9;
   return 12;
+}
+
+std::string displayed_font_text(CanvasFonts& fonts, std::string_view font, std::string_view text) {
+  // Only a Wingdings font's absence changes what is drawn, so no other family is looked up.
+  const bool present = !wingdings_font(font) || context_has_family(fonts, font);
+  return displayed_symbol_font_text(font, text, present);
 }
 
 std::uint32_t next_list_number(const ListCounter* previous, std::string_view format) {

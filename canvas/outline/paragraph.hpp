@@ -124,6 +124,11 @@ float tag_size_for(std::optional<float> font_size);
 // the largest u32.
 std::uint32_t next_list_number(const ListCounter* previous, std::string_view format);
 
+// Text set in `font` as it is drawn with these fonts: the symbol-font mappings, with the Unicode stand-ins
+// of a Wingdings font the system lacks (`displayed_symbol_font_text`). List markers and the bullet
+// gallery draw their bullets through it.
+std::string displayed_font_text(CanvasFonts& fonts, std::string_view font, std::string_view text);
+
 // The indent of a level: InvalidIndentation for a level of 0, an indent value negative or not finite,
 // or an indent not finite.
 [[nodiscard]] std::expected<float, LayoutError> level_indent(std::span<const float> indents, std::uint32_t level);

@@ -213,6 +213,25 @@ void show_opened_path(AppState& state, const std::string& path,
   if (auto shown = show_content(state, std::move(**opened)); !shown) report(shown.error());
 }
 
+namespace content_detail {
+
+// What the window kept of pages another program changed describes them as they were: their kept
+// editors with their undo marks, and what the prefetch laid out of them. A notice naming no page stands
+// for the whole section. The shown page is merged with the change instead.
+void forget_changed_pages(AppState& state, std::span<const onestore::ExGuid> changed) {
+  const SectionView& view = *state.section_view;
+  std::vector<onestore::ExGuid> pages(changed.begin(), changed.end());
+  if (changed.empty())
+    for (const onestore::PageListEntry& entry : view.pages) pages.push_back(entry.page);
+  if (view.current_page) std::erase(pages, *view.current_page);
+  forget_page_history(state.history, pages);
+  if (!state.workers.prefetch) return;
+  if (const std::optional<std::string> key = shown_section_key(state))
+    forget_prefetched_pages(*state.workers.prefetch, *key, changed.empty() ? std::span<const onestore::ExGuid>{} : pages);
+}
+
+}  // namespace content_detail
+
 void refresh_shown_section(AppState& state) {
   if (!state.section_view || !state.section_view->section) return;
   SectionView& view = *state.section_view;
@@ -243,6 +262,7 @@ void refresh_shown_section(AppState& state) {
   }
   if (!pages_changed) return;
   note_changed_pages(state, changed_pages);
+  content_detail::forget_changed_pages(state, changed_pages);
   // What another program changed is found by the next search (a notice naming no page: the whole
   // section read again).
   request_search_index(state, std::move(changed_pages));

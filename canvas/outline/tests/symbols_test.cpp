@@ -60,6 +60,39 @@ TEST(SymbolFonts, TheFontNameChoosesTheMapping) {
   EXPECT_EQ(canvas::map_symbol_font_text("Symbola", "a"), "a");
 }
 
+// Without the Wingdings font, the bullet gallery's codes of each Wingdings font draw as the characters
+// Unicode has for their pictures; with it, and for codes without such a character, the Private Use
+// forms stay. Symbol text is the same either way.
+TEST(SymbolFonts, AMissingWingdingsFontDrawsItsCodesAsTheirUnicodeCharacters) {
+  const struct {
+    const char* font;
+    const char* text;
+    bool present;
+    const char* drawn;
+  } cases[] = {
+      {"Wingdings", "l", false, "\u25CF"},           // ●
+      {"Wingdings", "v", false, "\u2756"},           // ❖
+      {"Wingdings", "w", false, "\u2B25"},           // ⬥
+      {"Wingdings", "\u00A7", false, "\u25AA"},      // ▪
+      {"Wingdings", "\u00B2", false, "\u27E1"},      // ⟡
+      {"Wingdings", "\u00D8", false, "\u27A2"},      // ➢
+      {"Wingdings", "\u00FC", false, "\u2714"},      // ✔
+      {"Wingdings", "JKL", false, "\u263A\U0001F610\u2639"},
+      {"WINGDINGS", "(*", false, "\u260E\u2709"},
+      {"Wingdings 2", "\u009C\u009D", false, "\u2B58\u29BF"},
+      {"wingdings2", "P", false, "\u2714"},
+      {"Wingdings 3", "}", false, "\u25B8"},
+      {"Wingdings 3", "l", false, "\uF06C"},          // no stand-in in the third font
+      {"Wingdings", "\u00B7", false, "\uF0B7"},      // a code with no close character
+      {"Wingdings", "\u0100a", false, "\u0100\u264B"},  // U+0100 stays; a is the fourth sign
+      {"Wingdings", "l", true, "\uF06C"},             // the font draws its own codes
+      {"Symbol", "a", false, "\u03B1"},
+      {"Wingding", "l", false, "l"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(canvas::displayed_symbol_font_text(c.font, c.text, c.present), c.drawn) << c.font << " " << c.text;
+}
+
 TEST(SymbolFonts, ControlCharactersBecomeSpaces) {
   EXPECT_EQ(controls("a\tb"), "a b");
   EXPECT_EQ(controls("a\nb\r"), "a b ");

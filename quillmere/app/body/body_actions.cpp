@@ -1,5 +1,6 @@
 #include "quillmere/app/body/body_actions.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "quillmere/app/body/tab_row.hpp"
@@ -9,6 +10,7 @@
 #include "quillmere/app/recycle/recycle.hpp"
 #include "quillmere/app/frame.hpp"
 #include "quillmere/app/jobs/jobs.hpp"
+#include "quillmere/app/links/links.hpp"
 #include "quillmere/app/saving.hpp"
 #include "quillmere/app/switch_section.hpp"
 #include "quillmere/app/undo/notebook_jobs.hpp"
@@ -17,6 +19,14 @@
 namespace quillmere {
 
 namespace body_actions_detail {
+
+// A section opened in place shows the page it was asked for, when it lists that page.
+std::expected<void, std::string> show_asked_page(AppState& state, const std::optional<onestore::ExGuid>& page) {
+  if (!page || !state.section_view ||
+      std::ranges::find(state.section_view->pages, *page, &onestore::PageListEntry::page) == state.section_view->pages.end())
+    return {};
+  return show_section_page(state, *page);
+}
 
 std::expected<void, std::string> open_section(AppState& state, const library_action::OpenSection& open) {
   // The listing of the notebook asked for: the shown one's, or another open notebook's.
@@ -32,7 +42,8 @@ std::expected<void, std::string> open_section(AppState& state, const library_act
     if (!handle) return lock_protected_section(state, open.notebook, open.section);
     auto content = open_handle_content(std::move(handle), open.notebook + "/" + open.section, open.notebook);
     if (!content) return std::unexpected("Couldn't open the section " + open.section + ": " + content.error());
-    return show_content(state, std::move(*content));
+    if (auto shown = show_content(state, std::move(*content)); !shown) return shown;
+    return show_asked_page(state, open.page);
   }
   // An open notebook's section opens through it on a worker job, at the page last shown there; the frame
   // shows it once its page is laid out.
@@ -45,21 +56,23 @@ std::expected<void, std::string> open_section(AppState& state, const library_act
       return {};
     }
     const std::string key = compose_key(*through, open.section);
+    std::optional<onestore::ExGuid> page = open.page ? open.page : remembered_page(state.workers.last_pages, key);
     spawn_open_section_at_job(state.workers,
-                              OpenSectionAtRequest{notebook_change_events(state.proxy), through, open.section,
-                                                   remembered_page(state.workers.last_pages, key)});
+                              OpenSectionAtRequest{notebook_change_events(state.proxy), through, open.section, page});
     state.workers.pending_since = JobClock::now();
     return {};
   }
   if (loose) {
     auto content = open_section_content(open.section, std::nullopt, state.cache_dir, state.proxy);
     if (!content) return std::unexpected("Couldn't open the section: " + content.error());
-    return show_content(state, std::move(*content));
+    if (auto shown = show_content(state, std::move(*content)); !shown) return shown;
+    return show_asked_page(state, open.page);
   }
   auto content = open_notebook_content(open.notebook, open.section, state.cache_dir, state.proxy);
   if (!content) return std::unexpected("Couldn't open the section " + open.section + ": " + content.error());
   if (!*content) return std::unexpected("Couldn't open the section " + open.section + ": it has no page");
-  return show_content(state, std::move(**content));
+  if (auto shown = show_content(state, std::move(**content)); !shown) return shown;
+  return show_asked_page(state, open.page);
 }
 
 // The notebook the action names, read as a library for its section-file job.

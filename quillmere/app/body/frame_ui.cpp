@@ -210,7 +210,6 @@ std::expected<void, std::string> build_frame_ui(AppState& state, float scale, ui
     if (!set) std::fprintf(stderr, "%s\n", set.error().c_str());
   }
   follow_shown_section(state);
-  take_pending_page(state);
   run_pending_page_action(state);
   prune_recent_navigation(state);
   // New sections registered and the shown page followed before the window shows what is unread.

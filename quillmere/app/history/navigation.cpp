@@ -46,12 +46,6 @@ std::optional<Place> shown_place(const AppState& state) {
   return Place{view.notebook, library_section_path(notebook, view.path), *view.current_page};
 }
 
-// A section opened to show a page of it shows some page first; that one is no visit.
-bool page_on_its_way(const AppState& state, const Place& shown) {
-  const auto pending = state.links.pending_pages.find(compose_key(shown.notebook, shown.section));
-  return pending != state.links.pending_pages.end() && pending->second != shown.page;
-}
-
 void save(const AppState& state) {
   if (auto saved = save_settings(state); !saved) std::fprintf(stderr, "%s\n", saved.error().c_str());
 }
@@ -138,7 +132,7 @@ namespace navigation_detail {
 // Whether the shown page was visited and was not the first recent place already.
 bool visit_shown_place(AppState& state) {
   std::optional<Place> place = shown_place(state);
-  if (!place || page_on_its_way(state, *place)) return false;
+  if (!place) return false;
   const std::vector<Place>& recent = state.navigation.recent;
   const bool already_first = !recent.empty() && recent.front() == *place;
   visit_place(state.navigation, std::move(*place));

@@ -259,6 +259,26 @@ void forget_prefetched_section(PrefetchHandle& handle, std::string_view section)
   if (handle.around && same_section(*handle.around, section)) handle.around.reset();
 }
 
+void forget_prefetched_pages(PrefetchHandle& handle, std::string_view section, std::span<const onestore::ExGuid> pages) {
+  const auto changed = [&](const CacheKey& key) {
+    return same_section(key, section) && (pages.empty() || (key.page && std::ranges::find(pages, *key.page) != pages.end()));
+  };
+  std::vector<canvas::PageEditor> dropped;  // dropped outside the lock
+  if (handle.cache) {
+    auto guard = handle.cache->lock();
+    if (!guard.poisoned()) {
+      for (CacheEntry& entry : guard->entries) {
+        if (!changed(entry.key) || !entry.editor) continue;
+        dropped.push_back(std::move(*entry.editor));
+        entry.editor.reset();
+        entry.stored.reset();
+      }
+    }
+  }
+  std::erase_if(handle.recent, changed);
+  if (handle.around && same_section(*handle.around, section)) handle.around.reset();
+}
+
 std::optional<std::string> shown_section_key(const AppState& state) {
   if (!state.section_view || state.section_view->notebook.empty() || !state.library ||
       state.library->path != state.section_view->notebook)

@@ -20,6 +20,7 @@
 #include <expected>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -113,6 +114,10 @@ bool note_prefetch_request(PrefetchHandle& handle, const CacheKey& key);
 void forget_prefetched_section(PrefetchHandle& handle, std::string_view section);
 // The same for the cache alone (a window without a prefetch thread yet).
 void forget_cached_section(const PrefetchCacheHandle& cache, std::string_view section);
+// Pages of the section another program changed: what was laid out of them goes (their decoded pictures
+// stay, a switch checks them by their bytes), and so do their recent keys, so that the next frame asks
+// for the changed neighbours of the shown page again. No pages: every page of the section.
+void forget_prefetched_pages(PrefetchHandle& handle, std::string_view section, std::span<const onestore::ExGuid> pages);
 // The pages before and after the shown one and the sections beside the shown section, asked for.
 void queue_prefetch(AppState& state);
 // The shown section's page `page` asked for (the page list's row under the pointer calls this too).

@@ -106,6 +106,9 @@ namespace library_action {
 struct OpenSection {
   std::string notebook;  // the folder; the file itself for a loose section
   std::string section;   // relative to the folder
+  // The page to show once the section arrives (a link's, a search result's, a place's); none: the page
+  // last shown there. A page the section does not list gives way to its first.
+  std::optional<onestore::ExGuid> page = std::nullopt;
   friend bool operator==(const OpenSection&, const OpenSection&) = default;
 };
 struct ReorderSections {

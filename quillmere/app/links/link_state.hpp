@@ -2,7 +2,6 @@
 // frames: plain records, read and changed by links.hpp, link_dialog.hpp and text_menu.hpp.
 #pragma once
 
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,8 +31,6 @@ struct TextMenuState {
 struct LinkState {
   std::optional<LinkDialogState> dialog;
   std::optional<TextMenuState> text_menu;
-  // The page to show once a section opens, filed under the section's key (`compose_key`).
-  std::map<std::string, onestore::ExGuid> pending_pages;
 };
 
 }  // namespace quillmere

@@ -90,8 +90,7 @@ void go_to_notebook_place(AppState& state, const std::string& notebook, const st
                                                 : state.section_view->notebook == notebook &&
                                                       links_detail::shown_section_path(*state.section_view) == section);
   if (!shown) {
-    if (page) state.links.pending_pages[compose_key(notebook, section)] = *page;
-    state.outcomes.emplace_back(action::Library{library_action::OpenSection{notebook, section}});
+    state.outcomes.emplace_back(action::Library{library_action::OpenSection{notebook, section, page}});
     request_redraw(state);
     return;
   }
@@ -130,16 +129,6 @@ std::expected<void, std::string> show_section_page(AppState& state, const onesto
   auto done = show_content(state, OpenedContent{std::move(*stored), std::move(shown), false, nullptr});
   if (done) state.workers.shown_switch_started = started;
   return done;
-}
-
-void take_pending_page(AppState& state) {
-  if (!state.section_view || state.links.pending_pages.empty()) return;
-  const SectionView& view = *state.section_view;
-  const auto found = state.links.pending_pages.find(compose_key(view.notebook, links_detail::shown_section_path(view)));
-  if (found == state.links.pending_pages.end()) return;
-  state.outcomes.emplace_back(action::GoToPage{found->second});
-  state.links.pending_pages.erase(found);
-  request_redraw(state);
 }
 
 }  // namespace quillmere

@@ -2,8 +2,8 @@
 // inside the open notebook or handed to the desktop, and the opener of the link dialog.
 //
 // Following a link never acts on the window at once: it queues an open-section or go-to-page action,
-// run after the frame like every other action record. A page of another section waits under that
-// section's key until the section is shown (`take_pending_page`).
+// run after the frame like every other action record. A page of another section goes with the
+// section's opening, which shows that page once the section arrives.
 #pragma once
 
 #include <expected>
@@ -62,8 +62,5 @@ void open_link_popup(AppState& state);
 
 // The go-to-page action: the page of the shown section put into the canvas.
 [[nodiscard]] std::expected<void, std::string> show_section_page(AppState& state, const onestore::ExGuid& page);
-
-// Once the section a followed link opened is shown, its pending page is queued to be shown.
-void take_pending_page(AppState& state);
 
 }  // namespace quillmere

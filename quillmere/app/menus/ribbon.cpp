@@ -325,7 +325,7 @@ void popups(Frame& f) {
   };
   const auto& bullets = f.in.toolbar.bullets;
   f.take(list_choice(bullet_gallery(f.ctx, popup_id("bullets"), f.placement("bullets"), bullets,
-                                    in_force(canvas::ListChoiceKind::Bullet, bullets.size())),
+                                    in_force(canvas::ListChoiceKind::Bullet, bullets.size()), f.in.bullet_glyphs),
                      bullets, command_item::ListStyleKind::Bullet));
   const auto& numbering = f.in.toolbar.numbering;
   f.take(list_choice(numbering_gallery(f.ctx, popup_id("numbering"), f.placement("numbering"), numbering,
@@ -596,6 +596,9 @@ void build_ribbon(AppState& app, const FramePalette& palette) {
   in.toolbar = app.settings.toolbar;
   in.recent_fonts = app.settings.recent_fonts;
   in.standard_fonts = font_menu_labels(app.fonts.get());
+  if (app.fonts && ui::ui_popup_is_open(app.ui, popup_id("bullets")))
+    for (const canvas::format_gallery::BulletEntry& entry : canvas::format_gallery::kBullets)
+      in.bullet_glyphs.push_back(canvas::displayed_font_text(*app.fonts, entry.font, entry.text));
   in.section_open = app.section_view.has_value();
   if (in.section_open) {
     SyncLook look = sync_button_look(app);

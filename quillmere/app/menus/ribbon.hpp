@@ -44,6 +44,9 @@ struct RibbonInputs {
   std::vector<FontLabel> standard_fonts;
   std::vector<std::string> recent_fonts;
   std::vector<std::string> further_fonts;  // the other families the program knows
+  // The bullet library's rows as they are drawn (`canvas::displayed_font_text`), while its gallery is
+  // open; empty: the rows' stored texts.
+  std::vector<std::string> bullet_glyphs;
   bool section_open = false;
   std::optional<std::uint32_t> page_colour;  // the shown page's, marked in the page colour gallery
   std::optional<onestore::RuleLines> rule_lines;

@@ -68,9 +68,7 @@ std::vector<onestore::ExGuid> view_pages(const SectionView& view) {
 
 // The editors kept for the pages and their undo marks: their journals hold the pages' text.
 void forget_section_pages(AppState& app, std::span<const onestore::ExGuid> pages) {
-  forget_saved_editors(app.history, pages);
-  forget_pages(app.history.undo, pages);
-  forget_pages(app.history.redo, pages);
+  forget_page_history(app.history, pages);
 }
 
 // Its pages prepared ahead of use and their pictures, decrypted for the opening, are forgotten.

@@ -174,8 +174,7 @@ std::expected<void, std::string> open_result_target(AppState& state, std::string
   }
   for (const LibraryHandle& library : search_detail::open_libraries(state)) {
     if (library->path != notebook_part) continue;
-    state.outcomes.emplace_back(action::Library{library_action::OpenSection{library->path, section_part}});
-    state.workers.last_pages.insert_or_assign(std::string(key), page);
+    state.outcomes.emplace_back(action::Library{library_action::OpenSection{library->path, section_part, page}});
     request_redraw(state);
     return {};
   }

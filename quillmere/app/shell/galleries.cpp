@@ -204,7 +204,8 @@ std::optional<std::size_t> gallery_popup(ui::UiContext& ctx, ui::Id popup, const
 
 std::optional<std::size_t> bullet_gallery(ui::UiContext& ctx, ui::Id popup, const ui::Placement& placement,
                                           std::span<const std::uint64_t> recent,
-                                          std::optional<std::size_t> current) {
+                                          std::optional<std::size_t> current,
+                                          std::span<const std::string> glyphs) {
   const auto& library = canvas::format_gallery::kBullets;
   const std::vector<GalleryGroup> groups =
       list_groups("Recently Used Bullets", recent.size(), "Bullet Library", library.size(), 36, 36);
@@ -218,7 +219,7 @@ std::optional<std::size_t> bullet_gallery(ui::UiContext& ctx, ui::Id popup, cons
     s.height = ui::SizeSpec::fill();
     s.font_size = 18;
     s.font_family = library[*row].font;
-    s.text = library[*row].text;
+    s.text = *row < glyphs.size() ? std::string_view(glyphs[*row]) : library[*row].text;
     s.text_align = ui::kAlignCentre;
     (void)ui::ui_add_node(c, ui::ui_id(c, "glyph"), s);
     ui::ui_pop(c);

@@ -46,9 +46,11 @@ struct PenCell {
   float width = 0;                      // hundredths of a millimetre
   bool highlighter = false;
 };
+// `glyphs`: the library rows as they are drawn, one per row; empty: their stored texts.
 std::optional<std::size_t> bullet_gallery(ui::UiContext& ctx, ui::Id popup, const ui::Placement& placement,
                                           std::span<const std::uint64_t> recent,
-                                          std::optional<std::size_t> current);
+                                          std::optional<std::size_t> current,
+                                          std::span<const std::string> glyphs = {});
 std::optional<std::size_t> numbering_gallery(ui::UiContext& ctx, ui::Id popup, const ui::Placement& placement,
                                              std::span<const std::uint64_t> recent,
                                              std::optional<std::size_t> current);

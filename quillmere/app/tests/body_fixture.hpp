@@ -28,8 +28,11 @@
 #include "quillmere/app/jobs/drain.hpp"
 #include "quillmere/app/links/links.hpp"
 #include "quillmere/app/main_window.hpp"
+#include "quillmere/app/saving.hpp"
 #include "quillmere/app/shell/panels.hpp"
 #include "quillmere/app/sync/sync_popup.hpp"
+#include "quillmere/app/undo/filetime.hpp"
+#include "quillmere/app/undo/undo_op.hpp"
 #include "quillmere/library/tests/library_fixture.hpp"
 #include "ui/ui.hpp"
 
@@ -119,6 +122,26 @@ inline void write_notebook(const TempFolder& folder, const std::string& name,
 inline std::vector<std::uint8_t> file_bytes(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Another program retitles a page of a section file: it reads the file, writes its own copy beside it and
+// renames the copy over the file, as programs that save safely do.
+inline void retitle_elsewhere(const std::filesystem::path& file, const onestore::ExGuid& page, const std::string& title) {
+  auto section = onestore::open_section_image(std::make_shared<onestore::ClearArena>(), file_bytes(file));
+  ASSERT_TRUE(section.has_value());
+  auto model = onestore::open_page_model(*section, page);
+  ASSERT_TRUE(model.has_value());
+  auto ops = retitle_ops(*model, title);
+  ASSERT_TRUE(ops.has_value()) << ops.error();
+  ASSERT_TRUE(onestore::apply_ops(*section, "Bob", onestore::Edit{filetime_now(), wrap_page_ops(std::move(*ops), page)}));
+  ASSERT_TRUE(onestore::commit_section(*section).has_value());
+  const std::vector<std::uint8_t> image = onestore::current_image(*section);
+  const std::filesystem::path staging = file.parent_path() / ("." + file.filename().string() + ".elsewhere");
+  {
+    std::ofstream out(staging, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+  }
+  std::filesystem::rename(staging, file);
 }
 
 // One more page at the end of a section file, written by the store's writer.

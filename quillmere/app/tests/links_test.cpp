@@ -193,15 +193,16 @@ TEST_F(LinkedNotebook, ALinkToAnotherSectionOpensItThenShowsThePage) {
   const std::string link = link_to("Invoices");
   open_section("Plans.one");
   ASSERT_TRUE(follow_link(*state, link, opener()).has_value());
-  EXPECT_EQ(state->links.pending_pages.size(), 1u);
+  ASSERT_EQ(state->outcomes.size(), 1u);
+  const auto* library = std::get_if<action::Library>(&state->outcomes[0]);
+  ASSERT_NE(library, nullptr);
+  EXPECT_EQ(library->request,
+            LibraryAction(library_action::OpenSection{book, "Work Notes.one", resolved(link).value().page}));
   run_queued();
-  // The section opens at its first page; the linked one follows once it is shown.
+  // The section arrives from its worker job at the linked page, not at its first one first.
   EXPECT_TRUE(state->section_view->path.ends_with("/Work Notes.one"));
-  EXPECT_EQ(shown_title(), "Budget");
-  frame(*state, {800, 600});
-  run_queued();
   EXPECT_EQ(shown_title(), "Invoices");
-  EXPECT_TRUE(state->links.pending_pages.empty());
+  EXPECT_TRUE(state->outcomes.empty());
   EXPECT_TRUE(opened.empty());
 }
 

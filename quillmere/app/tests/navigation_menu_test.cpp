@@ -329,9 +329,7 @@ TEST_F(NavigationMenu, ARowForAPageElsewhereWaitsUntilThatPageIsShown) {
   EXPECT_FALSE(std::ranges::any_of(state->outcomes, [](const ActionRecord& r) {
     return std::holds_alternative<action::DeletePages>(r);
   })) << "nothing deleted before the page is shown";
-  // The section opens, then the frame asks for the page, which is shown after it.
-  bt::run_queued_places(*state);
-  bt::frame(*state, size);
+  // The section opens at the page; the frame after it runs the row's action.
   EXPECT_TRUE(state->pending_page_action.has_value()) << "still on its way";
   bt::run_queued_places(*state);
   ASSERT_EQ(bt::shown_page_title(*state), "Three");

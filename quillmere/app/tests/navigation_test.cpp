@@ -244,12 +244,13 @@ TEST(Navigation, BackOpensThePlaceWhereverItIsButNeverANotebookClosedSince) {
   struct Case {
     const char* name;
     Place behind;
-    std::size_t queued;                       // actions the step queues
-    std::optional<std::string> pending_page;  // the section key of a page left to show on opening
+    std::size_t queued;                                // actions the step queues
+    std::optional<library_action::OpenSection> opens;  // the opening queued, with the page it shows
   };
   const Case cases[] = {
       {"a page of the open section", Place{book.work, "Plans.one", second}, 1, std::nullopt},
-      {"a page of another section", Place{book.work, "Trips.one", trip}, 1, book.work + "\nTrips.one"},
+      {"a page of another section", Place{book.work, "Trips.one", trip}, 1,
+       library_action::OpenSection{book.work, "Trips.one", trip}},
       {"a notebook closed since", Place{"/notes/Closed", "Old.one", page_id(3)}, 0, std::nullopt},
   };
   for (const Case& c : cases) {
@@ -257,18 +258,16 @@ TEST(Navigation, BackOpensThePlaceWhereverItIsButNeverANotebookClosedSince) {
     state.navigation.back = {c.behind};
     state.navigation.forward.clear();
     state.navigation.current = Place{book.work, "Plans.one", plan};
-    state.links.pending_pages.clear();
     state.outcomes.clear();
     ASSERT_TRUE(execute_command(state, Command::Back));
-    EXPECT_EQ(state.outcomes.size(), c.queued);
+    ASSERT_EQ(state.outcomes.size(), c.queued);
+    if (c.opens) {
+      const auto* library = std::get_if<action::Library>(&state.outcomes[0]);
+      ASSERT_NE(library, nullptr);
+      EXPECT_EQ(library->request, LibraryAction(*c.opens));
+    }
     EXPECT_EQ(state.navigation.current, c.behind) << "the step is taken in every case";
     EXPECT_EQ(state.navigation.forward, (std::vector<Place>{Place{book.work, "Plans.one", plan}}));
-    if (c.pending_page) {
-      ASSERT_EQ(state.links.pending_pages.count(*c.pending_page), 1u);
-      EXPECT_EQ(state.links.pending_pages.at(*c.pending_page), c.behind.page);
-    } else {
-      EXPECT_TRUE(state.links.pending_pages.empty());
-    }
   }
   state.outcomes.clear();
 }

@@ -2,6 +2,7 @@
 // and a switch to a prepared page shows it without laying it out again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <thread>
@@ -111,6 +112,64 @@ TEST(PrefetchQueue, AJobGoesToTheFrontOnceAndTheOldestLeavePastTheLimit) {
   EXPECT_FALSE(take_prefetch_job(queue, key(1))) << "taken already";
   EXPECT_FALSE(take_prefetch_job(queue, section)) << "never queued";
   EXPECT_EQ(queue.jobs, std::deque<CacheKey>{key(2)});
+}
+
+// Pages another program changed lose what was laid out of them and their recent keys; their pictures
+// stay, and so does everything of other pages and other sections.
+TEST(PrefetchCache, ChangedPagesLoseTheirLaidOutPageAndRecentKey) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> changed;  // none: the whole section
+    std::vector<std::uint8_t> laid_out;  // the pages of section A still laid out afterwards
+    std::size_t recent;  // recent keys left, of the five
+  };
+  const Case cases[] = {
+      {"one page", {2}, {1, 3}, 4},
+      {"two pages", {1, 3}, {2}, 3},
+      {"a page the cache holds nothing of", {9}, {1, 2, 3}, 4},
+      {"the whole section", {}, {}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto channel = notebook::fifo_channel<PrefetchRequest>();
+    PrefetchHandle handle{std::move(channel.first), {}, 32, make_prefetch_cache(), CacheKey{"nb\nA.one", id(1)}};
+    {
+      auto guard = handle.cache->lock();
+      for (std::uint8_t n = 1; n <= 3; ++n) {
+        CacheEntry made = entry(n, 1);
+        made.editor = canvas::PageEditor{};
+        made.stored = onestore::Page{};
+        (void)note_prefetch_request(handle, made.key);
+        (void)insert_cache_entry(*guard, std::move(made));
+      }
+      CacheEntry other = entry(1, 0);
+      other.key.section = "nb\nB.one";
+      other.editor = canvas::PageEditor{};
+      (void)note_prefetch_request(handle, other.key);
+      (void)insert_cache_entry(*guard, std::move(other));
+    }
+    (void)note_prefetch_request(handle, CacheKey{"nb\nA.one", id(9)});
+    std::vector<onestore::ExGuid> changed;
+    for (std::uint8_t n : c.changed) changed.push_back(id(n));
+    forget_prefetched_pages(handle, "nb\nA.one", changed);
+
+    std::vector<std::uint8_t> laid_out;
+    auto guard = handle.cache->lock();
+    ASSERT_EQ(guard->entries.size(), 4u) << "no entry leaves";
+    for (const CacheEntry& held : guard->entries) {
+      if (held.key.section != "nb\nA.one") {
+        EXPECT_TRUE(held.editor.has_value()) << "another section keeps its page";
+        continue;
+      }
+      EXPECT_EQ(entry_picture_bytes(held), std::uint64_t{1} << 20) << "the pictures stay";
+      if (held.editor) laid_out.push_back(static_cast<std::uint8_t>(held.key.page->n));
+      EXPECT_EQ(held.editor.has_value(), held.stored.has_value());
+    }
+    std::ranges::sort(laid_out);
+    EXPECT_EQ(laid_out, c.laid_out);
+    EXPECT_EQ(handle.recent.size(), c.recent);
+    EXPECT_FALSE(handle.around.has_value()) << "the shown page's neighbours are asked for again";
+  }
 }
 
 // A notebook folder of one section of 2,000 pages ("Page 1" … "Page 2000"), built by the store's writer.

@@ -5,6 +5,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -18,6 +19,8 @@
 #include "quillmere/app/dialogs/save_as.hpp"
 #include "quillmere/app/jobs/print_job.hpp"
 #include "quillmere/app/page/page_area.hpp"
+#include "quillmere/app/saving.hpp"
+#include "quillmere/app/templates/templates.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
 #include "quillmere/app/tests/posted_work.hpp"
 #include "quillmere/desktop/print_portal.hpp"
@@ -404,6 +407,45 @@ TEST_F(PrintNotebook, ExportingAsksForTheFileAndAddsTheExtension) {
   frames(*state);
   open_print(true);
   EXPECT_EQ(state->dialogs.print.dialog->choices.range, PrintRange::CurrentNotebook);
+}
+
+// A page given a design prints its art as the page shows it: the exported sheet, read back as pixels,
+// holds the design's colours where the page has only black text.
+TEST_F(PrintNotebook, ASheetCarriesThePagesTemplateArt) {
+  ASSERT_TRUE(apply_template_choice(*state, template_choice::Design{"Bamboo"}));
+  EXPECT_TRUE(posted_testing::run_completions(*state, 1).empty());
+  ASSERT_TRUE(commit_page_edit(*state));
+  ASSERT_TRUE(state->canvas->pictures.has_value());
+  ASSERT_GT(state->canvas->pictures->set.template_art.size(), 0u) << "the page shows the design's art";
+  ::setenv("QUILLMERE_STANDIN_ANSWER", (folder / "bamboo").c_str(), 1);
+  open_print(true);
+  bt::click(state->ui, print_button("go"));
+  bt::frame(*state, kWindow);
+  EXPECT_TRUE(posted_testing::run_completions(*state, 1).empty());
+  const std::filesystem::path pdf = folder / "bamboo.pdf";
+  ASSERT_TRUE(pdf_check(pdf, {"Trip plans"}));
+
+  const auto pdftoppm = find_program("pdftoppm");
+  ASSERT_TRUE(pdftoppm) << "pdftoppm is needed";
+  const std::filesystem::path sheet = folder / "bamboo-sheet";
+  auto raw = run_program({pdftoppm->string(), "-r", "72", "-f", "1", "-l", "1", "-singlefile", pdf.string(),
+                          sheet.string()});
+  ASSERT_TRUE(raw && raw->status == 0);
+  std::ifstream file(sheet.string() + ".ppm", std::ios::binary);
+  std::string magic;
+  int width = 0, height = 0, maximum = 0;
+  file >> magic >> width >> height >> maximum;
+  file.get();
+  ASSERT_EQ(magic, "P6");
+  const std::string rgb{std::istreambuf_iterator<char>(file), {}};
+  ASSERT_EQ(rgb.size(), std::size_t(width) * std::size_t(height) * 3);
+  std::size_t coloured = 0;
+  for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
+    const int r = static_cast<unsigned char>(rgb[i]), g = static_cast<unsigned char>(rgb[i + 1]),
+              b = static_cast<unsigned char>(rgb[i + 2]);
+    if (std::max({r, g, b}) - std::min({r, g, b}) > 40) ++coloured;
+  }
+  EXPECT_GT(coloured, std::size_t(width) * std::size_t(height) / 100) << "the art's colours on the sheet";
 }
 
 TEST_F(PrintNotebook, ACancelledSaveDialogHandsNothingOn) {

@@ -580,6 +580,9 @@ TEST(RibbonFrame, TheGalleriesLightAndDark) {
       h.in.toolbar.bullets = {5, 0};
       h.in.toolbar.numbering = {3};
       h.in.list = canvas::bullet_style(2);
+      // As on a machine without the Wingdings fonts: their bullets drawn as their Unicode characters.
+      for (const canvas::format_gallery::BulletEntry& entry : canvas::format_gallery::kBullets)
+        h.in.bullet_glyphs.push_back(canvas::displayed_symbol_font_text(entry.font, entry.text, false));
       h.in.page_colour = 0x00EBEFE5;  // Cyan
       h.in.rule_lines = onestore::RuleLines{0.66f, 0x00FDEBCA, onestore::vertical_rule::Margin{0x005050FF}};
       h.w.settle(3);

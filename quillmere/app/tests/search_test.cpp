@@ -240,7 +240,7 @@ TEST(NotebookSearch, ARowOfAnotherPageOfTheSectionOpensThatPageAtItsFirstHit) {
   EXPECT_EQ(state.search.page_hits[0].selection.anchor_offset, 4u);
 }
 
-TEST(NotebookSearch, ARowOfAnotherSectionOpensItThroughThePageItRemembers) {
+TEST(NotebookSearch, ARowOfAnotherSectionOpensItAtTheRowsPage) {
   SearchedNotebook book;
   ASSERT_TRUE(book.state->section_view);
   AppState& state = *book.state;
@@ -255,7 +255,7 @@ TEST(NotebookSearch, ARowOfAnotherSectionOpensItThroughThePageItRemembers) {
   ASSERT_NE(section, nullptr);
   EXPECT_EQ(section->notebook, book.work);
   EXPECT_EQ(section->section, "Trips.one");
-  EXPECT_EQ(state.workers.last_pages.at(row.key), row.page);
+  EXPECT_EQ(section->page, row.page);
 
   bt::run_queued_places(state);
   bt::frame(state, kWindow);
@@ -696,23 +696,7 @@ TEST(NotebookSearchKeptCurrent, AnotherProgramsChangeIsFoundAfterTheWatcherRepor
   }
   ASSERT_EQ(book.search("zeppelin", SearchScope::All), std::vector<std::string>{});
 
-  const std::filesystem::path file = std::filesystem::path(book.work) / "Plans.one";
-  auto section = onestore::open_section_image(std::make_shared<onestore::ClearArena>(), bt::file_bytes(file));
-  ASSERT_TRUE(section.has_value());
-  const onestore::ExGuid third = book.page_titled("Third");
-  auto model = onestore::open_page_model(*section, third);
-  ASSERT_TRUE(model.has_value());
-  auto ops = retitle_ops(*model, "Zeppelin");
-  ASSERT_TRUE(ops.has_value()) << ops.error();
-  ASSERT_TRUE(onestore::apply_ops(*section, "Bob", onestore::Edit{filetime_now(), wrap_page_ops(std::move(*ops), third)}));
-  ASSERT_TRUE(onestore::commit_section(*section).has_value());
-  const std::vector<std::uint8_t> image = onestore::current_image(*section);
-  const std::filesystem::path staging = file.parent_path() / ".Plans.one.sync";
-  {
-    std::ofstream out(staging, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-  }
-  std::filesystem::rename(staging, file);
+  bt::retitle_elsewhere(std::filesystem::path(book.work) / "Plans.one", book.page_titled("Third"), "Zeppelin");
 
   bool found = false;
   for (const auto limit = until(15); !found && std::chrono::steady_clock::now() < limit;) {

@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
+#include "quillmere/app/content.hpp"
 #include "quillmere/app/links/links.hpp"
+#include "quillmere/app/saving.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
 #include "quillmere/app/tests/work_notebook.hpp"
 #include "quillmere/app/undo/section_entries.hpp"
@@ -198,6 +202,14 @@ struct Notebook : bt::WorkNotebook {
     return done ? std::move(*done) : std::nullopt;
   }
   std::vector<std::string> recycled_titles() const { return titles_of(recycled_pages()); }
+  // Text typed into the shown page's last outline that is not its title (its title when it has no
+  // other), and saved.
+  void type(std::string_view text) {
+    for (const canvas::EditableOutline& outline : state->canvas->editor.outlines)
+      if (!outline.title) (void)canvas::focus_outline(state->canvas->editor, outline.identity);
+    record_outcome(*state, canvas::type_text(*state->canvas, text));
+    ASSERT_TRUE(commit_page_edit(*state));
+  }
   std::vector<std::string> trips_titles() const { return titles_of(section_pages("Trips.one")); }
 };
 
@@ -388,17 +400,11 @@ TEST(StructuralSteps, APageMovesToAnotherSectionAndBack) {
 TEST(UndoCommand, EditsOfAPageSurviveASwitchToAnotherPage) {
   Notebook book;
   AppState& state = *book.state;
-  const auto type = [&](std::string_view text) {
-    for (const canvas::EditableOutline& outline : state.canvas->editor.outlines)
-      if (!outline.title) (void)canvas::focus_outline(state.canvas->editor, outline.identity);
-    record_outcome(state, canvas::type_text(*state.canvas, text));
-    ASSERT_TRUE(commit_page_edit(state));
-  };
   const ExGuid plan = *state.section_view->current_page;
-  type("first words");
+  book.type("first words");
   const std::string typed = page_texts(state.canvas->editor);
   ASSERT_TRUE(show_section_page(state, book.page_titled("Second")));
-  type("on the second page");
+  book.type("on the second page");
   ASSERT_TRUE(show_section_page(state, plan));
   EXPECT_EQ(page_texts(state.canvas->editor), typed);
   ASSERT_FALSE(state.canvas->editor.undo.empty()) << "the kept editor is back";
@@ -411,6 +417,57 @@ TEST(UndoCommand, EditsOfAPageSurviveASwitchToAnotherPage) {
   EXPECT_EQ(count_page_marks(state.history.redo, plan), 1u);
   ASSERT_TRUE(undo_or_redo(state, HistoryDirection::Redo));
   EXPECT_EQ(page_texts(state.canvas->editor), typed);
+}
+
+// Another program retitles a page the user wrote on and left: the editor kept for it held the page as it
+// was, so it goes with its marks, and the page comes back as stored, with the new title. The shown page
+// and its history are not touched.
+TEST(UndoCommand, AnotherProgramsChangeToAPageLeftTakesItsKeptEditor) {
+  Notebook book;
+  AppState& state = *book.state;
+  // Every outline's text, the title's too: the pages here have nothing but a title to type into.
+  const auto all_text = [&] {
+    std::string text;
+    for (const canvas::EditableOutline& outline : state.canvas->editor.outlines)
+      for (const onestore::PageParagraph& paragraph : outline.document.paragraphs)
+        if (const auto* words = std::get_if<onestore::TextObject>(&paragraph.content)) text += words->text.text + "\n";
+    return text;
+  };
+  const ExGuid plan = *state.section_view->current_page;
+  const ExGuid second = book.page_titled("Second");
+  book.type("first words");
+  ASSERT_TRUE(show_section_page(state, second));
+  book.type("on the second page");
+  ASSERT_EQ(state.history.saved_editors.size(), 1u);
+  ASSERT_GT(count_page_marks(state.history.undo, plan), 0u);
+  book.wait_published();
+
+  // The other program reads the published file, retitles Plan and renames its copy over the file.
+  bt::retitle_elsewhere(fs::path(book.work) / "Plans.one", plan, "Plan B");
+
+  const auto listed_title = [&]() -> std::string {
+    for (const onestore::PageListEntry& entry : state.section_view->pages)
+      if (entry.page == plan) return entry.title;
+    return {};
+  };
+  for (const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+       listed_title() != "Plan B" && std::chrono::steady_clock::now() < limit;) {
+    notebook::section_request_wake(*state.section_view->section);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    refresh_shown_section(state);  // what the window does when the notice arrives
+  }
+  ASSERT_EQ(listed_title(), "Plan B");
+  EXPECT_TRUE(state.history.saved_editors.empty());
+  EXPECT_EQ(count_page_marks(state.history.undo, plan), 0u);
+  EXPECT_GT(count_page_marks(state.history.undo, second), 0u) << "the shown page keeps its history";
+  EXPECT_NE(all_text().find("on the second page"), std::string::npos) << all_text();
+
+  ASSERT_TRUE(show_section_page(state, plan));
+  const std::string shown = all_text();
+  // The other program's title in place of the one the user typed into, which the kept editor held.
+  EXPECT_NE(shown.find("Plan B"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("first words"), std::string::npos) << shown;
+  EXPECT_TRUE(state.canvas->editor.undo.empty()) << "a fresh editor, not the one kept";
 }
 
 TEST(UndoCommand, ANewBlankPageIsRemovedByUndoAndBroughtBackByRedo) {

@@ -23,9 +23,7 @@ std::vector<HistoryEntry>::iterator newest_mark(std::vector<HistoryEntry>& stack
 
 void forget_page_everywhere(UndoHistory& history, const onestore::ExGuid& page) {
   const onestore::ExGuid pages[] = {page};
-  forget_saved_editors(history, pages);
-  forget_pages(history.undo, pages);
-  forget_pages(history.redo, pages);
+  forget_page_history(history, pages);
 }
 
 }  // namespace history_detail
@@ -155,6 +153,12 @@ void forget_saved_editors(UndoHistory& history, std::span<const onestore::ExGuid
   std::erase_if(history.saved_editors, [&](const SavedEditor& saved) {
     return std::ranges::find(pages, saved.page) != pages.end();
   });
+}
+
+void forget_page_history(UndoHistory& history, std::span<const onestore::ExGuid> pages) {
+  forget_saved_editors(history, pages);
+  forget_pages(history.undo, pages);
+  forget_pages(history.redo, pages);
 }
 
 void drop_library_entries(std::vector<HistoryEntry>& stack, std::string_view library) {

@@ -129,6 +129,9 @@ void drop_structural_entries(std::vector<HistoryEntry>& stack);
 void forget_pages(std::vector<HistoryEntry>& stack, std::span<const onestore::ExGuid> pages);
 void forget_saved_editor(UndoHistory& history, const onestore::ExGuid& page);
 void forget_saved_editors(UndoHistory& history, std::span<const onestore::ExGuid> pages);
+// The pages' kept editors and their marks on both stacks gone: their journals no longer describe the
+// pages as they are stored.
+void forget_page_history(UndoHistory& history, std::span<const onestore::ExGuid> pages);
 void drop_library_entries(std::vector<HistoryEntry>& stack, std::string_view library);
 
 // The number of the page's marks on the stack.

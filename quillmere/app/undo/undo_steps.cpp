@@ -296,9 +296,7 @@ Result finish_history_step(AppState& state, HistoryJobReport report) {
   if (context && context->library == report.library && report.section && context->section == *report.section)
     shown = show_listed_page(state, result.show);
   // The pages replaced take their marks and kept editors with them, also the one just left.
-  forget_saved_editors(state.history, result.pages);
-  forget_pages(state.history.undo, result.pages);
-  forget_pages(state.history.redo, result.pages);
+  forget_page_history(state.history, result.pages);
   return shown;
 }
 
