@@ -275,7 +275,7 @@ void forget_prefetched_pages(PrefetchHandle& handle, std::string_view section, s
       }
     }
   }
-  std::erase_if(handle.recent, changed);
+  std::erase_if(handle.queue.jobs, changed);
   if (handle.around && same_section(*handle.around, section)) handle.around.reset();
 }
 

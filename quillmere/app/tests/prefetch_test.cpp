@@ -132,7 +132,7 @@ TEST(PrefetchCache, ChangedPagesLoseTheirLaidOutPageAndRecentKey) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto channel = notebook::fifo_channel<PrefetchRequest>();
-    PrefetchHandle handle{std::move(channel.first), {}, 32, make_prefetch_cache(), CacheKey{"nb\nA.one", id(1)}};
+    PrefetchHandle handle{std::move(channel.first), {}, make_prefetch_cache(), CacheKey{"nb\nA.one", id(1)}};
     {
       auto guard = handle.cache->lock();
       for (std::uint8_t n = 1; n <= 3; ++n) {
@@ -167,7 +167,7 @@ TEST(PrefetchCache, ChangedPagesLoseTheirLaidOutPageAndRecentKey) {
     }
     std::ranges::sort(laid_out);
     EXPECT_EQ(laid_out, c.laid_out);
-    EXPECT_EQ(handle.recent.size(), c.recent);
+    EXPECT_EQ(handle.queue.jobs.size(), c.recent);
     EXPECT_FALSE(handle.around.has_value()) << "the shown page's neighbours are asked for again";
   }
 }
