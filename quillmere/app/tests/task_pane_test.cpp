@@ -114,14 +114,16 @@ std::vector<std::size_t> rows_of(const AppState& state, ui::Id list) {
   return rows;
 }
 
+// The index holding these pages, and the Search Results pane open over it.
+void show_results_pane(quillmere::testing::PageWindow& w, std::vector<notebook::SearchEntry> entries) {
+  w.size = {900, 640};
+  w.state.search.index.index->lock()->entries = std::move(entries);
+  toggle_task_pane(w.state, false);
+}
+
 TEST(TaskPane, ResultsAreListedAndTheFieldsKeysWalkThem) {
   quillmere::testing::PageWindow w(quillmere::testing::page_of_lines({"Plans"}));
-  w.size = {900, 640};
-  {
-    auto index = w.state.search.index.index->lock();
-    index->entries = {entry("Seeds", 7, 100), entry("Seed trays", 8, 200), entry("Tools", 9, 300)};
-  }
-  toggle_task_pane(w.state, false);
+  show_results_pane(w, {entry("Seeds", 7, 100), entry("Seed trays", 8, 200), entry("Tools", 9, 300)});
   for (int i = 0; i < 30; ++i) w.frame();
   EXPECT_EQ(w.state.ui.focused, pane_field_id());
   w.state.search.search_query = "seed";
@@ -175,12 +177,7 @@ TEST(TaskPane, TheScopeChosenInThePaneIsTheSearchsUntilThePaneCloses) {
 // when the sort changes or the index moves on (the search runs anew).
 TEST(TaskPane, TheRowsAreOrderedOncePerSearchAndSort) {
   quillmere::testing::PageWindow w(quillmere::testing::page_of_lines({"Plans"}));
-  w.size = {900, 640};
-  {
-    auto index = w.state.search.index.index->lock();
-    index->entries = {entry("Seeds", 7, 100), entry("Seed trays", 8, 200), entry("Apple seeds", 9, 300)};
-  }
-  toggle_task_pane(w.state, false);
+  show_results_pane(w, {entry("Seeds", 7, 100), entry("Seed trays", 8, 200), entry("Apple seeds", 9, 300)});
   w.state.search.search_query = "seed";
   for (int i = 0; i < 3; ++i) w.frame();
   ASSERT_TRUE(w.state.pane.result_order.has_value());
