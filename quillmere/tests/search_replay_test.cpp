@@ -3,7 +3,7 @@
 // opens the search (Ctrl+E), types the query, walks the results with Down and opens one with Enter,
 // then opens the search again and narrows it with the scope menu to the section now shown. The
 // window's accessibility tree, dumped at each step, holds the results as list-box options and the
-// shown page as the page list's selected row.
+// shown page as the page list's selected row. Find on the page walks its matches with F3.
 //
 // The places are the window's at 1000 × 700: the popup's scope label at (600, 90), the scope menu's
 // "This Section" row at (597, 173).
@@ -95,6 +95,27 @@ TEST_F(SearchReplay, ResultsShownOneOpenedAndTheScopeNarrowsThem) {
       << "This Section: only " << section << "\n" << slurp(narrowed) << outcome.err;
   EXPECT_TRUE(draw::testing::matches_reference("search-results", png(path("results.png")), kAllowed, "../app"));
   EXPECT_TRUE(draw::testing::matches_reference("search-narrowed", png(path("narrowed.png")), kAllowed, "../app"));
+}
+
+// Find on the page from the keyboard as the window takes it: Ctrl+F, the query typed into the find
+// field, F3 twice to the second of the page's three matches, Shift+F3 back to the first.
+TEST_F(SearchReplay, F3StepsThroughThePagesMatchesAndShiftF3Back) {
+  const std::string folder = notebook_folder();
+  const std::string first = path("first.txt"), second = path("second.txt"), back = path("back.txt");
+  const std::string script = make_file(
+      "find.txt", "resize 1000 700\nwait 1500\n"
+                  // Two more on the page, under its title.
+                  "move 300 400\npress\nrelease\nwait 300\ntype budget and budget\nwait 300\n"
+                  "modifiers control\nkey f\nmodifiers\nwait 300\ntype budget\nwait 500\n"
+                  "key F3\nwait 300\naccessibility " + first + "\nkey F3\nwait 300\naccessibility " + second +
+                  "\nmodifiers shift\nkey F3\nmodifiers\nwait 300\naccessibility " + back + "\nwait 200\nquit\n");
+  const Outcome outcome = run({folder}, on_screen({{"QUILLMERE_REPLAY", script}, {"XDG_CACHE_HOME", path("cache")},
+                                                   {"XDG_CONFIG_HOME", path("config")}}),
+                              std::chrono::seconds(120));
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_NE(slurp(first).find("Match 1 of 3"), std::string::npos) << slurp(first) << outcome.err;
+  EXPECT_NE(slurp(second).find("Match 2 of 3"), std::string::npos) << slurp(second);
+  EXPECT_NE(slurp(back).find("Match 1 of 3"), std::string::npos) << slurp(back);
 }
 
 }  // namespace search_replay_test

@@ -30,6 +30,7 @@ using namespace quillmere::testing;
 const std::string kButton = "push button";
 const std::string kCheckBox = "check box";
 const std::string kTab = "page tab";
+const std::string kEntry = "entry";
 const std::string kComboBox = "combo box";
 
 struct Node {
@@ -206,7 +207,9 @@ TEST_F(WindowView, TheTreeNamesTheRibbonTheTabsAndTheTools) {
                             "Page Color", "Zoom Out", "Actual Size", "Zoom In"})
     EXPECT_TRUE(find_node(tree, kButton, label)) << label << " in\n" << dump;
   for (const SectionFile& section : kSections) EXPECT_TRUE(find_node(tree, kTab, section.name)) << section.name;
-  for (const char* tool : {"Search Notebooks", "New Page", "Page List"})
+  // The search box: its field, and the scope button beside it.
+  EXPECT_TRUE(find_node(tree, kEntry, "Search")) << dump;
+  for (const char* tool : {"Search In", "New Page", "Page List"})
     EXPECT_TRUE(find_node(tree, kButton, tool)) << tool << " in\n" << dump;
   // The script's own dump names them too, and the typed line on the page, under the page's node.
   const std::string written = slurp(path("tree-1440.txt"));

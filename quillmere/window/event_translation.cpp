@@ -13,7 +13,7 @@ namespace event_translation_detail {
 using draw::NamedKey;
 
 std::optional<NamedKey> named_key(SDL_Keycode code) {
-  static constexpr std::array<std::pair<SDL_Keycode, NamedKey>, 28> kNamed = {{
+  static constexpr std::array<std::pair<SDL_Keycode, NamedKey>, 29> kNamed = {{
       {SDLK_ESCAPE, NamedKey::Escape},
       {SDLK_TAB, NamedKey::Tab},
       {SDLK_SPACE, NamedKey::Space},
@@ -30,6 +30,7 @@ std::optional<NamedKey> named_key(SDL_Keycode code) {
       {SDLK_END, NamedKey::End},
       {SDLK_PAGEUP, NamedKey::PageUp},
       {SDLK_PAGEDOWN, NamedKey::PageDown},
+      {SDLK_F3, NamedKey::F3},
       {SDLK_F6, NamedKey::F6},
       {SDLK_F7, NamedKey::F7},
       {SDLK_F11, NamedKey::F11},

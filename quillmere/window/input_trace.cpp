@@ -41,9 +41,10 @@ const char* flag(bool value) { return value ? "true" : "false"; }
 
 std::string key_form(const ui::UiKey& key) {
   // In the order of draw::NamedKey's codes.
-  static constexpr std::array<const char*, 19> kNames = {
+  static constexpr std::array<const char*, 20> kNames = {
       "Escape", "Tab", "Space",  "Enter",    "Backspace", "Delete", "ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown",
-      "Home",   "End", "PageUp", "PageDown", "F7",        "F11",    "Modifier",  "Other",      "F6"};
+      "Home",   "End", "PageUp", "PageDown", "F7",        "F11",    "Modifier",  "Other",      "F6",
+      "F3"};
   if (const auto* text = std::get_if<std::string>(&key)) return "Character(" + debug_quoted(*text) + ")";
   const auto code = static_cast<std::size_t>(std::get<draw::NamedKey>(key));
   return std::string("Named(") + (code < kNames.size() ? kNames[code] : "Other") + ")";

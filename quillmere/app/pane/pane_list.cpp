@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "canvas/canvas.hpp"
+#include "quillmere/app/search/results_list.hpp"
 #include "quillmere/app/shell/controls.hpp"
 
 namespace quillmere {
@@ -246,19 +247,22 @@ void search_result_row(ui::UiContext& ctx, const SearchResult& result, std::stri
   ui::ui_add_node(ctx, ui::ui_id(ctx, "top"), top);
   const std::string_view icon[] = {pane_list_detail::kPageIcon};
   icon_leaf(ctx, ui::ui_id(ctx, "icon"), icon, ctx.theme.muted_text, 16);
-  ui::ui_add_node(ctx, ui::ui_id(ctx, "title"), text_node(is_blank_text(result.title) ? "Untitled page" : result.title, 18));
-  ui::ui_pop(ctx);
+  if (is_blank_text(result.title)) {
+    ui::ui_add_node(ctx, ui::ui_id(ctx, "title"), text_node("Untitled page", 18));
+    ui::ui_pop(ctx);
+  } else {
+    text_with_highlights(ctx, ui::IdKey::of("title"), result.title, result.title_ranges, text_node({}, 18));
+  }
   ui::NodeStyle when = text_node(date, 18);
-  when.width = ui::SizeSpec::fit_children();
+  when.width = ui::SizeSpec::content();
   when.text_color = ctx.theme.muted_text;
   ui::ui_add_node(ctx, ui::ui_id(ctx, "date"), when);
   ui::ui_pop(ctx);
   ui::ui_pop(ctx);  // top
 
-  ui::NodeStyle snippet = text_node(result.snippet, 18);
+  ui::NodeStyle snippet = text_node({}, 18);
   snippet.text_color = ctx.theme.muted_text;
-  ui::ui_add_node(ctx, ui::ui_id(ctx, "snippet"), snippet);
-  ui::ui_pop(ctx);
+  text_with_highlights(ctx, ui::IdKey::of("snippet"), result.snippet, result.snippet_ranges, snippet);
   ui::ui_pop(ctx);  // result
 }
 

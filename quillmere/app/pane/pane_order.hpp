@@ -1,8 +1,9 @@
 // The order and the headed groups of the task pane's two lists: search results sorted by section, title
 // or date, and the tagged notes of the index grouped by tag, section, title, date or not at all; which
 // tagged notes the "Search:" choice and "Show only unchecked items" let through; the date text of each
-// result row. Pure computation on the UI thread, redone every frame the pane is drawn, so nothing here
-// is cached and a list that crosses midnight regroups by itself.
+// result row. Pure computation on the UI thread: the tagged notes are ordered every frame the pane is
+// drawn, so a list that crosses midnight regroups by itself; the search results, whose order and dates
+// do not hang on today, are ordered once per search and sort (pane_result_order, task_pane.hpp).
 //
 // Texts sort by their full Unicode lower-case form compared bytewise, with the input position last, so
 // equal texts keep their input order; dates are local days (search_walks.hpp).

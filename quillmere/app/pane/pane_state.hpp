@@ -23,6 +23,17 @@ struct SpellingFinding {
   std::vector<std::string> suggestions;
 };
 
+// The Search Results rows in the order shown and their date texts, made for one search (its terms,
+// scope, index generation and section) and one sort; made again only when one of them changes.
+struct PaneResultOrder {
+  SearchKey search;
+  SortChoice sort = SortChoice::DateModified;
+  bool descending = true;
+  std::size_t rows = 0;
+  OrderedList list;
+  std::vector<std::string> dates;
+};
+
 struct PaneState {
   PaneMode mode = PaneMode::Closed;
   // Search Results.
@@ -30,6 +41,7 @@ struct PaneState {
   bool descending = true;
   std::optional<std::size_t> selected_result;  // a position in the displayed order
   bool focus_field = false;                    // the pane's search field takes the focus at its next frame
+  std::optional<PaneResultOrder> result_order;
   // Tags Summary.
   TagScope tag_scope = TagScope::Notebook;
   TagGrouping grouping = TagGrouping::TagName;

@@ -49,7 +49,8 @@ void reset_search(AppState& state) {
   ui::ui_focus(state.ui, page_node_id());
   search.search_query.clear();
   search.page_hits.clear();
-  search.search_scope = static_cast<notebook::SearchScope>(std::min<std::uint8_t>(state.settings.search_scope, 3));
+  // The default the scope menu last set, which the settings file holds once saved.
+  search.search_scope = search.default_scope;
 }
 
 void set_mode(AppState& state, PaneMode mode) {
@@ -142,8 +143,8 @@ void search_results_mode(AppState& state) {
     pane_label(ui, ui::ui_id(ui, "status"), empty_results_status(search_index_busy(state.search), state.search.search_query));
     return;
   }
-  const OrderedList list = order_search_results(results, pane.sort, pane.descending);
-  const std::vector<std::string> dates = result_date_texts(list.order, results);
+  const PaneResultOrder& ordered = pane_result_order(pane, state.search);
+  const OrderedList& list = ordered.list;
   std::vector<ui::NamedKey> list_keys;
   for (const ui::NamedKey key : keys)
     if (key != ui::NamedKey::Enter && key != ui::NamedKey::Escape) list_keys.push_back(key);
@@ -151,7 +152,7 @@ void search_results_mode(AppState& state) {
   const ui::Id list_id = ui::ui_id(ui, "pane results");
   const GiveResultTexts give_texts = [&](SearchResult& row) { give_result_texts(state.search, row); };
   const ui::ListClick click = results_list(ui, list_id, fill_column(), list_keys, pane.selected_result,
-                                           ResultRows{results, list, dates, give_texts});
+                                           ResultRows{results, list, ordered.dates, give_texts});
   if (pane.selected_result && *pane.selected_result < list.order.size())
     ui::ui_set_active_descendant(ui, field, ui::ui_id_number(list_id, *pane.selected_result));
 
@@ -370,6 +371,19 @@ std::string_view pane_title(PaneMode mode) {
 std::string_view empty_results_status(bool busy, std::string_view query) {
   if (busy) return "Searching\u2026";
   return is_blank_text(query) ? std::string_view{} : std::string_view{"No matches"};
+}
+
+const PaneResultOrder& pane_result_order(PaneState& pane, const SearchState& search) {
+  const std::span<const SearchResult> results = search.search_results;
+  const SearchKey key = search.last_search.value_or(SearchKey{});
+  std::optional<PaneResultOrder>& kept = pane.result_order;
+  if (kept && kept->search == key && kept->sort == pane.sort && kept->descending == pane.descending &&
+      kept->rows == results.size())
+    return *kept;
+  PaneResultOrder made{key, pane.sort, pane.descending, results.size(), order_search_results(results, pane.sort, pane.descending), {}};
+  made.dates = result_date_texts(made.list.order, results);
+  kept = std::move(made);
+  return *kept;
 }
 
 std::optional<ResultOpening> result_to_open(std::optional<std::size_t> before, std::optional<std::size_t> after,

@@ -41,6 +41,10 @@ void close_task_pane(AppState& state);
 // for a query with anything but white space, else empty.
 [[nodiscard]] std::string_view empty_results_status(bool busy, std::string_view query);
 
+// The Search Results rows in the order and with the dates shown: those kept from an earlier frame while
+// the search (terms, scope, index generation, section) and the sort are the same, else made anew.
+[[nodiscard]] const PaneResultOrder& pane_result_order(PaneState& pane, const SearchState& search);
+
 // What the Search Results list opens this frame, from the selection before and after the list ran, a
 // click and Enter: the position to open and whether the focus then moves to the page.
 struct ResultOpening {

@@ -12,6 +12,7 @@
 #include "quillmere/app/search/results_list.hpp"
 #include "quillmere/app/search/scope_menu.hpp"
 #include "quillmere/app/search/search.hpp"
+#include "quillmere/app/shell/controls.hpp"
 
 namespace quillmere {
 
@@ -20,6 +21,10 @@ namespace search_pane_detail {
 constexpr float kPopupWidth = 460;
 constexpr float kFieldHeight = 26;
 constexpr float kFindFieldWidth = 180;
+// The box in the tab row: the field and the scope button, as high as the row's buttons.
+constexpr float kBoxFieldWidth = 200;
+constexpr float kBoxHeight = 22;
+constexpr float kBoxGap = 2;
 constexpr ui::Rgba kCountFill{1.0f, 224.0f / 255, 90.0f / 255, 1};
 constexpr ui::Rgba kCountText{32.0f / 255, 32.0f / 255, 32.0f / 255, 1};
 
@@ -30,7 +35,7 @@ constexpr std::string_view kChevronUp =
 
 constexpr std::array kListKeys = {draw::NamedKey::ArrowUp, draw::NamedKey::ArrowDown, draw::NamedKey::PageUp,
                                   draw::NamedKey::PageDown, draw::NamedKey::Enter};
-constexpr std::array kFindKeys = {draw::NamedKey::Enter, draw::NamedKey::Escape};
+constexpr std::array kFindKeys = {draw::NamedKey::Enter, draw::NamedKey::F3, draw::NamedKey::Escape};
 
 ui::NodeStyle field_style(const ui::UiTheme& theme, ui::SizeSpec width) {
   ui::NodeStyle field;
@@ -122,7 +127,7 @@ void find_bar(AppState& state, const FramePalette& palette, std::expected<void, 
   bool leave = false;
   for (const draw::NamedKey key : keys) {
     if (key == draw::NamedKey::Escape) leave = true;
-    if (key == draw::NamedKey::Enter) {
+    if (key == draw::NamedKey::Enter || key == draw::NamedKey::F3) {
       move = true;
       back = (ui.modifiers & ui::kModifierShift) != 0;
     }
@@ -150,14 +155,41 @@ void find_bar(AppState& state, const FramePalette& palette, std::expected<void, 
   request_redraw(state);
 }
 
+// The notebook search's field, in the tab row or at the popup's top: bound to the query, its placeholder
+// naming the scope and the shortcut of "Search Notebooks".
+ui::UiResponse search_field(AppState& state, ui::Id field, const ui::NodeStyle& style) {
+  ui::UiContext& ui = state.ui;
+  SearchState& search = state.search;
+  const std::string placeholder = "Search " + std::string(search_scope_label(search.search_scope)) + " (" +
+                                  shortcut_label(Command::Search) + ")";
+  const ui::UiResponse response = ui::ui_text_field(ui, field, search.search_query, placeholder, style);
+  if (ui::AccessNode* access = ui::ui_node_access(ui, field)) access->label = std::string("Search");
+  return response;
+}
+
+// The box while nothing hangs off it: the field and the scope button. A click in the field, or the focus
+// coming to it, opens the results popup, whose own field then takes the typing.
+void closed_box(AppState& state, const FramePalette& palette) {
+  ui::UiContext& ui = state.ui;
+  ui::NodeStyle style = field_style(ui.theme, ui::SizeSpec::fixed(kBoxFieldWidth));
+  style.height = ui::SizeSpec::fixed(kBoxHeight);
+  style.padding = {6, 3};
+  const ui::UiResponse field = search_field(state, ui::ui_id(ui, "search-field"), style);
+  search_scope_menu(state, palette);
+  if (field.clicked || field.press_began || field.focused) show_search_results(state);
+}
+
 void results_popup(AppState& state, const FramePalette& palette, ui::Id box, std::expected<void, std::string>& result) {
   ui::UiContext& ui = state.ui;
   SearchState& search = state.search;
   const ui::Id popup = search_results_popup_id();
   const ui::Rect anchor = ui::ui_last_rect(ui, box).value_or(ui::Rect{});
   const float width = std::max(anchor.x1 - anchor.x0, kPopupWidth);
-  const ui::Rect corner{anchor.x0 - 4, anchor.y0 - 4, anchor.x0 - 4, anchor.y0 - 4};
-  ui::ui_place_popup(ui, popup, ui::access_role::Dialog, ui::Placement{ui::placement_kind::AtPoint, corner}, width);
+  // 4 above and left of the box's corner; a popup too wide for the room to its right ends 4 right of
+  // the box instead, so it always stands over the box. (A popup below its anchor keeps 4 from it.)
+  const float top = anchor.y0 - 4;
+  const ui::Rect over{anchor.x0 - 4, top - 4, anchor.x1 + 4, top - 4};
+  ui::ui_place_popup(ui, popup, ui::access_role::Dialog, ui::Placement{ui::placement_kind::Below, over}, width);
   if (ui::AccessNode* access = ui::ui_node_access(ui, popup)) access->label = std::string("Search");
 
   // The field and the scope button.
@@ -167,12 +199,9 @@ void results_popup(AppState& state, const FramePalette& palette, ui::Id box, std
   row.gap = 4;
   ui::ui_add_node(ui, ui::ui_id(ui, "box"), row);
   const ui::Id field = ui::ui_id(ui, "search-field");
-  const std::string placeholder = "Search " + std::string(search_scope_label(search.search_scope)) + " (" +
-                                        shortcut_label(Command::Search) + ")";
   // The list's keys are taken before the field would use them itself.
   const std::vector<draw::NamedKey> keys = ui::ui_take_key_presses(ui, std::span(&field, 1), kListKeys);
-  (void)ui::ui_text_field(ui, field, search.search_query, placeholder, field_style(ui.theme, ui::SizeSpec::fill(1)));
-  if (ui::AccessNode* access = ui::ui_node_access(ui, field)) access->label = std::string("Search");
+  (void)search_field(state, field, field_style(ui.theme, ui::SizeSpec::fill(1)));
   search_scope_menu(state, palette);
   ui::ui_pop(ui);
 
@@ -222,7 +251,7 @@ void results_popup(AppState& state, const FramePalette& palette, ui::Id box, std
     const std::size_t heading_count = titles > 0 && titles < count ? 2 : 1;
     const std::optional<ui::Rect> window = ui::ui_last_rect(ui, ui::kRootId);
     const float height = results_list_height(count, heading_count,
-                                             window ? std::optional<float>(window->y1 - window->y0) : std::nullopt, corner.y0);
+                                             window ? std::optional<float>(window->y1 - window->y0) : std::nullopt, top);
     const std::vector<LibraryHandle> libraries = open_libraries(state);
     const ResultRowSource source{
         [&](const SearchResult& shown) { return search_location_label(libraries, shown.key); },
@@ -320,7 +349,7 @@ std::expected<void, std::string> build_search_pane(AppState& state, const FrameP
   ui::NodeStyle holder;
   holder.width = ui::SizeSpec::fit_children();
   holder.height = ui::SizeSpec::fit_children();
-  holder.gap = 2;
+  holder.gap = kBoxGap;
   const ui::Id box = ui::ui_id(ui, "search");
   ui::ui_add_node(ui, box, holder);
   if (search.find_mode) {
@@ -328,13 +357,11 @@ std::expected<void, std::string> build_search_pane(AppState& state, const FrameP
   } else if (ui::ui_popup_is_open(ui, popup)) {
     // The field stands at the top of the popup meanwhile; this keeps the row as it was.
     ui::NodeStyle covered;
-    covered.width = ui::SizeSpec::fixed(22);
-    covered.height = ui::SizeSpec::fixed(22);
+    covered.width = ui::SizeSpec::fixed(kBoxFieldWidth + kBoxGap + kButtonSize);
+    covered.height = ui::SizeSpec::fixed(kBoxHeight);
     (void)ui::ui_leaf(ui, ui::IdKey::of("covered"), covered);
   } else {
-    if (body_icon_button(ui, "open", draw::icons::kSearch, false, palette).clicked) show_search_results(state);
-    // Named and explained by its command, "Search Notebooks" with its shortcut.
-    command_tooltip(ui, Command::Search);
+    closed_box(state, palette);
   }
   ui::ui_pop(ui);
 

@@ -1,9 +1,10 @@
-// The search box of the window and what hangs off it: the button that opens the results popup (the
-// search field at its top, the scope label and menu, the rows of `search_results_list`, the way to the
-// results pane), and the find-on-page bar that stands in its place while the open page is searched.
+// The search box of the window and what hangs off it: the search field with its scope button, the
+// results popup the field opens (the field again at its top, the scope label and menu, the rows of
+// `search_results_list`, the way to the results pane), and the find-on-page bar that stands in its
+// place while the open page is searched.
 //
-// The box is Closed (the button in the tab row), Open (the popup shown, `results_open` set) or Find
-// (`find_mode`). Leaving Open or Find while the results pane is not shown forgets the query and goes
+// The box is Closed (the field and the scope button in the tab row), Open (the popup shown over it,
+// `results_open` set, an empty "covered" node keeping its place) or Find (`find_mode`). Leaving Open or Find while the results pane is not shown forgets the query and goes
 // back to the default scope, so a passing search leaves nothing behind.
 #pragma once
 

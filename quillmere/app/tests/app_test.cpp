@@ -146,6 +146,9 @@ TEST(Commands, DefaultChords) {
   EXPECT_EQ(command_for_key(draw::NamedKey::ArrowLeft, ui::kModifierAlt), Command::Back);
   EXPECT_EQ(command_for_key(draw::NamedKey::F7, 0), Command::Spelling);
   EXPECT_EQ(command_for_key(draw::NamedKey::Escape, 0), std::nullopt);
+  // F3 names no chord: it goes on to the find field, which takes it.
+  EXPECT_EQ(command_for_key(draw::NamedKey::F3, 0), std::nullopt);
+  EXPECT_EQ(command_for_key(draw::NamedKey::F3, ui::kModifierShift), std::nullopt);
 }
 
 }  // namespace app_test

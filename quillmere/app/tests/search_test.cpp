@@ -23,6 +23,7 @@
 #include "quillmere/app/links/links.hpp"
 #include "quillmere/app/navigation/rename.hpp"
 #include "quillmere/app/page/page_area.hpp"
+#include "quillmere/app/pane/task_pane.hpp"
 #include "quillmere/app/saving.hpp"
 #include "quillmere/app/search/scope_menu.hpp"
 #include "quillmere/app/search/search_pane.hpp"
@@ -383,7 +384,77 @@ TEST(SearchPane, EscapeForgetsTheQueryAndTheScopeUnlessThePaneShowsThem) {
   }
 }
 
-// Find on This Page: the bar in the box, Enter and Shift+Enter stepping with wrap, Escape closing it.
+// The box in the tab row as the user meets it: the field named "Search" with "Search In" beside it. A
+// click in the field, or the focus coming to it, opens the results over the box with the typing in the
+// popup's own field, while an empty node of the box's size keeps the row's other buttons where they were.
+TEST(SearchBox, TheFieldOpensTheResultsOverTheBoxWhichKeepsItsPlace) {
+  SearchedNotebook book;
+  ASSERT_TRUE(book.state->section_view);
+  AppState& state = *book.state;
+  const auto labelled = [&](std::string_view label) {
+    std::vector<ui::Id> ids;
+    for (const auto& [id, node] : ui::ui_access_tree(state.ui, "", 1).nodes)
+      if (node.label == label) ids.push_back(id);
+    return ids;
+  };
+  const ui::Id popup_field = ui::ui_id_with(ui::ui_id_with(search_results_popup_id(), "box"), "search-field");
+  for (const bool by_focus : {false, true}) {
+    SCOPED_TRACE(by_focus ? "the focus" : "a click");
+    bt::frame(state, kWindow);
+    bt::frame(state, kWindow);
+    const std::vector<ui::Id> fields = labelled("Search");
+    ASSERT_EQ(fields.size(), 1u) << "the box's field, and no popup";
+    ASSERT_EQ(labelled("Search In").size(), 1u) << "the scope button beside it";
+    const std::vector<ui::Id> new_page = labelled("New Page");
+    ASSERT_EQ(new_page.size(), 1u);
+    const ui::Rect field = ui::ui_last_rect(state.ui, fields[0]).value_or(ui::Rect{});
+    const ui::Rect button = ui::ui_last_rect(state.ui, labelled("Search In")[0]).value_or(ui::Rect{});
+    const ui::Rect beyond = ui::ui_last_rect(state.ui, new_page[0]).value_or(ui::Rect{});
+    EXPECT_GT(field.x1 - field.x0, 100) << "a field to type in, not a button";
+    EXPECT_LT(field.x1, button.x0 + 0.5f);
+
+    if (by_focus) {
+      ui::ui_focus(state.ui, fields[0]);
+    } else {
+      bt::click(state.ui, fields[0]);
+    }
+    bt::frame(state, kWindow);
+    bt::frame(state, kWindow);
+    ASSERT_TRUE(ui::ui_popup_is_open(state.ui, search_results_popup_id()));
+    EXPECT_TRUE(state.search.results_open);
+    EXPECT_EQ(state.ui.focused, std::optional<ui::Id>(popup_field));
+    const ui::Rect popup = ui::ui_last_rect(state.ui, search_results_popup_id()).value_or(ui::Rect{});
+    EXPECT_NEAR(popup.y0, field.y0 - 4, 0.5f) << "the popup stands over the box";
+    EXPECT_LE(popup.x0, field.x0);
+    EXPECT_GE(popup.x1, button.x1) << "the box is wider than the room to its right: the popup ends beyond it";
+    EXPECT_EQ(ui::ui_last_rect(state.ui, new_page[0]), std::optional<ui::Rect>(beyond)) << "the row did not move";
+
+    bt::key(state.ui, draw::NamedKey::Escape);
+    bt::frame(state, kWindow);
+    EXPECT_FALSE(ui::ui_popup_is_open(state.ui, search_results_popup_id()));
+    EXPECT_EQ(state.ui.focused, std::optional<ui::Id>(page_node_id()));
+  }
+}
+
+// As the user sees them: the box in the tab row, the field's placeholder naming the scope and the
+// shortcut; then the results pane over "budget", each row's title and snippet with the matches marked.
+TEST(SearchBox, TheTabRowsBoxAndThePanesMarkedRowsAsDrawn) {
+  SearchedNotebook book;
+  ASSERT_TRUE(book.state->section_view);
+  AppState& state = *book.state;
+  state.search.search_scope = SearchScope::Notebook;
+  bt::settle(state, kWindow, 1);
+  EXPECT_TRUE(bt::matches_app_reference("search-box", bt::drawn(state, kWindow, 1)));
+
+  toggle_task_pane(state, false);
+  state.search.search_query = "budget";
+  bt::settle(state, kWindow, 1);
+  ASSERT_EQ(state.search.search_results.size(), 3u);
+  EXPECT_TRUE(bt::matches_app_reference("search-pane-rows", bt::drawn(state, kWindow, 1)));
+}
+
+// Find on This Page: the bar in the box, Enter or F3 stepping on and with Shift back, with wrap, Escape
+// closing it.
 TEST(FindBar, EnterStepsThroughThePagesMatchesAndEscapeClosesIt) {
   SearchedNotebook book;
   ASSERT_TRUE(book.state->section_view);
@@ -404,14 +475,17 @@ TEST(FindBar, EnterStepsThroughThePagesMatchesAndEscapeClosesIt) {
   ASSERT_TRUE(found.has_value()) << "the find bar stands in the tab row";
   const ui::Id field = *found;
   struct Step {
+    draw::NamedKey key;
     bool back;
     std::size_t after;
   };
-  const Step steps[] = {{false, 0}, {false, 1}, {false, 2}, {false, 0}, {true, 2}, {true, 1}};
+  using draw::NamedKey;
+  const Step steps[] = {{NamedKey::Enter, false, 0}, {NamedKey::F3, false, 1}, {NamedKey::Enter, false, 2},
+                        {NamedKey::F3, false, 0},    {NamedKey::F3, true, 2},    {NamedKey::Enter, true, 1}};
   for (const Step& step : steps) {
     ASSERT_EQ(state.ui.focused, std::optional<ui::Id>(field));
     ui::ui_push_event(state.ui, ui::event::Modifiers{step.back ? ui::kModifierShift : 0u});
-    bt::key(state.ui, draw::NamedKey::Enter);
+    bt::key(state.ui, step.key);
     bt::frame(state, kWindow);
     EXPECT_EQ(state.search.find_match, std::optional<std::size_t>(step.after));
     EXPECT_EQ(book.selected(), state.search.page_hits[step.after]);

@@ -45,7 +45,7 @@ TEST(TaskPane, CommandsSwitchModesAndResetTheirChoices) {
   EXPECT_TRUE(state.pane.focus_field);
 
   // Leaving Search Results empties the query and puts the default scope back.
-  state.settings.search_scope = 2;
+  state.search.default_scope = notebook::SearchScope::Notebook;
   state.search.search_query = "seeds";
   state.search.search_scope = notebook::SearchScope::Section;
   state.search.find_match = 3;
@@ -114,14 +114,16 @@ std::vector<std::size_t> rows_of(const AppState& state, ui::Id list) {
   return rows;
 }
 
+// The index holding these pages, and the Search Results pane open over it.
+void show_results_pane(quillmere::testing::PageWindow& w, std::vector<notebook::SearchEntry> entries) {
+  w.size = {900, 640};
+  w.state.search.index.index->lock()->entries = std::move(entries);
+  toggle_task_pane(w.state, false);
+}
+
 TEST(TaskPane, ResultsAreListedAndTheFieldsKeysWalkThem) {
   quillmere::testing::PageWindow w(quillmere::testing::page_of_lines({"Plans"}));
-  w.size = {900, 640};
-  {
-    auto index = w.state.search.index.index->lock();
-    index->entries = {entry("Seeds", 7, 100), entry("Seed trays", 8, 200), entry("Tools", 9, 300)};
-  }
-  toggle_task_pane(w.state, false);
+  show_results_pane(w, {entry("Seeds", 7, 100), entry("Seed trays", 8, 200), entry("Tools", 9, 300)});
   for (int i = 0; i < 30; ++i) w.frame();
   EXPECT_EQ(w.state.ui.focused, pane_field_id());
   w.state.search.search_query = "seed";
@@ -139,6 +141,70 @@ TEST(TaskPane, ResultsAreListedAndTheFieldsKeysWalkThem) {
   w.frame();
   EXPECT_EQ(w.state.ui.focused, page_node_id());
   EXPECT_EQ(w.state.pane.mode, PaneMode::SearchResults);
+}
+
+// The "scope" combo as the user uses it: a scope chosen from its menu is the search's scope from then
+// on, and leaving Search Results puts back the default the scope menu set last, not the one the window
+// started with.
+TEST(TaskPane, TheScopeChosenInThePaneIsTheSearchsUntilThePaneCloses) {
+  quillmere::testing::PageWindow w(quillmere::testing::page_of_lines({"Plans"}));
+  w.size = {900, 640};
+  w.state.settings.search_scope = 3;
+  w.state.search.default_scope = notebook::SearchScope::Group;  // "Set This Scope as Default" since
+  w.state.search.search_scope = notebook::SearchScope::Group;
+  toggle_task_pane(w.state, false);
+  for (int i = 0; i < 30; ++i) w.frame();
+  const ui::Id combo = in_pane("scope");
+  const ui::Id menu = ui::ui_id_with(combo, "pane popup");
+  body_testing::click(w.state.ui, combo);
+  w.frame();
+  w.frame();
+  ASSERT_TRUE(ui::ui_popup_is_open(w.state.ui, menu));
+  const ui::Id first = ui::ui_id_number(ui::ui_id_with(menu, "rows"), 0);
+  ASSERT_TRUE(ui::ui_last_rect(w.state.ui, first).has_value());
+  body_testing::click(w.state.ui, first);
+  w.frame();
+  w.frame();
+  EXPECT_FALSE(ui::ui_popup_is_open(w.state.ui, menu));
+  EXPECT_EQ(w.state.search.search_scope, notebook::SearchScope::Section);
+  ASSERT_TRUE(w.state.search.last_search.has_value());
+  EXPECT_EQ(w.state.search.last_search->scope, notebook::SearchScope::Section) << "the pane searched with it";
+  toggle_task_pane(w.state, false);
+  EXPECT_EQ(w.state.search.search_scope, notebook::SearchScope::Group);
+}
+
+// The pane's rows in their order with their dates: kept while the search and the sort stay, made again
+// when the sort changes or the index moves on (the search runs anew).
+TEST(TaskPane, TheRowsAreOrderedOncePerSearchAndSort) {
+  quillmere::testing::PageWindow w(quillmere::testing::page_of_lines({"Plans"}));
+  show_results_pane(w, {entry("Seeds", 7, 100), entry("Seed trays", 8, 200), entry("Apple seeds", 9, 300)});
+  w.state.search.search_query = "seed";
+  for (int i = 0; i < 3; ++i) w.frame();
+  ASSERT_TRUE(w.state.pane.result_order.has_value());
+  ASSERT_EQ(w.state.pane.result_order->list.order.size(), 3u);
+  const std::vector<std::size_t> newest_first = w.state.pane.result_order->list.order;
+  // Marked: a frame that made the order again would lose the mark.
+  w.state.pane.result_order->dates[0] = "kept";
+  w.frame();
+  EXPECT_EQ(w.state.pane.result_order->dates[0], "kept");
+
+  w.state.pane.sort = SortChoice::Title;
+  w.state.pane.descending = false;
+  w.frame();
+  EXPECT_NE(w.state.pane.result_order->dates[0], "kept");
+  std::vector<std::string> titles;
+  for (const std::size_t row : w.state.pane.result_order->list.order)
+    titles.push_back(std::string(w.state.search.search_results[row].title));
+  EXPECT_EQ(titles, (std::vector<std::string>{"Apple seeds", "Seed trays", "Seeds"}));
+
+  w.state.pane.sort = SortChoice::DateModified;
+  w.state.pane.descending = true;
+  w.frame();
+  EXPECT_EQ(w.state.pane.result_order->list.order, newest_first);
+  w.state.pane.result_order->dates[0] = "kept";
+  w.state.search.index.generation->fetch_add(1);
+  w.frame();
+  EXPECT_NE(w.state.pane.result_order->dates[0], "kept") << "a new index generation is a new search";
 }
 
 TEST(TaskPane, TaggedNotesOfTheIndexAreListedByScope) {

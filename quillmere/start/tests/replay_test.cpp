@@ -52,6 +52,7 @@ TEST(Replay, EachCommandsStep) {
       {"key Right", key(std::nullopt, NamedKey::ArrowRight)},
       {"key Up", key(std::nullopt, NamedKey::ArrowUp)},
       {"key Down", key(std::nullopt, NamedKey::ArrowDown)},
+      {"key F3", key(std::nullopt, NamedKey::F3)},
       {"key F5", key(std::nullopt, NamedKey::Other)},
       {"key F6", key(std::nullopt, NamedKey::F6)},
       {"key F7", key(std::nullopt, NamedKey::F7)},

@@ -22,6 +22,8 @@ TEST(InputTrace, EachTracedKindHasItsLineAndTheOthersNone) {
        "scancode: 4 }"},
       {KeyInput{1, {std::nullopt, NamedKey::F6, false}, true, false, 63},
        "KeyboardInput { key: Named(F6), text: None, pressed: true, repeat: false, synthetic: false, scancode: 63 }"},
+      {KeyInput{1, {std::nullopt, NamedKey::F3, false}, true, false, 60},
+       "KeyboardInput { key: Named(F3), text: None, pressed: true, repeat: false, synthetic: false, scancode: 60 }"},
       {ModifiersChanged{1, ui::kModifierControl | ui::kModifierSuper},
        "ModifiersChanged { shift: false, control: true, alt: false, super: true }"},
       {InputMethod{1, {Preedit, "にほ", std::pair<std::size_t, std::size_t>{3, 6}}},
