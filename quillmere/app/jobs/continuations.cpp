@@ -6,6 +6,7 @@
 #include "quillmere/app/dialogs/notebook_properties.hpp"
 #include "quillmere/app/dialogs/unpack.hpp"
 #include "quillmere/app/frame.hpp"
+#include "quillmere/app/links/links.hpp"
 #include "quillmere/app/switch_section.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
 #include "quillmere/library/library.hpp"
@@ -77,6 +78,13 @@ Result apply(AppState& state, continuation::NotebookColoured& done) {
   return {};
 }
 
+Result apply(AppState& state, continuation::LinkResolved& done) {
+  if (window_place(state) != done.place) return {};
+  if (!done.target) return std::unexpected("Couldn't follow the link: " + done.target.error());
+  if (*done.target) go_to_notebook_place(state, done.notebook, (*done.target)->section, (*done.target)->page);
+  return {};
+}
+
 // The opening's key: the notebook folder (with the section asked for), or the section file.
 std::optional<std::string> opening_key(const std::string& path, const OpenTarget& target) {
   if (const auto* folder = std::get_if<open_target::NotebookFolder>(&target))
@@ -142,6 +150,22 @@ void open_path_in_background(AppState& state, const std::string& path) {
   run_and_continue(state, [location = *key, path, place = window_place(state), cache = state.cache_dir,
                            proxy = state.proxy, shown]() -> Continuation {
     return continuation::LocationOpened{location, place, open_path_content(path, cache, proxy, shown)};
+  });
+}
+
+void follow_notebook_link_in_background(AppState& state, const std::string& notebook, std::string link) {
+  run_and_continue(state, [notebook, link = std::move(link), place = window_place(state),
+                           cache = state.cache_dir]() -> Continuation {
+    continuation::LinkResolved done{notebook, place, std::optional<notebook::NotebookLinkTarget>{}};
+    auto listed = notebook::list_notebook_folder(notebook, cache.string());
+    if (!listed) {
+      done.target = std::unexpected(notebook::to_string(listed.error()));
+      return done;
+    }
+    auto target = notebook::resolve_notebook_link(*listed, link);
+    if (!target) done.target = std::unexpected(notebook::to_string(target.error()));
+    else done.target = std::move(*target);
+    return done;
   });
 }
 

@@ -58,10 +58,18 @@ struct NotebookColoured {
   std::string notebook;
   std::expected<void, std::string> coloured;
 };
+// A notebook link resolved against its notebook's files: the place it names shown, unless the window
+// has moved on; a link that names nothing here does nothing.
+struct LinkResolved {
+  std::string notebook;
+  WindowPlace place;
+  std::expected<std::optional<notebook::NotebookLinkTarget>, std::string> target;
+};
 }  // namespace continuation
 
 using Continuation = std::variant<continuation::LocationOpened, continuation::PackageUnpacked,
-                                  continuation::CopySaved, continuation::Printed, continuation::NotebookColoured>;
+                                  continuation::CopySaved, continuation::Printed, continuation::NotebookColoured,
+                                  continuation::LinkResolved>;
 
 // Applies the result; the error is what the event loop's handler logs (a failed copy's text, a shown
 // page's failure), after any warning the kind shows.
@@ -74,6 +82,10 @@ using Continuation = std::variant<continuation::LocationOpened, continuation::Pa
 // path that names nothing usable is told at once ("Couldn't open"). Under `run_jobs_in_place` the
 // worker's part runs on the calling thread.
 void open_path_in_background(AppState& state, const std::string& path);
+
+// The notebook link followed: its notebook's folder listed and the link resolved on a worker, the place
+// it names then shown by the continuation. Under `run_jobs_in_place` on the calling thread.
+void follow_notebook_link_in_background(AppState& state, const std::string& notebook, std::string link);
 
 // The colour written into the local notebook folder on a worker; its continuation reads the listing
 // again. Under `run_jobs_in_place` on the calling thread.

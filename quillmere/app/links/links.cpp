@@ -5,6 +5,7 @@
 #include "quillmere/app/app_state.hpp"
 #include "quillmere/app/library/open_sections.hpp"
 #include "quillmere/app/content.hpp"
+#include "quillmere/app/jobs/continuations.hpp"
 #include "quillmere/app/links/link_dialog.hpp"
 #include "quillmere/app/switch_section.hpp"
 #include "quillmere/desktop/desktop_link.hpp"
@@ -73,13 +74,9 @@ std::expected<void, std::string> follow_link(AppState& state, std::string_view a
   if (!state.section_view || state.section_view->notebook.empty()) return {};
   const SectionView& view = *state.section_view;
   // The store reads the scheme as it writes it.
-  const std::string link = std::string(kNotebookScheme) + std::string(address.substr(kNotebookScheme.size()));
-  auto notebook = notebook::list_notebook_folder(view.notebook, state.cache_dir.string());
-  if (!notebook) return std::unexpected("Couldn't follow the link: " + notebook::to_string(notebook.error()));
-  auto target = notebook::resolve_notebook_link(*notebook, link);
-  if (!target) return std::unexpected("Couldn't follow the link: " + notebook::to_string(target.error()));
-  if (!*target) return {};
-  go_to_notebook_place(state, view.notebook, (*target)->section, (*target)->page);
+  std::string link = std::string(kNotebookScheme) + std::string(address.substr(kNotebookScheme.size()));
+  // Listing the notebook and looking the page up in its section files reads the disk or the server.
+  follow_notebook_link_in_background(state, view.notebook, std::move(link));
   return {};
 }
 

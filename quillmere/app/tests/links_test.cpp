@@ -5,6 +5,9 @@
 // system's dictionary (marks, corrections, Ignore and Add to Dictionary) and the check without it.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "quillmere/app/body/body_actions.hpp"
 #include "quillmere/app/commands/command_state.hpp"
 #include "quillmere/app/commands/executor.hpp"
@@ -42,6 +45,8 @@ class LinkedNotebook : public ::testing::Test {
     add_page(folder / (name + "/Work Notes.one"), "Invoices", 10);
     state = headless_state(dark);
     state->cache_dir = folder / "cache";
+    // A followed link is resolved by a worker; here on the test's own thread.
+    state->history.run_jobs_in_place = true;
     show_notebook(*state, book);
   }
 
@@ -204,6 +209,40 @@ TEST_F(LinkedNotebook, ALinkToAnotherSectionOpensItThenShowsThePage) {
   EXPECT_EQ(shown_title(), "Invoices");
   EXPECT_TRUE(state->outcomes.empty());
   EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(LinkedNotebook, ALinkIsResolvedOnAWorkerAndDroppedWhenTheWindowHasMovedOn) {
+  open_section("Work Notes.one");
+  const std::string link = link_to("Invoices");
+  open_section("Plans.one");
+  state->history.run_jobs_in_place = false;
+  state->proxy = EventProxy::unwoken();
+  const auto delivered = [&] {
+    std::vector<UserEvent> events;
+    for (int tries = 0; tries < 500 && events.empty(); ++tries) {
+      events = state->proxy.take();
+      if (events.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return events;
+  };
+  ASSERT_TRUE(follow_link(*state, link, opener()).has_value());
+  EXPECT_TRUE(state->outcomes.empty()) << "nothing is read on the UI thread";
+  std::vector<UserEvent> events = delivered();
+  ASSERT_EQ(events.size(), 1u);
+  auto* done = std::get_if<user_event::JobDone>(&events[0]);
+  ASSERT_NE(done, nullptr);
+  ASSERT_TRUE(done->work(*state).has_value());
+  ASSERT_EQ(state->outcomes.size(), 1u);
+  EXPECT_NE(std::get_if<action::Library>(&state->outcomes[0]), nullptr);
+
+  // Another page shown before the answer came: the answer is dropped.
+  state->outcomes.clear();
+  ASSERT_TRUE(follow_link(*state, link, opener()).has_value());
+  events = delivered();
+  ASSERT_EQ(events.size(), 1u);
+  state->section_view->current_page.reset();
+  ASSERT_TRUE(std::get<user_event::JobDone>(events[0]).work(*state).has_value());
+  EXPECT_TRUE(state->outcomes.empty());
 }
 
 TEST_F(LinkedNotebook, OtherAddressesGoToTheDesktopOpenerAsTheyAre) {
