@@ -28,7 +28,8 @@ bool set_x11_window_icon(_XDisplay* display, unsigned long window, std::span<con
   if (property == None) return false;
   XChangeProperty(display, window, property, XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(items.data()), static_cast<int>(items.size()));
-  XFlush(display);
+  // A round trip, so another client reading the property next sees this one.
+  XSync(display, False);
   return true;
 }
 
