@@ -47,6 +47,7 @@
 #include "canvas/template/template_art.hpp"
 
 #include "canvas/editor/object_identities.hpp"
+#include "canvas/editor/change_highlight.hpp"
 #include "canvas/editor/caret.hpp"
 #include "canvas/editor/caret_layout.hpp"
 #include "canvas/editor/deletion.hpp"

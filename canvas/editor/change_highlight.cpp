@@ -25,7 +25,11 @@ void highlight_page_changes(PageEditor& shown, const PageEditor* earlier) {
   for (auto& entry : paragraph_text_entries(shown)) {
     if (!before.contains(entry)) changed.push_back(entry.first);
   }
-  for (EditableOutline& outline : shown.outlines) tint_paragraphs(outline.document, changed, kChangedParagraphTint);
+  tint_page_paragraphs(shown, changed, kChangedParagraphTint);
+}
+
+void tint_page_paragraphs(PageEditor& shown, std::span<const ExGuid> identities, std::uint32_t tint) {
+  for (EditableOutline& outline : shown.outlines) tint_paragraphs(outline.document, identities, tint);
 }
 
 }  // namespace canvas

@@ -167,6 +167,7 @@ std::expected<void, std::string> show_opened_page(AppState& state, canvas::Opene
   // The page's own undo steps come back with it.
   if (switched)
     if (auto resumed = resume_saved_editor(state); !resumed) return resumed;
+  tint_conflicting_changes(state);
   record_navigation(state);
   update_window_title(state);
   request_redraw(state);
@@ -280,9 +281,11 @@ void refresh_shown_section(AppState& state) {
     request_redraw(state);
     return;
   }
-  const bool listed = view.current_page && std::any_of(view.pages.begin(), view.pages.end(), [&](const auto& entry) {
-                        return entry.page == *view.current_page;
-                      });
+  // A conflict copy on screen is in no page list; it stays while the section still keeps it.
+  const bool listed = view.current_page && (std::any_of(view.pages.begin(), view.pages.end(), [&](const auto& entry) {
+                                              return entry.page == *view.current_page;
+                                            }) ||
+                                            conflicts_owning(state.page_variants, *view.current_page) != nullptr);
   if (!listed) {
     // The shown page went: the section's first page in its place.
     if (view.pages.empty()) {

@@ -62,7 +62,44 @@ void conflict_menus(AppState& state, ui::Id action) {
         action::Conflict{conflict_action::CopyConflictPage{state.library->sections[listed[*row]].path}});
 }
 
+PageKey key_of(const onestore::ExGuid& page) {
+  PageKey key;
+  key.guid = page.guid.bytes;
+  key.n = page.n;
+  return key;
+}
+
 }  // namespace banner_detail
+
+std::optional<PageStanding> page_standing_of(const AppState& state) {
+  if (!state.section_view || !state.section_view->current_page) return std::nullopt;
+  const onestore::ExGuid& open = *state.section_view->current_page;
+  PageStanding standing;
+  standing.open = banner_detail::key_of(open);
+  const PageVariants& variants = state.page_variants;
+  if (variants.section != state.section_view->path) return standing;
+  if (const onestore::PageConflicts* owner = conflicts_owning(variants, open))
+    for (const onestore::ConflictPage& copy : owner->conflicts)
+      standing.conflicts.push_back(banner_detail::key_of(copy.space));
+  if (const onestore::PageVersions* listed = listed_page_versions(state, open))
+    for (const onestore::PageVersion& version : listed->versions)
+      standing.versions.push_back(banner_detail::key_of(version.version));
+  if (banner_detail::listed(standing.conflicts, standing.open)) {
+    const std::size_t changes = conflict_change_ranges(state).size();
+    for (std::size_t i = 0; i < changes; ++i) standing.conflicting_changes.push_back(static_cast<std::uint32_t>(i));
+    if (variants.changes_of == open) standing.selected_change = variants.selected_change;
+  }
+  return standing;
+}
+
+void follow_page_standing(AppState& state) {
+  state.page_standing = page_standing_of(state);
+  const onestore::PageConflicts* owner =
+      state.section_view && state.section_view->current_page && state.page_variants.section == state.section_view->path
+          ? conflicts_owning(state.page_variants, *state.section_view->current_page)
+          : nullptr;
+  state.conflicts_expanded = owner != nullptr && state.page_variants.showing_conflicts == owner->page;
+}
 
 ui::Id banner_menu_id() { return ui::ui_id_with(ui::kRootId, "conflict-menu"); }
 ui::Id copy_targets_id() { return ui::ui_id_with(ui::kRootId, "conflict-copy"); }

@@ -17,6 +17,12 @@ enum class BannerKind : std::uint8_t { None, Version, ConflictPage, PrimaryWithC
 
 BannerKind banner_kind(const PageStanding& standing);
 
+// The open page against the open section's lists: its versions, the conflict copies of the page it is
+// or is a copy of, and, on a copy, its conflicting changes. None with no page open.
+[[nodiscard]] std::optional<PageStanding> page_standing_of(const AppState& state);
+// The standing read again for this frame, and whether the open page's conflict copies are listed.
+void follow_page_standing(AppState& state);
+
 struct BannerTexts {
   std::string_view said;
   std::string_view action;

@@ -185,6 +185,51 @@ std::expected<void, std::string> run_library(AppState& state, const LibraryActio
                     request);
 }
 
+// The banner's requests act on the open page and the page it is, or is a conflict copy of.
+std::expected<void, std::string> run_conflict(AppState& state, const ConflictAction& request) {
+  if (const auto* step = std::get_if<conflict_action::SelectChange>(&request)) {
+    select_conflict_change(state, step->next);
+    return {};
+  }
+  if (!state.section_view || !state.section_view->current_page) return std::unexpected(std::string("No section is open"));
+  const onestore::ExGuid open = *state.section_view->current_page;
+  PageVariants& variants = variants_of(state.page_variants, *state.section_view);
+  const onestore::PageConflicts* owner = conflicts_owning(variants, open);
+  if (owner == nullptr) return std::unexpected(std::string("Couldn't change the conflict page: the page has none"));
+  const onestore::ExGuid primary = owner->page;
+  const bool on_copy = open != primary;
+  return std::visit(
+      onestore::overloaded{
+          [&](const conflict_action::ShowConflicts& show) -> std::expected<void, std::string> {
+            if (show.shown)
+              variants.showing_conflicts = primary;
+            else if (variants.showing_conflicts == primary)
+              variants.showing_conflicts.reset();
+            state.conflicts_expanded = show.shown;
+            request_redraw(state);
+            return {};
+          },
+          // Collapsed while a copy is shown, the page itself comes back: its copy has no row any more.
+          [&](const conflict_action::CollapseConflicts&) -> std::expected<void, std::string> {
+            if (variants.showing_conflicts == primary) variants.showing_conflicts.reset();
+            state.conflicts_expanded = false;
+            if (on_copy) state.outcomes.emplace_back(action::GoToPage{primary});
+            request_redraw(state);
+            return {};
+          },
+          [&](const conflict_action::DeleteConflictPage&) -> std::expected<void, std::string> {
+            if (!on_copy) return std::unexpected(std::string("Couldn't delete the conflict page: the page shown is no conflict page"));
+            return delete_conflict_page(state, action::DeleteConflictPage{primary, open});
+          },
+          [&](const conflict_action::CopyConflictPage& copy) -> std::expected<void, std::string> {
+            if (!on_copy) return std::unexpected(std::string("Couldn't copy the conflict page: the page shown is no conflict page"));
+            return copy_page_into_section(state, copy.section, open, std::nullopt, primary);
+          },
+          [&](const conflict_action::SelectChange&) -> std::expected<void, std::string> { return {}; },
+      },
+      request);
+}
+
 }  // namespace body_actions_detail
 
 std::expected<void, std::string> show_notebook_section(AppState& state, const library_action::OpenSection& open) {
@@ -194,23 +239,8 @@ std::expected<void, std::string> show_notebook_section(AppState& state, const li
 std::expected<void, std::string> run_body_action(AppState& state, ActionRecord& record) {
   if (const auto* library = std::get_if<action::Library>(&record))
     return body_actions_detail::run_library(state, library->request);
-  if (const auto* conflict = std::get_if<action::Conflict>(&record)) {
-    if (const auto* show = std::get_if<conflict_action::ShowConflicts>(&conflict->request)) {
-      state.conflicts_expanded = show->shown;
-      request_redraw(state);
-      return {};
-    }
-    if (std::holds_alternative<conflict_action::CollapseConflicts>(conflict->request)) {
-      state.conflicts_expanded = false;
-      request_redraw(state);
-      return {};
-    }
-    if (const auto* step = std::get_if<conflict_action::SelectChange>(&conflict->request)) {
-      select_conflict_change(state, step->next);
-      return {};
-    }
-    return std::unexpected(std::string("Couldn't change the conflict page: its changes are not available yet"));
-  }
+  if (const auto* conflict = std::get_if<action::Conflict>(&record))
+    return body_actions_detail::run_conflict(state, conflict->request);
   return {};
 }
 

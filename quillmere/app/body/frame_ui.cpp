@@ -6,6 +6,7 @@
 #include <span>
 #include <variant>
 
+#include "quillmere/app/body/banner.hpp"
 #include "quillmere/app/dialogs/customize_tags.hpp"
 #include "quillmere/app/dialogs/new_notebook.hpp"
 #include "quillmere/app/dialogs/notebook_properties.hpp"
@@ -214,6 +215,7 @@ std::expected<void, std::string> build_frame_ui(AppState& state, float scale, ui
   prune_recent_navigation(state);
   // New sections registered and the shown page followed before the window shows what is unread.
   follow_unread_marks(state);
+  follow_page_standing(state);
   ui::ui_begin_frame(ui, size, Clock::now(), scale, &access_requests());
   const auto queued = ui.responses.find(page_node_id());
   const bool had_page_input = queued != ui.responses.end() && !queued->second.events.empty();

@@ -201,13 +201,14 @@ std::expected<void, std::string> copy_page_to_section(AppState& state, const act
 
 std::expected<void, std::string> copy_page_into_section(AppState& state, const std::string& target,
                                                         const onestore::ExGuid& page,
-                                                        const std::optional<onestore::ExGuid>& version) {
+                                                        const std::optional<onestore::ExGuid>& version,
+                                                        const std::optional<onestore::ExGuid>& listed_as) {
   if (!pa::section_open(state)) return pa::no_section();
   auto key = pa::other_section_key(state, target);
   if (!key) return std::unexpected(key.error());
   // The destinations offered are the other sections; a copy beside the page itself is not one of them.
   if (!*key) return {};
-  return run_as_undo(state, undo_op::PageCopyGone{**key, page, std::nullopt, version});
+  return run_as_undo(state, undo_op::PageCopyGone{**key, page, std::nullopt, version, listed_as});
 }
 
 std::expected<void, std::string> delete_conflict_page(AppState& state, const action::DeleteConflictPage& request) {

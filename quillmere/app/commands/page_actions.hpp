@@ -64,10 +64,10 @@ struct NewPagePlace {
 [[nodiscard]] std::expected<void, std::string> copy_page_to_section(AppState& state,
                                                                   const action::CopyPageToSection& request);
 // The same for a stored version of the page (none: the page as it is now), into the notebook's section
-// at `target`.
-[[nodiscard]] std::expected<void, std::string> copy_page_into_section(AppState& state, const std::string& target,
-                                                                    const onestore::ExGuid& page,
-                                                                    const std::optional<onestore::ExGuid>& version);
+// at `target`. A conflict copy names the page it is listed as.
+[[nodiscard]] std::expected<void, std::string> copy_page_into_section(
+    AppState& state, const std::string& target, const onestore::ExGuid& page,
+    const std::optional<onestore::ExGuid>& version, const std::optional<onestore::ExGuid>& listed_as = std::nullopt);
 [[nodiscard]] std::expected<void, std::string> delete_conflict_page(AppState& state,
                                                                   const action::DeleteConflictPage& request);
 

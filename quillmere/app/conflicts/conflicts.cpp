@@ -94,6 +94,21 @@ void refresh_shown_variants(AppState& state) {
       std::fprintf(stderr, "%s\n", notebook::to_string(read.error()).c_str());
 }
 
+const onestore::PageConflicts* conflicts_owning(const PageVariants& variants, const onestore::ExGuid& page) {
+  for (const onestore::PageConflicts& listed : variants.conflicts) {
+    if (listed.page == page) return &listed;
+    for (const onestore::ConflictPage& copy : listed.conflicts)
+      if (copy.space == page) return &listed;
+  }
+  return nullptr;
+}
+
+void tint_conflicting_changes(AppState& state) {
+  const std::vector<onestore::ExGuid>* objects = conflicts_detail::conflicting_objects(state);
+  if (objects != nullptr && state.canvas)
+    canvas::tint_page_paragraphs(state.canvas->editor, *objects, canvas::kConflictParagraphTint);
+}
+
 std::vector<ConflictChange> conflict_change_ranges(const AppState& state) {
   std::vector<ConflictChange> changes;
   const std::vector<onestore::ExGuid>* objects = conflicts_detail::conflicting_objects(state);

@@ -101,6 +101,14 @@ struct ConflictChange {
   friend bool operator==(const ConflictChange&, const ConflictChange&) = default;
 };
 
+// The entry of the page `page` is, or is a conflict copy of; none when it has no conflict copies.
+[[nodiscard]] const onestore::PageConflicts* conflicts_owning(const PageVariants& variants,
+                                                              const onestore::ExGuid& page);
+
+// The paragraphs of the open conflict copy that hold its conflicting changes tinted red; nothing on
+// another page.
+void tint_conflicting_changes(AppState& state);
+
 // The conflicting changes of the open page in the canvas's order; none when it is no conflict copy.
 [[nodiscard]] std::vector<ConflictChange> conflict_change_ranges(const AppState& state);
 

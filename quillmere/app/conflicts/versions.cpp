@@ -149,6 +149,29 @@ void list_version_rows(const AppState& state, PageListView& view) {
     view.versions.push_back({version.version, version.author.value_or(std::string()), version.modified});
 }
 
+void list_conflict_rows(const AppState& state, PageListView& view) {
+  const PageVariants* variants = open_variants(state);
+  if (variants == nullptr) return;
+  for (const onestore::PageConflicts& listed : variants->conflicts) view.with_history.insert(listed.page);
+  for (const onestore::PageVersions& listed : variants->versions) view.with_history.insert(listed.page);
+  if (!variants->showing_conflicts) return;
+  const onestore::PageConflicts* owner = conflicts_owning(*variants, *variants->showing_conflicts);
+  if (owner == nullptr) return;
+  view.conflict_owner = owner->page;
+  view.show_conflicts = true;
+  view.conflicts.clear();
+  for (const onestore::ConflictPage& copy : owner->conflicts) view.conflicts.push_back({copy.space, copy.title, copy.created});
+}
+
+void open_sub_row(AppState& state, const onestore::ExGuid& page, const onestore::ExGuid& sub) {
+  const PageVariants* variants = open_variants(state);
+  const onestore::PageConflicts* owner = variants ? conflicts_owning(*variants, sub) : nullptr;
+  if (owner == nullptr || owner->page != page || sub == page) return open_version_row(state, page, sub);
+  if (state.section_view->current_page == sub) return;
+  state.outcomes.emplace_back(action::GoToPage{sub});
+  request_redraw(state);
+}
+
 void open_version_row(AppState& state, const onestore::ExGuid& page, const onestore::ExGuid& version) {
   const onestore::PageVersions* listed = listed_page_versions(state, page);
   if (listed == nullptr || find_version(*listed, version) == nullptr) return;

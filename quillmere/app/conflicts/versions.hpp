@@ -27,8 +27,13 @@ namespace quillmere {
 // The version rows under the page whose versions are listed (author and date each), and the shown
 // version as the list's current row, so the page's own row opens the page again.
 void list_version_rows(const AppState& state, PageListView& view);
+// The marks of the pages that have versions or conflict copies, and the copies' rows under the page
+// whose copies are listed (title and date each).
+void list_conflict_rows(const AppState& state, PageListView& view);
 // A version row clicked: its version shown, unless it is shown already or is no version of the page.
 void open_version_row(AppState& state, const onestore::ExGuid& page, const onestore::ExGuid& version);
+// A sub-row clicked: a conflict copy's opens the copy, a version's its version.
+void open_sub_row(AppState& state, const onestore::ExGuid& page, const onestore::ExGuid& sub);
 
 // Page Versions' action: the list under the page shown or hidden; hiding it while one of its versions is
 // shown shows the page itself again.

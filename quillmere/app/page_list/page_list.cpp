@@ -71,12 +71,13 @@ struct RowPlaces {
   std::optional<float> at_drop;  // `stacked` when the row at the drop index was reached
 };
 
-// What the rows show around them: the page shown, and the stored versions of the page they are listed
-// for. Conflict pages get rows of their own once the window keeps them for the list.
+// What the rows show around them: the page shown, the marks of pages with versions or conflict
+// copies, and the copies and stored versions of the pages they are listed for.
 PageListView list_view(const AppState& state) {
   PageListView view;
   view.current = state.section_view->current_page;
   list_version_rows(state, view);
+  list_conflict_rows(state, view);
   return view;
 }
 
@@ -257,7 +258,7 @@ std::optional<ui::Id> page_list_panel(AppState& state, const FramePalette& palet
   }
 
   // What the rows reported.
-  if (events.sub_row) open_version_row(state, events.sub_row->first, events.sub_row->second.page);
+  if (events.sub_row) open_sub_row(state, events.sub_row->first, events.sub_row->second.page);
   if (events.context && state.library && state.library->current < state.library->sections.size()) {
     const auto listed = std::ranges::find(pages, *events.context, &onestore::PageListEntry::page);
     open_context_menu(state,

@@ -11,7 +11,9 @@
 #include "quillmere/app/server/server_dialog.hpp"
 #include "quillmere/app/body/window_body.hpp"
 #include "quillmere/app/navigation/navigation_menu.hpp"
+#include "quillmere/app/links/links.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
+#include "quillmere/app/tests/work_notebook.hpp"
 
 namespace {
 namespace body_test {
@@ -550,12 +552,8 @@ TEST(Banner, ConflictMenuRows) {
 }
 
 TEST(Banner, AClickShowsThenHidesTheConflictPages) {
-  bt::TempFolder folder;
-  auto state = bt::headless_state(false);
-  state->cache_dir = folder / "cache";
-  bt::write_notebook(folder, "Work", {{"Plans.one", "Plan", std::nullopt}});
-  bt::show_notebook(*state, (folder / "Work").string());
-  state->page_standing = PageStanding{key_of(1), {}, {key_of(3)}, {}, {}};
+  bt::ConflictedNotebook nb;
+  AppState* state = &nb.state;
   const ui::WindowSize size{1180, 760};
   bt::settle(*state, size, 1);
   const ui::Id banner = ui::ui_id_with(ui::ui_id_with(ui::ui_id_with(ui::kRootId, "frame"), "column"), "conflict");
@@ -571,7 +569,9 @@ TEST(Banner, AClickShowsThenHidesTheConflictPages) {
     ASSERT_TRUE(run_body_action(*state, state->outcomes.front()).has_value());
     state->outcomes.clear();
     EXPECT_EQ(state->conflicts_expanded, shown);
+    EXPECT_EQ(state->page_variants.showing_conflicts, shown ? std::optional(nb.plan) : std::nullopt);
     bt::frame(*state, size);
+    EXPECT_EQ(state->conflicts_expanded, shown) << "the next frame keeps it";
   }
 }
 
@@ -675,13 +675,13 @@ TEST(BodySnapshots, LockedSectionNotice) {
   EXPECT_TRUE(bt::matches_app_reference("locked-notice-light", bt::drawn(*state, {1180, 760}, 1)));
 }
 
+// A conflict copy shown from its row under its page: the banner over it, the row selected.
 TEST(BodySnapshots, ConflictBanner) {
-  bt::TempFolder folder;
-  auto state = bt::headless_state(false);
-  state->cache_dir = folder / "cache";
-  bt::write_notebook(folder, "Work", {{"Plans.one", "Plan", 0x00E4A88A}, {"Ideas.one", "Garden", 0x00D5A4BB}});
-  bt::show_notebook(*state, (folder / "Work").string());
-  state->page_standing = PageStanding{key_of(3), {}, {key_of(3)}, {}, {}};
+  bt::ConflictedNotebook nb;
+  AppState* state = &nb.state;
+  ActionRecord listed = action::Conflict{conflict_action::ShowConflicts{true}};
+  ASSERT_TRUE(run_body_action(*state, listed));
+  ASSERT_TRUE(show_section_page(*state, nb.copy));
   bt::settle(*state, {1180, 760}, 1);
   EXPECT_TRUE(bt::matches_app_reference("conflict-banner-light", bt::drawn(*state, {1180, 760}, 1)));
 }

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "quillmere/app/body/banner.hpp"
 #include "quillmere/app/commands/executor.hpp"
+#include "quillmere/app/content.hpp"
+#include "quillmere/app/conflicts/versions.hpp"
+#include "quillmere/app/page/page_rows.hpp"
 #include "quillmere/app/links/links.hpp"
 #include "quillmere/app/main_window.hpp"
 #include "quillmere/app/tests/work_notebook.hpp"
@@ -17,44 +21,7 @@ namespace conflicts_test {
 using namespace quillmere;
 namespace bt = quillmere::body_testing;
 
-onestore::PageParagraph text_paragraph(std::string_view text) {
-  auto made = canvas::with_new_identity(onestore::rich_text_with_format(std::string(text), onestore::Format{}),
-                                        onestore::Format{});
-  EXPECT_TRUE(made.has_value());
-  return std::move(*made);
-}
-
-// Plans's first page gets a conflict copy of three paragraphs; the first (by its paragraph) and the
-// third (by its text object) hold the conflicting changes.
-struct ConflictedNotebook {
-  bt::WorkNotebook book;
-  AppState& state = *book.state;
-  onestore::ExGuid plan = book.page_titled("Plan");
-  onestore::ExGuid copy;
-
-  ConflictedNotebook() {
-    std::vector<onestore::PageParagraph> paragraphs;
-    paragraphs.push_back(text_paragraph("a\U0001F600b"));
-    paragraphs.push_back(text_paragraph("unchanged"));
-    paragraphs.push_back(text_paragraph("z"));
-    const std::vector<onestore::ExGuid> named = {paragraphs[0].id, canvas::content_id(paragraphs[2])};
-    auto model = temporary_page(std::move(paragraphs), 480, 0);
-    EXPECT_TRUE(model.has_value());
-    onestore::section_op::Conflict conflict{plan, bt::page_titled("Plan", 40), std::move(*model), named};
-    onestore::Edit edit{filetime_now(), {onestore::op::Section{std::move(conflict)}}};
-    auto queued = notebook::submit_edit(book.section(), "Ann", std::move(edit));
-    EXPECT_TRUE(queued.has_value()) << (queued ? "" : notebook::to_string(queued.error()));
-    EXPECT_TRUE(refresh_page_conflicts(*state.section_view, state.page_variants));
-    EXPECT_EQ(state.page_variants.conflicts.size(), 1u);
-    if (!state.page_variants.conflicts.empty()) copy = state.page_variants.conflicts[0].conflicts.at(0).space;
-  }
-
-  const canvas::EditableOutline* outline(const onestore::ExGuid& id) const {
-    for (const canvas::EditableOutline& o : state.canvas->editor.outlines)
-      if (o.identity == id) return &o;
-    return nullptr;
-  }
-};
+using bt::ConflictedNotebook;
 
 TEST(Conflicts, RefreshedOverASectionWithAConflictCopy) {
   ConflictedNotebook nb;
@@ -150,6 +117,119 @@ TEST(Conflicts, DeletingTheCopyReadsTheConflictsAgain) {
   ASSERT_TRUE(execute_command(state, deleted));
   EXPECT_TRUE(state.page_variants.conflicts.empty());
   EXPECT_EQ(state.page_variants.showing_conflicts, std::nullopt);
+}
+
+// The window reads its banner and its page list from the section's lists: the page is marked, its copy
+// listed under it and opened from there, and the banner's menu deletes or copies the copy.
+TEST(Conflicts, TheBannerAndThePageListActOnTheCopies) {
+  ConflictedNotebook nb;
+  AppState& state = nb.state;
+  const ui::WindowSize size{1180, 760};
+  bt::frame(state, size);
+  ASSERT_TRUE(state.page_standing.has_value());
+  EXPECT_EQ(banner_kind(*state.page_standing), BannerKind::PrimaryWithConflicts);
+  EXPECT_FALSE(state.conflicts_expanded);
+
+  PageListView view;
+  list_conflict_rows(state, view);
+  EXPECT_TRUE(view.with_history.contains(nb.plan)) << "Plan is marked";
+  EXPECT_FALSE(view.show_conflicts) << "its copies are listed only when asked";
+
+  const auto run = [&](ConflictAction request) {
+    ActionRecord record = action::Conflict{std::move(request)};
+    auto ran = execute_command(state, record);
+    EXPECT_TRUE(ran.has_value()) << (ran ? "" : ran.error());
+    std::vector<ActionRecord> queued = std::exchange(state.outcomes, {});
+    for (ActionRecord& next : queued) EXPECT_TRUE(execute_command(state, next));
+    bt::frame(state, size);
+  };
+  run(conflict_action::ShowConflicts{true});
+  EXPECT_TRUE(state.conflicts_expanded);
+  view = PageListView{};
+  list_conflict_rows(state, view);
+  ASSERT_EQ(view.conflicts.size(), 1u);
+  EXPECT_EQ(view.conflict_owner, nb.plan);
+  EXPECT_EQ(view.conflicts[0].page, nb.copy);
+
+  // The copy's row opens the copy, which stands as a conflict page and is read-only.
+  open_sub_row(state, nb.plan, nb.copy);
+  std::vector<ActionRecord> queued = std::exchange(state.outcomes, {});
+  ASSERT_EQ(queued.size(), 1u);
+  ASSERT_TRUE(execute_command(state, queued[0]));
+  bt::frame(state, size);
+  ASSERT_EQ(state.section_view->current_page, nb.copy);
+  EXPECT_EQ(banner_kind(*state.page_standing), BannerKind::ConflictPage);
+  EXPECT_EQ(state.page_standing->conflicting_changes.size(), 2u);
+  EXPECT_TRUE(state.conflicts_expanded) << "the copies stay listed while one is shown";
+  std::size_t tinted = 0;
+  for (const canvas::EditableOutline& outline : state.canvas->editor.outlines)
+    for (const auto& [id, tint] : outline.document.tints) tinted += tint == canvas::kConflictParagraphTint ? 1 : 0;
+  EXPECT_EQ(tinted, 2u) << "the two paragraphs that hold its conflicting changes are red";
+
+  // Copied into Trips: a page of its own there, at the end, named by its first line as the copy has no
+  // title of its own.
+  run(conflict_action::CopyConflictPage{"Trips.one"});
+  std::vector<onestore::PageListEntry> trips = nb.book.section_pages("Trips.one");
+  ASSERT_EQ(trips.size(), 2u);
+  EXPECT_EQ(trips[1].title, "a\U0001F600b");
+  EXPECT_EQ(nb.book.titles(), (std::vector<std::string>{"Plan", "Second", "Third"})) << "nothing changed here";
+
+  // Deleted: the copy is gone, the page itself is shown again and no longer marked.
+  run(conflict_action::DeleteConflictPage{});
+  EXPECT_TRUE(state.page_variants.conflicts.empty());
+  EXPECT_EQ(state.section_view->current_page, nb.plan);
+  EXPECT_EQ(banner_kind(*state.page_standing), BannerKind::None);
+  EXPECT_FALSE(state.conflicts_expanded);
+}
+
+// The page itself is no conflict page: the menu's delete and copy refuse it and change nothing; collapsing
+// while a copy is shown shows the page itself.
+TEST(Conflicts, TheBannersRequestsOnThePageItselfAndCollapsing) {
+  ConflictedNotebook nb;
+  AppState& state = nb.state;
+  for (ConflictAction request : {ConflictAction{conflict_action::DeleteConflictPage{}},
+                                 ConflictAction{conflict_action::CopyConflictPage{"Trips.one"}}}) {
+    ActionRecord record = action::Conflict{request};
+    EXPECT_FALSE(execute_command(state, record).has_value());
+  }
+  EXPECT_EQ(state.page_variants.conflicts.size(), 1u);
+  EXPECT_EQ(nb.book.section_pages("Trips.one").size(), 1u);
+
+  ActionRecord shown = action::Conflict{conflict_action::ShowConflicts{true}};
+  ASSERT_TRUE(execute_command(state, shown));
+  ASSERT_TRUE(show_section_page(state, nb.copy));
+  ActionRecord collapsed = action::Conflict{conflict_action::CollapseConflicts{}};
+  ASSERT_TRUE(execute_command(state, collapsed));
+  EXPECT_EQ(state.page_variants.showing_conflicts, std::nullopt);
+  std::vector<ActionRecord> queued = std::exchange(state.outcomes, {});
+  ASSERT_EQ(queued.size(), 1u);
+  ASSERT_TRUE(execute_command(state, queued[0]));
+  EXPECT_EQ(state.section_view->current_page, nb.plan);
+}
+
+// Another program's change to the section leaves a conflict copy on screen: it is in no page list, but
+// the section still keeps it.
+TEST(Conflicts, AShownCopyStaysWhenAnotherProgramChangesTheSection) {
+  ConflictedNotebook nb;
+  AppState& state = nb.state;
+  ASSERT_TRUE(show_section_page(state, nb.copy));
+  nb.book.wait_published();
+  const onestore::ExGuid second = nb.book.page_titled("Second");
+  bt::retitle_elsewhere(std::filesystem::path(nb.book.work) / "Plans.one", second, "Second B");
+  const auto listed_title = [&]() -> std::string {
+    for (const onestore::PageListEntry& entry : state.section_view->pages)
+      if (entry.page == second) return entry.title;
+    return {};
+  };
+  for (const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+       listed_title() != "Second B" && std::chrono::steady_clock::now() < limit;) {
+    notebook::section_request_wake(*state.section_view->section);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    refresh_shown_section(state);
+  }
+  ASSERT_EQ(listed_title(), "Second B");
+  for (ActionRecord& next : std::exchange(state.outcomes, {})) EXPECT_TRUE(execute_command(state, next));
+  EXPECT_EQ(state.section_view->current_page, nb.copy);
 }
 
 }  // namespace conflicts_test

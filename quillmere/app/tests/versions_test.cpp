@@ -23,7 +23,9 @@
 #include "quillmere/app/page_list/page_list.hpp"
 #include "quillmere/app/palette/palette.hpp"
 #include "quillmere/app/saving.hpp"
+#include "quillmere/app/links/links.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
+#include "quillmere/app/tests/work_notebook.hpp"
 #include "quillmere/app/undo/undo_steps.hpp"
 #include "quillmere/app/unsaved.hpp"
 #include "quillmere/desktop/tests/standin.hpp"
@@ -621,11 +623,12 @@ std::vector<std::string> print_sections(AppState& state) {
   return job && *job ? (*job)->sections : std::vector<std::string>{};
 }
 
-// The conflict page's "Copy Page To…" rows, opened over a page that stands as a conflict page.
+// The conflict page's "Copy Page To…" rows, opened over a conflict copy of the open page.
 std::vector<std::string> copy_menu_sections(AppState& state) {
-  PageKey key;
-  key.guid[0] = 3;
-  state.page_standing = PageStanding{key, {}, {key}, {}, {}};
+  EXPECT_TRUE(state.section_view && state.section_view->current_page);
+  if (!state.section_view || !state.section_view->current_page) return {};
+  const onestore::ExGuid copy = bt::add_conflict_copy(state, *state.section_view->current_page);
+  EXPECT_TRUE(show_section_page(state, copy));
   const ui::Id menu = ui::ui_id_with(ui::kRootId, "conflict-copy");
   bt::frame(state, kSize);
   ui::ui_open_popup(state.ui, menu);

@@ -13,7 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "quillmere/app/conflicts/conflicts.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
+#include "quillmere/app/undo/filetime.hpp"
 
 namespace quillmere::body_testing {
 
@@ -98,6 +100,49 @@ struct WorkNotebook {
     std::vector<std::string> out;
     for (const onestore::PageListEntry& entry : pages) out.push_back(entry.title);
     return out;
+  }
+};
+
+inline onestore::PageParagraph text_paragraph(std::string_view text) {
+  auto made = canvas::with_new_identity(onestore::rich_text_with_format(std::string(text), onestore::Format{}),
+                                        onestore::Format{});
+  EXPECT_TRUE(made.has_value());
+  return std::move(*made);
+}
+
+// A conflict copy of the open section's `page`, of three paragraphs, written as synchronization would
+// write it and read into the window's lists; the first (by its paragraph) and the third (by its text
+// object) hold the conflicting changes.
+inline onestore::ExGuid add_conflict_copy(AppState& state, const onestore::ExGuid& page) {
+  std::vector<onestore::PageParagraph> paragraphs;
+  paragraphs.push_back(text_paragraph("a\U0001F600b"));
+  paragraphs.push_back(text_paragraph("unchanged"));
+  paragraphs.push_back(text_paragraph("z"));
+  const std::vector<onestore::ExGuid> named = {paragraphs[0].id, canvas::content_id(paragraphs[2])};
+  auto model = temporary_page(std::move(paragraphs), 480, 0);
+  EXPECT_TRUE(model.has_value());
+  if (!model) return {};
+  onestore::section_op::Conflict conflict{page, page_titled("Plan", 40), std::move(*model), named};
+  onestore::Edit edit{filetime_now(), {onestore::op::Section{std::move(conflict)}}};
+  auto queued = notebook::submit_edit(*state.section_view->section, "Ann", std::move(edit));
+  EXPECT_TRUE(queued.has_value()) << (queued ? "" : notebook::to_string(queued.error()));
+  EXPECT_TRUE(refresh_page_conflicts(*state.section_view, state.page_variants));
+  const onestore::PageConflicts* owner = conflicts_owning(state.page_variants, page);
+  EXPECT_NE(owner, nullptr);
+  return owner != nullptr ? owner->conflicts.at(0).space : onestore::ExGuid{};
+}
+
+// The work notebook whose Plan has such a conflict copy.
+struct ConflictedNotebook {
+  WorkNotebook book;
+  AppState& state = *book.state;
+  onestore::ExGuid plan = book.page_titled("Plan");
+  onestore::ExGuid copy = add_conflict_copy(state, plan);
+
+  const canvas::EditableOutline* outline(const onestore::ExGuid& id) const {
+    for (const canvas::EditableOutline& o : state.canvas->editor.outlines)
+      if (o.identity == id) return &o;
+    return nullptr;
   }
 };
 

@@ -347,7 +347,7 @@ Step copy_in(const HistoryJobInputs& in, const PageList& list, const undo_op::Pa
     if (already_back(**other, *there, *op.copy)) return std::nullopt;
     made = recreation_ops(op.copy->stored_page, in.author, std::nullopt, op.copy->level);
   } else {
-    const onestore::PageListEntry* entry = listed(list, op.page);
+    const onestore::PageListEntry* entry = listed(list, op.listed_as.value_or(op.page));
     if (entry == nullptr) return std::nullopt;
     auto page = op.version ? read_page_version(*in.section, op.page, *op.version) : read_page(*in.section, op.page);
     if (!page) return std::unexpected(page.error());
@@ -384,7 +384,7 @@ Step copy_out(const HistoryJobInputs& in, const undo_op::PageCopied& op) {
     return std::unexpected(submitted.error());
   return HistoryJobResult{
       {op.copy},
-      undo_op::PageCopyGone{op.other_section, op.page, std::move(records.front()), std::nullopt},
+      undo_op::PageCopyGone{op.other_section, op.page, std::move(records.front()), std::nullopt, std::nullopt},
       in.shown.value_or(op.page)};
 }
 

@@ -102,6 +102,8 @@ struct PageCopyGone {
   onestore::ExGuid page;
   std::optional<DeletedPage> copy;
   std::optional<onestore::ExGuid> version;
+  // A conflict copy is in no page list: it is copied at the level of the page it is a copy of.
+  std::optional<onestore::ExGuid> listed_as;
   friend bool operator==(const PageCopyGone&, const PageCopyGone&) = default;
 };
 // `page`'s paragraph styles of these names were restyled from the definitions `styles` holds (a theme's
