@@ -18,11 +18,13 @@ SectionReadResult page_version_head(const PageVersionRequest& request) {
   if (!request.section) return std::unexpected(std::string("The section thread stopped"));
   auto version = notebook::load_page_version(*request.section, request.page, request.version);
   if (!version) return std::unexpected(notebook::to_string(version.error()));
+  std::optional<onestore::Page> earlier;
   if (request.following) {
     auto following = notebook::load_page_version(*request.section, request.page, *request.following);
     if (!following) return std::unexpected(notebook::to_string(following.error()));
+    earlier = std::move(*following);
   }
-  return section_read::PageVersion{std::move(*version), request.page, request.version};
+  return section_read::PageVersion{std::move(*version), request.page, request.version, std::move(earlier)};
 }
 
 void page_version_job(WorkerJob job, PageVersionRequest request) {

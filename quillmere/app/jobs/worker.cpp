@@ -131,6 +131,9 @@ struct LayoutInput {
   onestore::ExGuid page;
   onestore::Page stored;
   SwitchTarget target;
+  // A stored version's changes are marked against the version before it (none: every paragraph).
+  bool marks_changes = false;
+  std::optional<onestore::Page> earlier;
 };
 
 LayoutInput layout_input(SectionRead read, const std::optional<std::string>& current_section) {
@@ -139,18 +142,21 @@ LayoutInput layout_input(SectionRead read, const std::optional<std::string>& cur
           [&](section_read::Section& r) {
             std::optional<std::string> key = loaded_section_key(*r.section);
             const onestore::ExGuid page = r.section->page;
-            return LayoutInput{std::move(key), page, std::move(r.page), switch_target::Section{std::move(r.section)}};
+            return LayoutInput{std::move(key), page, std::move(r.page), switch_target::Section{std::move(r.section)},
+                               false, std::nullopt};
           },
           [&](section_read::NewSection& r) {
             std::optional<std::string> key = loaded_section_key(*r.section);
             const onestore::ExGuid page = r.section->page;
-            return LayoutInput{std::move(key), page, std::move(r.page), switch_target::NewSection{std::move(r.section)}};
+            return LayoutInput{std::move(key), page, std::move(r.page), switch_target::NewSection{std::move(r.section)},
+                               false, std::nullopt};
           },
           [&](section_read::Page& r) {
-            return LayoutInput{current_section, r.id, std::move(r.page), switch_target::Page{r.id}};
+            return LayoutInput{current_section, r.id, std::move(r.page), switch_target::Page{r.id}, false, std::nullopt};
           },
           [&](section_read::PageVersion& r) {
-            return LayoutInput{current_section, r.id, std::move(r.page), switch_target::PageVersion{r.id, r.version}};
+            return LayoutInput{current_section, r.id, std::move(r.page), switch_target::PageVersion{r.id, r.version},
+                               true, std::move(r.earlier)};
           },
           [&](section_read::LibraryOnly&) -> LayoutInput {
             onestore::end_on_broken("a library read reaches layout", "it is posted before the layout lock");
@@ -177,6 +183,15 @@ JobOutcome lay_out(const WorkerJob& job, SectionReadResult read, std::string_vie
   const canvas::LayoutContext context{*guard->fonts, guard->inline_content};
   auto opened = open_with_cached(std::move(cached), std::move(input.stored), context);
   if (!opened) return job_outcome::Failed{std::move(opened.error())};
+  if (input.marks_changes) {
+    std::optional<canvas::PageEditor> earlier;
+    if (input.earlier) {
+      auto before = canvas::open_page(std::move(*input.earlier), context);
+      if (!before) return job_outcome::Failed{canvas::display_text(before.error())};
+      earlier = std::move(*before);
+    }
+    canvas::highlight_page_changes(opened->first.editor, earlier ? &*earlier : nullptr);
+  }
   profile_log("switch layout", layout_start);
   auto page_switch = std::make_unique<PageSwitch>(
       PageSwitch{std::move(opened->first), opened->second, std::move(input.target), JobClock::now(), job.started_at});

@@ -223,6 +223,9 @@ struct PageVersion {
   onestore::Page page;
   onestore::ExGuid id;
   onestore::ExGuid version;
+  // The version stored before it, against which its changes are marked; none for the oldest, all of
+  // whose paragraphs are its own.
+  std::optional<onestore::Page> earlier;
 };
 struct LibraryOnly {
   LibraryHandle library;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <set>
 #include <thread>
 
 #include "onestore/read/header.hpp"
@@ -210,6 +211,26 @@ TEST(PageVersions, HidingThemWhileOneIsShownShowsThePage) {
   EXPECT_EQ(shown_stored_version(state), std::nullopt);
   EXPECT_NE(nb.text().find("(edit 2)"), std::string::npos) << nb.text();
   EXPECT_EQ(state.page_variants.showing_versions, std::nullopt);
+}
+
+TEST(PageVersions, AShownVersionMarksWhatChangedSinceTheOneBefore) {
+  // The texts of the shown page's paragraphs that carry the change tint.
+  const auto changed = [](const AppState& state) {
+    std::set<std::string> out;
+    for (const auto& [id, text] : canvas::paragraph_text_entries(state.canvas->editor))
+      for (const canvas::EditableOutline& outline : state.canvas->editor.outlines)
+        if (canvas::paragraph_tint(outline.document, id) == canvas::kChangedParagraphTint) out.insert(text);
+    return out;
+  };
+  Versioned nb;
+  EXPECT_TRUE(changed(*nb.state).empty()) << "the page itself is not marked";
+  const ExGuid newer = nb.versions().versions[0].version, older = nb.versions().versions[1].version;
+  // The oldest has nothing before it: every paragraph is its own.
+  nb.show(older);
+  EXPECT_EQ(changed(*nb.state), (std::set<std::string>{"Kept", "Body"}));
+  // The newer one changed the body alone.
+  nb.show(newer);
+  EXPECT_EQ(changed(*nb.state), (std::set<std::string>{"Body (edit 1)"}));
 }
 
 TEST(PageVersions, RestoredOrDeletedFromTheShownVersionAndReadBack) {
