@@ -8,11 +8,12 @@ namespace ui {
 
 UiKey ui_translate_key(const WindowKey& key) {
   using enum NamedKey;
-  static constexpr std::array<std::pair<std::string_view, NamedKey>, 22> kNamed = {{
+  static constexpr std::array<std::pair<std::string_view, NamedKey>, 24> kNamed = {{
       {"Escape", Escape},       {"Tab", Tab},           {"Space", Space},         {"Enter", Enter},
       {"Backspace", Backspace}, {"Delete", Delete},     {"ArrowLeft", ArrowLeft}, {"ArrowRight", ArrowRight},
       {"ArrowUp", ArrowUp},     {"ArrowDown", ArrowDown}, {"Home", Home},       {"End", End},
       {"PageUp", PageUp},       {"PageDown", PageDown}, {"F7", F7},               {"F11", F11},
+      {"F6", F6},               {"F3", F3},
       {"Alt", Modifier},        {"AltGraph", Modifier}, {"Control", Modifier},    {"Shift", Modifier},
       {"Meta", Modifier},       {"Super", Modifier},
   }};

@@ -1,7 +1,8 @@
 // The toolkit's key value from the window system's logical key: a character key's text, or one of the
-// 18 named keys by its UI Events key value ("Escape", "ArrowLeft", …; "Space" where the window system
-// names the space bar). Modifier keys pressed alone are `Modifier`; every other named key, dead keys
-// and keys the window system cannot identify are `Other`. Applications use it for their shortcuts too.
+// named keys by its UI Events key value ("Escape", "ArrowLeft", "F6", …; "Space" where the window system
+// names the space bar), the keys the window's own table names. Modifier keys pressed alone are
+// `Modifier`; every other named key, dead keys and keys the window system cannot identify are `Other`.
+// Applications use it for their shortcuts too.
 #pragma once
 
 #include <string_view>
