@@ -49,12 +49,14 @@ struct Screen {
   std::string display;
   std::string failure;
 
-  ~Screen() {
+  ~Screen() { stop(); }
+  void stop() {
     if (pid > 0) {
       ::kill(pid, SIGTERM);
       int status = 0;
       ::waitpid(pid, &status, 0);
     }
+    pid = -1;
   }
 };
 
@@ -90,7 +92,8 @@ void start(Screen& screen) {
   }
   screen.pid = pid;
   std::string number;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  // A loaded machine (parallel builds, other servers starting) can keep Xvfb from its socket for a while.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
     pollfd wait{.fd = pipe_ends[0], .events = POLLIN, .revents = 0};
     if (::poll(&wait, 1, 100) <= 0) continue;
@@ -109,7 +112,19 @@ void start(Screen& screen) {
 
 Screen& screen() {
   static Screen made;
-  static const bool started = (start(made), true);
+  // A server that ended before naming its display (two starting at once can race for one) is started
+  // again, a few times.
+  static const bool started = [] {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (attempt > 0) {
+        made.stop();
+        made.failure.clear();
+      }
+      start(made);
+      if (made.failure.empty() || !on_path("Xvfb")) break;
+    }
+    return true;
+  }();
   (void)started;  // started once, whatever came of it
   return made;
 }
