@@ -1,13 +1,11 @@
 #include "notebook/background/state.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <utility>
 
-#include "notebook/cache/base.hpp"
+#include "notebook/cache/replicas.hpp"
 #include "notebook/cache/schema.hpp"
 #include "notebook/worker/hooks.hpp"
 #include "onestore/support/text.hpp"
@@ -260,18 +258,7 @@ bool is_transient_error(const NotebookError& error) {
   }
 }
 
-void discard_idle_cache(const std::string& cache_path) {
-  {
-    // The connection is closed before anything is removed.
-    auto db = connect_cache(cache_path);
-    if (!db) return;
-    auto summary = read_cache_summary(*db);
-    if (!summary || summary->edits != 0) return;
-  }
-  // The companions go first: a log left behind would be replayed into a later cache of the same name.
-  for (const char* suffix : {"-wal", "-shm"}) (void)::unlink((cache_path + suffix).c_str());
-  (void)::unlink(cache_path.c_str());
-}
+void discard_idle_cache(const std::string& cache_path) { (void)remove_idle_cache(cache_path); }
 
 void replace_sections(BackgroundState& state, std::vector<WatchListItem> items, BackgroundClock::time_point now) {
   std::vector<WatchedSection> old = std::move(state.sections);

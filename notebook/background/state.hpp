@@ -181,8 +181,9 @@ std::string_view sync_status_label(SyncStatusClass status);
 // BrokenPipe or TimedOut: the connection is worth making again.
 bool is_transient_error(const NotebookError& error);
 
-// A cache that opens and holds no queued edits is removed with its "-wal" and "-shm" files; anything
-// else is left as it is.
+// A cache that opens and holds no queued edits is removed with its "-wal" and "-shm" files, under the
+// cache's lock from the count of its edits to the last removal (remove_idle_cache); anything else is left
+// as it is.
 void discard_idle_cache(const std::string& cache_path);
 
 // The state changes behind the engine's operations, with the lock held.

@@ -295,6 +295,22 @@ IoResult<void> remove_cache_files(const std::string& path) {
   return {};
 }
 
+bool remove_idle_cache(const std::string& path) {
+  auto db = connect_cache(path);
+  if (!db) return false;
+  // Dropped, the connection rolls this back and closes: after the names are gone, so the lock covers them.
+  if (auto locked = db->exec("BEGIN EXCLUSIVE"); !locked) return false;
+  if (!require_cache_in_place(*db)) return false;
+  auto summary = read_cache_summary(*db);
+  if (!summary || summary->edits != 0) return false;
+  // The close must leave the log's name alone: by then a new cache may stand under these names.
+  int persist = 1;
+  (void)sqlite3_file_control(db->handle(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+  // The companions go first: a log left behind would be replayed into a later cache of the same name.
+  for (const char* suffix : {"-wal", "-shm"}) (void)::unlink((path + suffix).c_str());
+  return ::unlink(path.c_str()) == 0;
+}
+
 IoResult<void> move_cache_files(const std::string& from, const std::string& to) {
   struct stat status{};
   if (::lstat(from.c_str(), &status) != 0) return io_fail_errno("Cannot move the cache " + from);

@@ -74,6 +74,14 @@ std::string cache_file_path(std::string_view replica_folder, const onestore::Gui
 // Removes a cache file, then its "-wal" and "-shm" companions. A missing file is no failure; the first
 // other failure stops it (later files stay) and is returned.
 IoResult<void> remove_cache_files(const std::string& path);
+// Removes a cache that holds no queued edits, with its "-wal" and "-shm" companions, and says whether it
+// did. The cache is taken with an exclusive lock that is kept from before the count of its edits until
+// its last name is gone: an owner queues edits only while it holds the cache's lock, so none can come
+// between the count and the removal, and one that opened the file meanwhile refuses it once it has the
+// lock (require_cache_in_place). A cache that is held elsewhere, that does not open or summarise, whose
+// path names another file by the time the lock is held, or that holds edits stays as it is; so does
+// what a failed removal leaves.
+bool remove_idle_cache(const std::string& path);
 
 // Moves the cache database at `from` to `to` (cache file paths) so that it never parts from its log: the
 // database is taken with an exclusive lock, its log folded in and the file switched to a rollback journal,

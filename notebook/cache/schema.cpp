@@ -161,6 +161,15 @@ NotebookResult<Connection> connect_cache(const std::string& path) {
   return db;
 }
 
+NotebookResult<void> require_cache_in_place(Connection& db) {
+  int moved = 0;
+  if (sqlite3_file_control(db.handle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK) {
+    return notebook_fail(db.last_error());
+  }
+  if (moved != 0) return notebook_fail(IoErrorKind::ResourceBusy, "The cache file was removed or moved while it was opened");
+  return {};
+}
+
 NotebookResult<void> create_queue_tables(Connection& db) {
   if (auto queue = db.exec(kCreateQueueTables); !queue) return notebook_fail(queue.error());
   return {};
@@ -233,6 +242,8 @@ NotebookResult<Connection> open_cache_database(const std::string& path) {
   auto application = query_int64(*db, "PRAGMA application_id");
   if (!application) return notebook_fail(application.error());
   if (*application != kCacheApplicationId) return notebook_fail(IoErrorKind::InvalidData, "Not a notebook cache");
+  // The read above took the lock that the connection keeps to its close.
+  if (auto in_place = require_cache_in_place(*db); !in_place) return std::unexpected(std::move(in_place.error()));
   auto integrity = query_text(*db, "PRAGMA quick_check");
   if (!integrity) return notebook_fail(integrity.error());
   if (*integrity != "ok") return notebook_fail(IoErrorKind::InvalidData, "Cache integrity check failed");

@@ -51,6 +51,11 @@ NotebookResult<void> enable_cache_wal(Connection& db);
 NotebookResult<void> set_delete_journal_mode(Connection& db);
 // A plain connection to a cache of the current schema: identity and version checked, nothing changed.
 NotebookResult<Connection> connect_cache(const std::string& path);
+// Whether the file the connection holds is still the one its path names, asked once the connection holds
+// its lock. A cache is removed (remove_idle_cache) or moved (move_cache_files) under its lock, so a
+// connection that opened the file before and locked it after holds a file no one finds under the path
+// again: nothing may be queued into it or removed by that name. ResourceBusy when it went.
+NotebookResult<void> require_cache_in_place(Connection& db);
 
 // Creates a new cache at `path` whose base image is `image`, checked first by opening it as a section
 // (with the key when given). Built under a temporary name beside the target and hard-linked into place,
@@ -59,8 +64,10 @@ NotebookResult<Connection> connect_cache(const std::string& path);
 NotebookResult<void> create_cache(const std::string& path, std::span<const std::uint8_t> image,
                                   const std::optional<SectionKey>& key);
 
-// Opens an existing cache for its owner: connection, identity, integrity check, the conversion or upgrade
-// of an older schema (14: migrate.hpp; 15: below), then write-ahead logging. The owner thread is started on the connection by its caller.
+// Opens an existing cache for its owner: connection, identity, the file still under its path
+// (require_cache_in_place), integrity check, the conversion or upgrade of an older schema (14:
+// migrate.hpp; 15: below), then write-ahead logging. The owner thread is started on the connection by its
+// caller.
 NotebookResult<Connection> open_cache_database(const std::string& path);
 
 // A section without a cache yet gets one: when nothing is at `path`, create_cache (another opener that

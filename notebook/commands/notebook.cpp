@@ -468,7 +468,7 @@ std::vector<StaleCache> find_stale_caches(const Notebook& notebook) {
 void clear_stale_caches(const Notebook& notebook) {
   for (const StaleCache& cache : find_stale_caches(notebook)) {
     // Queued edits wait for the section's unlocking to be folded into its current cache.
-    if (cache.summary.edits == 0) (void)remove_cache_files(cache.path);
+    if (cache.summary.edits == 0) (void)remove_idle_cache(cache.path);
   }
 }
 

@@ -25,6 +25,8 @@ namespace {
 namespace ho = onestore::header_offset;
 constexpr std::size_t kHeader = onestore::kHeaderSize;
 constexpr std::size_t kSectionReadPiece = 65536;
+// Opens of a file for reading that may find another file under its path once locked.
+constexpr int kLockAttempts = 3;
 
 std::mutex& file_lock() {
   static std::mutex lock;
@@ -135,28 +137,39 @@ IoResult<void> FileGuard::release() {
 IoResult<FileGuard> lock_section_file(const std::string& path, bool write) {
   std::unique_lock<std::mutex> lock(file_lock());
   if (file_lock_poisoned) return io_fail(IoErrorKind::Other, "A file operation panicked in this process");
-  int fd;
-  do {
-    fd = ::open(path.c_str(), (write ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return std::unexpected(errno_error(errno));
-  int rc;
-  do {
-    rc = ::flock(fd, LOCK_EX | LOCK_NB);
-  } while (rc != 0 && errno == EINTR);
-  if (rc != 0) {
-    const int saved = errno;
+  // Another writer may rename a new file over the path between the open and the lock; the lock then
+  // holds a file no one opens again. A read follows the path to the new file; a write was prepared
+  // against the file its caller saw and is refused, to be prepared again.
+  const int attempts = write ? 1 : kLockAttempts;
+  for (int attempt = 0; attempt < attempts; ++attempt) {
+    int fd;
+    do {
+      fd = ::open(path.c_str(), (write ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return std::unexpected(errno_error(errno));
+    int rc;
+    do {
+      rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+      const int saved = errno;
+      (void)::close(fd);
+      if (saved == EWOULDBLOCK) return io_fail(IoErrorKind::WouldBlock);
+      return std::unexpected(errno_error(saved));
+    }
+    struct stat opened{};
+    struct stat named{};
+    int failed = 0;
+    if (::fstat(fd, &opened) != 0 || ::stat(path.c_str(), &named) != 0) failed = errno;
+    if (failed == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) {
+      return FileGuard(std::move(lock), fd);
+    }
+    // Read-only or never written through: nothing to lose on the unlock and close.
+    (void)::flock(fd, LOCK_UN);
     (void)::close(fd);
-    if (saved == EWOULDBLOCK) return io_fail(IoErrorKind::WouldBlock);
-    return std::unexpected(errno_error(saved));
+    if (failed != 0) return std::unexpected(errno_error(failed));
   }
-  FileGuard guard(std::move(lock), fd);
-  struct stat opened{};
-  struct stat named{};
-  if (::fstat(fd, &opened) != 0) return std::unexpected(errno_error(errno));
-  if (::stat(path.c_str(), &named) != 0) return std::unexpected(errno_error(errno));
-  if (opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) return io_fail(IoErrorKind::ResourceBusy);
-  return guard;
+  return io_fail(IoErrorKind::ResourceBusy, "Another writer replaced " + path + " while it was being opened");
 }
 
 IoResult<std::vector<std::uint8_t>> read_consistently(SectionFileIo& file, std::uint64_t limit) {

@@ -19,7 +19,7 @@
 // that does not open.
 //
 // Every local operation but the snapshot takes the process-wide file lock and a non-blocking exclusive
-// advisory lock (flock) on the file, and refuses a path that names another file than the one it opened.
+// advisory lock (flock) on the file, and checks once locked that the path still names the file it opened.
 //
 // The sequences are written once, over an open file (SectionFileIo), and serve every storage: a local
 // file descriptor, or an open file on a share, whose writes are queued and sent at each synchronization
@@ -101,6 +101,9 @@ class FileGuard {
   bool locked_ = false;
 };
 
+// The file at `path` opened (for writing when `write`) and locked. Held by another: WouldBlock at once.
+// Found replaced under its path once locked: a read opens the new file (three tries in all), a write is
+// refused; both ResourceBusy, the file left as it is.
 IoResult<FileGuard> lock_section_file(const std::string& path, bool write);
 // The whole file, read under the guard until its start reads the same twice and its header's expected
 // length fits what was read (at most three attempts, then WouldBlock). Over `limit` bytes: FileTooLarge.

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "notebook/cache/tests/cache_support.hpp"
 #include "notebook/cache/tests/queue_support.hpp"
 #include "notebook/cache/tests/sync_support.hpp"
+#include "notebook/cache/tests/vfs_shim.hpp"
 #include "notebook/owner/owner.hpp"
 
 namespace notebook {
@@ -532,6 +534,85 @@ TEST_F(DiscardIdleCache, LeavesWhatIsNotACache) {
   // Nothing there at all: nothing made, nothing failed.
   discard_idle_cache(folder_.file("None.sqlite"));
   EXPECT_FALSE(std::filesystem::exists(folder_.file("None.sqlite")));
+}
+
+// Another owner comes at the cache in the middle of its discarding. Whatever the order, an edit whose
+// queueing was acknowledged is in the cache found under its path afterwards.
+class DiscardIdleCacheRacing : public DiscardIdleCache {
+ protected:
+  void SetUp() override {
+    testing::create_or_fail(path_, testing::two_pages().image);
+    canonical_ = std::filesystem::canonical(path_).string();
+  }
+  // SQLite may name the file by its path with symbolic links resolved.
+  bool is_cache(const std::string& named) const { return named == path_ || named == canonical_; }
+  // Queues one edit through `cache` and stops its owner: the edit's id when the queueing was acknowledged.
+  static std::optional<std::int64_t> queue_one(NotebookResult<SectionCache>& cache) {
+    if (!cache) return std::nullopt;
+    auto id = submit_section_edit(*cache, "Ann", testing::edit_of({testing::paragraph_op(0, 10, "Kept")}));
+    stop_section_owner(*cache->shared);
+    return id ? std::optional(*id) : std::nullopt;
+  }
+  void expect_kept(std::optional<std::int64_t> queued) {
+    if (!queued) return;
+    auto db = connect_cache(path_);
+    ASSERT_TRUE(db) << "edit " << *queued << " was acknowledged into a cache now gone: " << to_string(db.error());
+    auto summary = read_cache_summary(*db);
+    ASSERT_TRUE(summary) << to_string(summary.error());
+    EXPECT_EQ(summary->edits, 1);
+  }
+
+  std::string canonical_;
+};
+
+TEST_F(DiscardIdleCacheRacing, NoEditIsQueuedBetweenTheCountAndTheRemoval) {
+  // The other owner opens the cache the moment the discarding connection lets go of the file.
+  bool came = false;
+  std::optional<std::int64_t> queued;
+  {
+    testing::ScopedVfsShim shim({.after_close = [&](const std::string& closed) {
+      if (came || !is_cache(closed)) return;
+      came = true;
+      auto cache = open_cache(path_, std::nullopt);
+      queued = queue_one(cache);
+    }});
+    ASSERT_TRUE(shim.installed());
+    discard_idle_cache(path_);
+  }
+  ASSERT_TRUE(came);
+  EXPECT_FALSE(queued) << "the cache was still there when the discarding let go of it";
+  expect_kept(queued);
+  EXPECT_FALSE(exists(""));
+}
+
+TEST_F(DiscardIdleCacheRacing, AnOwnerThatOpenedTheFileBeforeItWentQueuesNothingIntoIt) {
+  // The other owner has the file open but not yet locked when the cache is discarded, and perhaps made
+  // again under the same name (SQLite on its own refuses a file whose path names nothing).
+  struct Case {
+    const char* name;
+    bool made_again;
+  };
+  for (const Case& c : {Case{"discarded", false}, Case{"discarded and made again", true}}) {
+    SCOPED_TRACE(c.name);
+    if (!exists("")) testing::create_or_fail(path_, testing::two_pages().image);
+    bool came = false;
+    NotebookResult<SectionCache> cache = notebook_fail(IoErrorKind::Other);
+    {
+      testing::ScopedVfsShim shim({.before_lock = [&](const std::string& locking) {
+        if (came || !is_cache(locking)) return;
+        came = true;
+        discard_idle_cache(path_);
+        if (c.made_again) testing::create_or_fail(path_, testing::two_pages().image);
+      }});
+      ASSERT_TRUE(shim.installed());
+      cache = open_cache(path_, std::nullopt);
+    }
+    ASSERT_TRUE(came);
+    EXPECT_FALSE(cache) << "an owner was started on a file no longer under the cache's path";
+    const std::optional<std::int64_t> queued = queue_one(cache);
+    expect_kept(queued);
+    EXPECT_EQ(exists(""), c.made_again);
+  }
 }
 
 // ---- the operations' state changes ----

@@ -8,6 +8,7 @@
 #include "notebook/cache/replicas.hpp"
 #include "notebook/cache/schema.hpp"
 #include "notebook/cache/section_services.hpp"
+#include "notebook/cache/tests/vfs_shim.hpp"
 #include "notebook/commands/tests/notebook_fixture.hpp"
 #include "notebook/discover/held.hpp"
 #include "notebook/discover/listing_file.hpp"
@@ -34,6 +35,30 @@ class NotebookHandle : public testing::NotebookTest {
   }
   std::size_t count_calls(std::string_view prefix) const {
     return std::ranges::count_if(hooks_->calls, [&](const std::string& call) { return call.starts_with(prefix); });
+  }
+  // S.one with a cache of its file, then a new file of the section under the same name: the cache's path,
+  // empty when it could not be made.
+  std::string leave_stale_cache() {
+    const Bytes old_image = testing::section_file(std::nullopt, "S.one");
+    put("S.one", old_image);
+    std::string stale;
+    {
+      Notebook notebook = open();
+      auto path = section_cache_path(notebook, "S.one");
+      if (!path) {
+        ADD_FAILURE() << path.error();
+        return "";
+      }
+      stale = *path;
+      testing::create_or_fail(stale, old_image);
+    }
+    put("S.one", testing::section_file(std::nullopt, "S.one"));
+    return stale;
+  }
+  static void queue_raw_edit(const std::string& cache) {
+    auto db = testing::raw_connection(cache);
+    testing::exec_or_fail(db, "INSERT INTO batches DEFAULT VALUES");
+    testing::exec_or_fail(db, "INSERT INTO edits(batch, author, edit) VALUES (1, 'A', '{}')");
   }
   // The names a table of contents lists, in its stored order.
   std::vector<std::string> toc_names(std::string_view path) const {
@@ -208,24 +233,11 @@ TEST_F(NotebookHandle, StaleCachesGoWhenEmptyAndStayWithQueuedEdits) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(cache_.path());
     std::filesystem::create_directories(cache_.path());
-    const Bytes old_image = testing::section_file(std::nullopt, "S.one");
-    put("S.one", old_image);
-    std::string stale;
-    {
-      Notebook notebook = open();
-      auto path = section_cache_path(notebook, "S.one");
-      ASSERT_TRUE(path) << path.error();
-      stale = *path;
-      testing::create_or_fail(stale, old_image);
-      if (c.queued) {
-        auto db = testing::raw_connection(stale);
-        testing::exec_or_fail(db, "INSERT INTO batches DEFAULT VALUES");
-        testing::exec_or_fail(db, "INSERT INTO edits(batch, author, edit) VALUES (1, 'A', '{}')");
-      }
-      // A file that is no cache is never taken for one.
-      testing::write_file(std::filesystem::path(stale).replace_filename("0123.sqlite").string(), Bytes{1, 2, 3});
-    }
-    put("S.one", testing::section_file(std::nullopt, "S.one"));
+    const std::string stale = leave_stale_cache();
+    ASSERT_FALSE(stale.empty());
+    if (c.queued) queue_raw_edit(stale);
+    // A file that is no cache is never taken for one.
+    testing::write_file(std::filesystem::path(stale).replace_filename("0123.sqlite").string(), Bytes{1, 2, 3});
     Notebook notebook = open();
     const auto found = find_stale_caches(notebook);
     EXPECT_EQ(std::filesystem::exists(stale), c.queued);
@@ -244,6 +256,29 @@ TEST_F(NotebookHandle, StaleCachesGoWhenEmptyAndStayWithQueuedEdits) {
     testing::create_or_fail(*own, get("S.one"));
     EXPECT_EQ(find_stale_caches(notebook).size(), c.queued ? 1u : 0u);
   }
+}
+
+TEST_F(NotebookHandle, AStaleCacheThatGetsAnEditWhileItIsClearedStays) {
+  const std::string stale = leave_stale_cache();
+  ASSERT_FALSE(stale.empty());
+  // An owner queues an edit the moment the search for stale caches, having counted none, lets go of it.
+  const std::string canonical = std::filesystem::canonical(stale).string();
+  bool came = false;
+  {
+    testing::ScopedVfsShim shim({.after_close = [&](const std::string& closed) {
+      if (came || (closed != stale && closed != canonical)) return;
+      came = true;
+      queue_raw_edit(stale);
+    }});
+    ASSERT_TRUE(shim.installed());
+    Notebook notebook = open();
+  }
+  ASSERT_TRUE(came);
+  auto db = connect_cache(stale);
+  ASSERT_TRUE(db) << "the cache went with its queued edit: " << to_string(db.error());
+  auto summary = read_cache_summary(*db);
+  ASSERT_TRUE(summary) << to_string(summary.error());
+  EXPECT_EQ(summary->edits, 1);
 }
 
 TEST_F(NotebookHandle, WatchListTakesTheBytesDiscoveryRead) {

@@ -1,16 +1,32 @@
 // Local section files: the commit's write order seen through a recording file layer, the outcome of a
 // failure at every step, the snapshot checks, locks, the consistent read and the version renewal.
 #include <gtest/gtest.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <functional>
 #include <sstream>
+#include <utility>
 
 #include "notebook/local/storage.hpp"
 #include "notebook/local/tests/local_support.hpp"
 #include "onestore/read/header.hpp"
 #include "onestore/write/commit.hpp"
+
+// The advisory lock as this test binary takes it: the system's own, after a step a test may put in
+// front of the next lock taken (run once, then gone; unlocks pass by it), to change the file between
+// its open and its lock.
+namespace {
+std::function<void()> before_next_flock;
+}
+
+extern "C" int flock(int fd, int operation) {
+  static const auto real = reinterpret_cast<int (*)(int, int)>(::dlsym(RTLD_NEXT, "flock"));
+  if ((operation & LOCK_UN) == 0 && before_next_flock) std::exchange(before_next_flock, nullptr)();
+  return real(fd, operation);
+}
 
 namespace notebook {
 namespace {
@@ -200,6 +216,60 @@ TEST_F(SectionFile, LockedFileGivesWouldBlockAtOnce) {
   EXPECT_EQ(commit.error().state, CommitState::NotCommitted);
   ::close(holder);
   EXPECT_TRUE(read_local_file(path_));
+}
+
+TEST_F(SectionFile, FileReplacedBeforeItsLockIsNotTheOneUsed) {
+  // Another writer renames its new file over the path after the open and before the lock, as many times
+  // as the case says: the lock would hold the old file, which no one reads or writes any more. A read
+  // follows the path to the new file; a commit was prepared against the old one and is refused.
+  int left = 0;
+  int done = 0;
+  std::function<void()> replace = [&] {
+    const std::string next = folder_.file("next.one");
+    testing::write_file(next, Bytes(image_.size(), static_cast<std::uint8_t>(0x50 + done++)));
+    ASSERT_EQ(::rename(next.c_str(), path_.c_str()), 0);
+    if (--left > 0) before_next_flock = replace;
+  };
+  const auto replace_at_the_next_locks = [&](int times) {
+    left = times;
+    done = 0;
+    before_next_flock = replace;
+  };
+  struct Case {
+    const char* name;
+    int times;
+    bool read_follows;  // else ResourceBusy
+  };
+  const std::string refused = "Another writer replaced " + path_ + " while it was being opened";
+  for (const Case& c : {Case{"replaced once", 1, true}, Case{"replaced on every try", 3, false}}) {
+    SCOPED_TRACE(c.name);
+    const Bytes last(image_.size(), static_cast<std::uint8_t>(0x50 + c.times - 1));
+
+    const auto prepared = transaction(1, 2);
+    replace_at_the_next_locks(c.times);
+    auto commit = commit_local_file(path_, prepared);
+    ASSERT_FALSE(commit);
+    EXPECT_EQ(commit.error().error.kind, IoErrorKind::ResourceBusy);
+    EXPECT_EQ(to_string(commit.error().error), refused);
+    EXPECT_EQ(commit.error().state, CommitState::NotCommitted);
+    EXPECT_EQ(testing::read_file(path_), Bytes(image_.size(), 0x50));
+    before_next_flock = nullptr;
+
+    testing::write_file(path_, image_);
+    replace_at_the_next_locks(c.times);
+    auto read = read_local_file(path_);
+    EXPECT_FALSE(before_next_flock) << "fewer tries than replacements";
+    before_next_flock = nullptr;
+    if (c.read_follows) {
+      EXPECT_EQ(read, last);
+    } else {
+      ASSERT_FALSE(read);
+      EXPECT_EQ(read.error().kind, IoErrorKind::ResourceBusy);
+      EXPECT_EQ(to_string(read.error()), refused);
+    }
+    // Nothing stays locked: the file now under the path reads as it is.
+    EXPECT_EQ(read_local_file(path_), last);
+  }
 }
 
 TEST_F(SectionFile, ConsistentReadHonoursItsLimit) {

@@ -20,6 +20,7 @@
 #include "notebook/cache/base.hpp"
 #include "notebook/cache/tests/cache_support.hpp"
 #include "notebook/cache/tests/sync_support.hpp"
+#include "notebook/cache/tests/vfs_shim.hpp"
 #include "notebook/cache/working.hpp"
 #include "notebook/owner/tests/owner_fixture.hpp"
 #include "notebook/owner/tests/rebase_support.hpp"
@@ -338,79 +339,14 @@ TEST(ProtectedRebase, RewritesSealedRowsUnderTheSectionKey) {
 // it.
 namespace killed {
 
-sqlite3_vfs* real_vfs = nullptr;
-sqlite3_vfs shim_vfs;
-sqlite3_io_methods shim_methods;
 bool armed = false;
 long steps = 0;
 long kill_at = -1;
 int report_fd = -1;  // where the child writes how many steps it made
 
-struct ShimFile {
-  sqlite3_file base;
-  sqlite3_file* real;
-};
-sqlite3_file* real_of(sqlite3_file* file) { return reinterpret_cast<ShimFile*>(file)->real; }
-
 void step() {
   if (!armed) return;
   if (steps++ == kill_at) ::raise(SIGKILL);
-}
-
-int shim_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int open_flags, int* out_flags) {
-  auto* shim = reinterpret_cast<ShimFile*>(file);
-  shim->real = reinterpret_cast<sqlite3_file*>(shim + 1);
-  shim->base.pMethods = nullptr;
-  const int rc = real_vfs->xOpen(real_vfs, name, shim->real, open_flags, out_flags);
-  if (rc != SQLITE_OK || !shim->real->pMethods) return rc;
-  shim_methods = *shim->real->pMethods;
-  shim_methods.xClose = [](sqlite3_file* f) { return real_of(f)->pMethods->xClose(real_of(f)); };
-  shim_methods.xRead = [](sqlite3_file* f, void* b, int n, sqlite3_int64 o) {
-    return real_of(f)->pMethods->xRead(real_of(f), b, n, o);
-  };
-  shim_methods.xWrite = [](sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
-    step();
-    return real_of(f)->pMethods->xWrite(real_of(f), b, n, o);
-  };
-  shim_methods.xTruncate = [](sqlite3_file* f, sqlite3_int64 size) {
-    step();
-    return real_of(f)->pMethods->xTruncate(real_of(f), size);
-  };
-  shim_methods.xSync = [](sqlite3_file* f, int flags) {
-    step();
-    return real_of(f)->pMethods->xSync(real_of(f), flags);
-  };
-  shim_methods.xFileSize = [](sqlite3_file* f, sqlite3_int64* size) {
-    return real_of(f)->pMethods->xFileSize(real_of(f), size);
-  };
-  shim_methods.xLock = [](sqlite3_file* f, int level) { return real_of(f)->pMethods->xLock(real_of(f), level); };
-  shim_methods.xUnlock = [](sqlite3_file* f, int level) { return real_of(f)->pMethods->xUnlock(real_of(f), level); };
-  shim_methods.xCheckReservedLock = [](sqlite3_file* f, int* out) {
-    return real_of(f)->pMethods->xCheckReservedLock(real_of(f), out);
-  };
-  shim_methods.xFileControl = [](sqlite3_file* f, int op, void* arg) {
-    return real_of(f)->pMethods->xFileControl(real_of(f), op, arg);
-  };
-  shim_methods.xSectorSize = [](sqlite3_file* f) { return real_of(f)->pMethods->xSectorSize(real_of(f)); };
-  shim_methods.xDeviceCharacteristics = [](sqlite3_file* f) {
-    return real_of(f)->pMethods->xDeviceCharacteristics(real_of(f));
-  };
-  shim_methods.xShmMap = [](sqlite3_file* f, int region, int size, int extend, void volatile** out) {
-    return real_of(f)->pMethods->xShmMap(real_of(f), region, size, extend, out);
-  };
-  shim_methods.xShmLock = [](sqlite3_file* f, int offset, int n, int flags) {
-    return real_of(f)->pMethods->xShmLock(real_of(f), offset, n, flags);
-  };
-  shim_methods.xShmBarrier = [](sqlite3_file* f) { real_of(f)->pMethods->xShmBarrier(real_of(f)); };
-  shim_methods.xShmUnmap = [](sqlite3_file* f, int del) { return real_of(f)->pMethods->xShmUnmap(real_of(f), del); };
-  shim_methods.xFetch = [](sqlite3_file* f, sqlite3_int64 o, int n, void** out) {
-    return real_of(f)->pMethods->xFetch(real_of(f), o, n, out);
-  };
-  shim_methods.xUnfetch = [](sqlite3_file* f, sqlite3_int64 o, void* p) {
-    return real_of(f)->pMethods->xUnfetch(real_of(f), o, p);
-  };
-  shim->base.pMethods = &shim_methods;
-  return SQLITE_OK;
 }
 
 int arm_at_rewrite(unsigned, void*, void*, void* sql) {
@@ -420,12 +356,7 @@ int arm_at_rewrite(unsigned, void*, void*, void* sql) {
 
 // In the child: the rebase on a connection of its own, through the shim; never returns.
 [[noreturn]] void rebase_in_child(const std::string& path, long at) {
-  real_vfs = sqlite3_vfs_find(nullptr);
-  shim_vfs = *real_vfs;
-  shim_vfs.zName = "killing";
-  shim_vfs.szOsFile = static_cast<int>(sizeof(ShimFile)) + real_vfs->szOsFile;
-  shim_vfs.xOpen = shim_open;
-  if (sqlite3_vfs_register(&shim_vfs, 1) != SQLITE_OK) ::_exit(3);
+  if (!install_vfs_shim({.before_change = step})) ::_exit(3);
   kill_at = at;
   auto db = open_cache_database(path);
   if (!db) ::_exit(2);
