@@ -20,11 +20,6 @@
 
 namespace quillmere::testing {
 
-inline canvas::CanvasFonts& page_fonts() {
-  static canvas::CanvasFonts fonts = canvas::register_font_substitutes();
-  return fonts;
-}
-
 // A page of one outline holding the lines; no lines makes one empty paragraph. A tag given goes on the
 // first line.
 inline onestore::Page page_of_lines(std::vector<std::string> lines, float width = 400,
@@ -54,7 +49,10 @@ struct PageWindow {
   float scale = 1;
 
   explicit PageWindow(onestore::Page page, float at_scale = 1) : scale(at_scale) {
-    const canvas::LayoutContext layout{page_fonts(), &canvas::equation_content()};
+    // Fonts of its own, as the window has: what an earlier window laid out or registered in this process
+    // does not reach this one's pictures.
+    state.fonts = std::make_shared<canvas::CanvasFonts>(canvas::register_font_substitutes());
+    const canvas::LayoutContext layout{*state.fonts, &canvas::equation_content()};
     auto opened = canvas::open_page_view(std::move(page), layout);
     EXPECT_TRUE(opened.has_value());
     const canvas::ViewportSize viewport{static_cast<std::uint32_t>(size.width * scale),
