@@ -21,6 +21,7 @@
 #include "quillmere/app/password/password_dialog.hpp"
 #include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/password/secret_text.hpp"
+#include "quillmere/app/switch_section.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
 #include "quillmere/app/undo/notebook_jobs.hpp"
 #include "quillmere/library/open_section.hpp"
@@ -484,6 +485,49 @@ TEST_F(Protection, TheIdleLockFiresAfterTheSettingsMinutes) {
   EXPECT_EQ(shown(), "");
   ASSERT_TRUE(state->locked_section.has_value());
   EXPECT_EQ(state->locked_section->path, "Private.one");
+}
+
+// A notebook not shown keeps what was unlocked in it, and its sections lock after the same idle time as
+// the shown one's; closing it locks them at once.
+TEST_F(Protection, TheIdleLockReachesANotebookThatIsNotShown) {
+  bt::write_notebook(folder, "Home", {{"Garden.one", "Beds", std::nullopt}});
+  const std::string home = (folder / "Home").string();
+  const auto show_home = [&] {
+    bt::show_notebook(*state, home);
+    bt::settle(*state, kSize, 1);
+    ASSERT_TRUE(state->library.has_value());
+    ASSERT_EQ(state->library->path, home);
+  };
+  state->settings.passwords.lock_after = 10;
+  struct Case {
+    const char* name;
+    std::chrono::minutes idle;
+    bool locked;
+  };
+  const Case cases[] = {
+      {"within the time", std::chrono::minutes(9), false},
+      {"past the time", std::chrono::minutes(11), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlock_private();
+    const auto start = Clock::now();
+    show_home();
+    ASSERT_TRUE(run_idle_lock(*state, start + c.idle).has_value());
+    EXPECT_EQ(state->library->path, home) << "the notebook shown stays";
+    // Back in the other notebook, the section opens in the clear or asks for its password.
+    open("Private.one");
+    EXPECT_EQ(state->locked_section.has_value(), c.locked);
+    EXPECT_EQ(shown(), c.locked ? "" : "Private.one");
+    ASSERT_TRUE(lock_all_sections(*state).has_value());
+  }
+
+  unlock_private();
+  show_home();
+  ASSERT_TRUE(close_library_at(*state, notebook).has_value());
+  bt::show_notebook(*state, notebook);
+  bt::settle(*state, kSize, 1);
+  EXPECT_TRUE(section_is_locked(*state->library, "Private.one")) << "closing the notebook locked it";
 }
 
 // Pages of a protected section prepared ahead of use are its content in the clear: they go however the
