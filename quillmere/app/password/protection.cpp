@@ -106,14 +106,15 @@ void withdraw_jobs(AppState& app, std::string_view notebook, std::string_view se
       closing.push_back(std::make_shared<notebook::Section>(std::move(kept)));
     });
   if (app.jobs) post_to_job_queue(*app.jobs, compose_key(notebook, section));
-  if (app.library && app.library->path == notebook) {
-    std::vector<std::string> files;
-    for (const AttachmentCopy& copy : app.handoff.copies)
-      if (library_section_path(*app.library, copy.section) == section) files.push_back(copy.section);
-    for (const std::string& file : files) remove_protected_attachment_copies(app.handoff, file);
-    if (!app.page_variants.section.empty() && library_section_path(*app.library, app.page_variants.section) == section)
-      app.page_variants = PageVariants{};
-  }
+  // Copies and lists name the section's file: they are found within its own notebook, which a lock
+  // reaches whether or not it is shown.
+  const std::string folder(notebook);
+  std::vector<std::string> files;
+  for (const AttachmentCopy& copy : app.handoff.copies)
+    if (!copy.section.empty() && notebook_section_path(folder, copy.section) == section) files.push_back(copy.section);
+  for (const std::string& file : files) remove_protected_attachment_copies(app.handoff, file);
+  if (!app.page_variants.section.empty() && notebook_section_path(folder, app.page_variants.section) == section)
+    app.page_variants = PageVariants{};
 }
 
 // Entries taken out of the open-section table: their handles into `closing`, their pages forgotten.

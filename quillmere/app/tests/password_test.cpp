@@ -123,6 +123,16 @@ class Protection : public ::testing::Test {
     return state->section_view ? library_section_path(*state->library, state->section_view->path) : "";
   }
 
+  // A second notebook, "Home" with "Garden" in the clear, shown in place of "Work".
+  void show_home() {
+    const std::filesystem::path home = folder / "Home";
+    if (!std::filesystem::exists(home)) bt::write_notebook(folder, "Home", {{"Garden.one", "Beds", std::nullopt}});
+    bt::show_notebook(*state, home.string());
+    bt::settle(*state, kSize, 1);
+    ASSERT_TRUE(state->library.has_value());
+    ASSERT_EQ(state->library->path, home.string());
+  }
+
   // Frames until the dialog is laid out.
   void open_dialog_frames() {
     bt::frame(*state, kSize);
@@ -404,9 +414,8 @@ TEST_F(Protection, LockAllReplacesThePageWithTheNotice) {
 }
 
 // A copy opened from an attached file of a protected section is its content in the clear: it goes
-// when the section locks.
+// when the section locks, shown or not.
 TEST_F(Protection, LockingRemovesTheCopiesOpenedFromTheSectionsFiles) {
-  unlock_private();
   const std::filesystem::path scratch =
       std::filesystem::temp_directory_path() / ("quillmere-lock-copies-" + std::to_string(::getpid()));
   std::filesystem::remove_all(scratch);
@@ -423,14 +432,35 @@ TEST_F(Protection, LockingRemovesTheCopiesOpenedFromTheSectionsFiles) {
   file.filename = "plans.txt";
   const std::string text = "the plan";
   file.bytes = onestore::SharedBytes(std::vector<std::uint8_t>(text.begin(), text.end()));
-  const auto opened = activate_attachment(*state, file);
-  ASSERT_TRUE(opened.has_value()) << opened.error();
-  ASSERT_EQ(state->handoff.copies.size(), 1u);
-  const std::filesystem::path copy = state->handoff.copies[0].folder;
-  EXPECT_TRUE(std::filesystem::exists(copy / "plans.txt"));
-  ASSERT_TRUE(lock_all_sections(*state).has_value());
-  EXPECT_FALSE(std::filesystem::exists(copy));
-  EXPECT_TRUE(state->handoff.copies.empty());
+  struct Way {
+    const char* name;
+    bool away;  // another notebook shown when it locks
+    std::function<void()> lock;
+  };
+  const auto idle_lock = [this] {
+    state->settings.passwords.lock_after = 1;
+    state->page_changed = false;
+    ASSERT_TRUE(run_idle_lock(*state, Clock::now() + std::chrono::minutes(2)).has_value());
+    state->settings.passwords.lock_after.reset();
+  };
+  const Way ways[] = {
+      {"Lock All", false, [this] { ASSERT_TRUE(lock_all_sections(*state).has_value()); }},
+      {"Lock All with another notebook shown", true, [this] { ASSERT_TRUE(lock_all_sections(*state).has_value()); }},
+      {"the idle lock with another notebook shown", true, idle_lock},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    unlock_private();
+    const auto opened = activate_attachment(*state, file);
+    ASSERT_TRUE(opened.has_value()) << opened.error();
+    ASSERT_EQ(state->handoff.copies.size(), 1u);
+    const std::filesystem::path copy = state->handoff.copies[0].folder;
+    EXPECT_TRUE(std::filesystem::exists(copy / "plans.txt"));
+    if (way.away) show_home();
+    way.lock();
+    EXPECT_FALSE(std::filesystem::exists(copy));
+    EXPECT_TRUE(state->handoff.copies.empty());
+  }
 
   ::setenv("PATH", old_path.c_str(), 1);
   if (saved_runtime) {
@@ -487,34 +517,31 @@ TEST_F(Protection, TheIdleLockFiresAfterTheSettingsMinutes) {
   EXPECT_EQ(state->locked_section->path, "Private.one");
 }
 
-// A notebook not shown keeps what was unlocked in it, and its sections lock after the same idle time as
-// the shown one's; closing it locks them at once.
-TEST_F(Protection, TheIdleLockReachesANotebookThatIsNotShown) {
-  bt::write_notebook(folder, "Home", {{"Garden.one", "Beds", std::nullopt}});
-  const std::string home = (folder / "Home").string();
-  const auto show_home = [&] {
-    bt::show_notebook(*state, home);
-    bt::settle(*state, kSize, 1);
-    ASSERT_TRUE(state->library.has_value());
-    ASSERT_EQ(state->library->path, home);
-  };
+// A notebook not shown keeps what was unlocked in it; its sections lock after the same idle time as the
+// shown one's and with Lock All, and closing it locks them at once.
+TEST_F(Protection, TheIdleLockAndLockAllReachANotebookThatIsNotShown) {
   state->settings.passwords.lock_after = 10;
   struct Case {
     const char* name;
-    std::chrono::minutes idle;
+    std::optional<std::chrono::minutes> idle;  // none: Lock All
     bool locked;
   };
   const Case cases[] = {
-      {"within the time", std::chrono::minutes(9), false},
-      {"past the time", std::chrono::minutes(11), true},
+      {"idle within the time", std::chrono::minutes(9), false},
+      {"idle past the time", std::chrono::minutes(11), true},
+      {"Lock All", std::nullopt, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     unlock_private();
     const auto start = Clock::now();
     show_home();
-    ASSERT_TRUE(run_idle_lock(*state, start + c.idle).has_value());
-    EXPECT_EQ(state->library->path, home) << "the notebook shown stays";
+    if (c.idle) {
+      ASSERT_TRUE(run_idle_lock(*state, start + *c.idle).has_value());
+    } else {
+      ASSERT_TRUE(lock_all_sections(*state).has_value());
+    }
+    EXPECT_EQ(state->library->path, (folder / "Home").string()) << "the notebook shown stays";
     // Back in the other notebook, the section opens in the clear or asks for its password.
     open("Private.one");
     EXPECT_EQ(state->locked_section.has_value(), c.locked);
@@ -528,6 +555,15 @@ TEST_F(Protection, TheIdleLockReachesANotebookThatIsNotShown) {
   bt::show_notebook(*state, notebook);
   bt::settle(*state, kSize, 1);
   EXPECT_TRUE(section_is_locked(*state->library, "Private.one")) << "closing the notebook locked it";
+}
+
+// A protected section asked for while another notebook is shown shows its notice; unlocked there, it
+// opens in its own notebook.
+TEST_F(Protection, ASectionUnlockedFromTheNoticeOfANotebookNotShownOpens) {
+  show_home();
+  unlock_private();
+  EXPECT_EQ(state->library->path, notebook);
+  EXPECT_FALSE(state->locked_section.has_value());
 }
 
 // Pages of a protected section prepared ahead of use are its content in the clear: they go however the
