@@ -183,6 +183,14 @@ std::vector<std::pair<std::string, std::shared_ptr<OpenSectionTable>>> notebook_
   return tables;
 }
 
+// The table of unlocked sections of that notebook: the shown listing's, else the one kept while it is
+// not shown; none when it has none.
+std::shared_ptr<OpenSectionTable> notebook_table(AppState& app, std::string_view notebook) {
+  if (const ShownLibrary* library = library_of(app, notebook)) return library->open;
+  const auto kept = app.open_tables.find(notebook);
+  return kept == app.open_tables.end() ? nullptr : kept->second;
+}
+
 // Every section unlocked in the table locked again, all the window held of it let go.
 void lock_table(AppState& app, const std::string& notebook, OpenSectionTable& table, Handles& closing) {
   std::vector<OpenSectionEntry> entries = close_section_handles(table, std::nullopt);
@@ -244,8 +252,8 @@ void set_section_password(AppState& app, const PasswordRequest& request, Passwor
   }
   // Locked as for any lock; the handles go to the job, which stops them before it rewrites the file.
   withdraw_jobs(app, request.notebook, request.section, job.handles);
-  if (ShownLibrary* library = library_of(app, request.notebook))
-    let_go_entries(app, close_section_handles(*library, request.section), job.handles);
+  if (const std::shared_ptr<OpenSectionTable> table = notebook_table(app, request.notebook))
+    let_go_entries(app, close_section_handles(*table, request.section), job.handles);
   if (shown) show_notice(app, request.notebook, request.section);
 
   job.request.notebook = request.notebook;

@@ -123,6 +123,15 @@ class Protection : public ::testing::Test {
     return state->section_view ? library_section_path(*state->library, state->section_view->path) : "";
   }
 
+  // The key of "Private", asked of the notebook library.
+  auto unlocked_key() {
+    auto listed = notebook::list_notebook_folder(notebook, cache());
+    EXPECT_TRUE(listed.has_value());
+    auto key = notebook::unlock_section_caches(*listed, "Private.one", kPassword);
+    EXPECT_TRUE(key.has_value());
+    return std::move(*key);
+  }
+
   // A second notebook, "Home" with "Garden" in the clear, shown in place of "Work".
   void show_home() {
     const std::filesystem::path home = folder / "Home";
@@ -566,6 +575,25 @@ TEST_F(Protection, ASectionUnlockedFromTheNoticeOfANotebookNotShownOpens) {
   EXPECT_FALSE(state->locked_section.has_value());
 }
 
+// A password changed while another notebook is shown lets go of the section kept unlocked for it: the
+// file is rewritten with nothing holding it, and the section asks for the new password.
+TEST_F(Protection, APasswordChangeWithAnotherNotebookShownLetsGoOfTheUnlockedSection) {
+  unlock_private();
+  const std::weak_ptr<notebook::Section> handle = open_section_handle(*state->library, "Private.one");
+  ASSERT_FALSE(handle.expired());
+  show_home();
+  set_section_password(*state, PasswordRequest{notebook, "Private.one", SecretText("Puma1"), unlocked_key()});
+  finish_password_jobs();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!handle.expired() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(handle.expired()) << "the section's handle was not closed";
+  EXPECT_TRUE(opens_with(notebook, cache(), "Private.one", "Puma1"));
+  open("Private.one");
+  EXPECT_TRUE(state->locked_section.has_value());
+  EXPECT_EQ(shown(), "");
+}
+
 // Pages of a protected section prepared ahead of use are its content in the clear: they go however the
 // section is locked, and a section in the clear keeps its own.
 TEST_F(Protection, LockingForgetsTheSectionsPreparedPages) {
@@ -746,13 +774,6 @@ TEST(LockingSections, AnswersTheLockedPathsInTheNotebooksOrderAndClosesOnlyWhatI
 // its own (the lock answers first), the editors kept for its pages and their undo marks go, its page
 // leaves the canvas and its pages leave the search index.
 TEST_F(Protection, EveryWayOfLockingLetsGoOfWhatTheWindowKeptOfTheSection) {
-  auto unlocked_key = [&] {
-    auto listed = notebook::list_notebook_folder(notebook, cache());
-    EXPECT_TRUE(listed.has_value());
-    auto key = notebook::unlock_section_caches(*listed, "Private.one", kPassword);
-    EXPECT_TRUE(key.has_value());
-    return std::move(*key);
-  };
   // A minute's limit, a moment past it, no work in the section to put it off.
   const auto idle_lock = [this] {
     state->settings.passwords.lock_after = 1;
