@@ -68,8 +68,8 @@ constexpr std::uint32_t kRuleLineProperties[] = {kRuleLinesColorPid,   kRuleLine
                                                  kRuleLinesSpacingPid, kRuleLinesVerticalPid,
                                                  kRuleLinesVerticalSpacingPid, kRuleLinesVerticalColorPid};
 
-// The page node's last-modified time, written after the operation's own values: a page whose colour or
-// rule lines another writer changed reads as changed, like one whose text changed.
+// The page node's last-modified time, written after the operation's own values: a page whose colour,
+// rule lines or date another writer changed reads as changed, like one whose text changed.
 Result<PropertyUpdate> page_node_stamp() {
   auto stamp = edit_stamp();
   if (!stamp) return std::unexpected(stamp.error());
@@ -127,7 +127,15 @@ OpResult apply_date(const PageOpContext& context, const page_op::Date& op) {
     if (const char* refusal = date_text_refusal(text)) return refuse(refusal);
     if (auto set = apply_date_field_op(context, object, text); !set) return set;
   }
-  return apply_page_date_op(context, op.created);
+  if (auto dated = apply_page_date_op(context, op.created); !dated) return dated;
+  // The date lives in the page's metadata, so the page node is stamped as a colour change stamps it.
+  auto working = working_revision_for(context);
+  if (!working) return std::unexpected(working.error());
+  const auto node = page_node(**working);
+  if (!node) return {};  // nothing holds the page's change time
+  auto stamp = page_node_stamp();
+  if (!stamp) return bare(stamp.error());
+  return apply_own_properties(context, *node, {}, std::span(&*stamp, 1));
 }
 
 OpResult apply_split(const PageOpContext& context, const page_op::Split& op) {

@@ -240,6 +240,9 @@ struct AppState {
   // The open notebooks in the sidebar's order, at most one per path; each keeps its engine running while
   // another is shown.
   std::vector<LibraryHandle> open_libraries;
+  // The unlocked protected sections of each notebook the window has shown, by its path, kept while
+  // another is shown (the idle lock and Lock All reach them there) until it is closed.
+  OpenSectionTables open_tables;
   // The saved notebooks still being opened at the start: they stay in the saved list meanwhile.
   std::vector<std::string> restoring;
   std::optional<SectionlessNotebook> sectionless;

@@ -27,10 +27,14 @@ std::optional<std::string> shown_without_section(const AppState& state) {
   return state.sectionless->path;
 }
 
-// The tab row's listing of `library`, keeping what `before` held for the same notebook.
-ShownLibrary listing_of(const Library& library, const std::optional<ShownLibrary>& before) {
+// The tab row's listing of `library`, keeping what `before` held for the same notebook, with what is
+// unlocked in it.
+ShownLibrary listing_of(AppState& state, const Library& library, const std::optional<ShownLibrary>& before) {
   ShownLibrary listed = shown_library_of(library, library.path);
-  if (!before || before->path != library.path) return listed;
+  if (!before || before->path != library.path) {
+    share_open_table(state.open_tables, listed);
+    return listed;
+  }
   listed.open = before->open;
   const auto same = [&](std::size_t at) -> std::optional<std::size_t> {
     if (at >= before->sections.size()) return std::nullopt;
@@ -45,7 +49,7 @@ ShownLibrary listing_of(const Library& library, const std::optional<ShownLibrary
 void make_shown(AppState& state, const LibraryHandle& library) {
   make_current_library(state, library);
   state.sectionless = SectionlessNotebook{library->path, library_lists_unopened_entries(*library)};
-  state.library = listing_of(*library, state.library);
+  state.library = listing_of(state, *library, state.library);
   update_window_title(state);
   request_redraw(state);
 }
@@ -97,6 +101,15 @@ LibraryHandle find_open_library(const AppState& state, std::string_view path) {
     if (open && open->path == path) return open;
   if (state.open_library && state.open_library->path == path) return state.open_library;
   return nullptr;
+}
+
+ShownLibrary* notebook_listing(AppState& state, std::string_view path, std::optional<ShownLibrary>& other) {
+  if (state.library && state.library->path == path) return &*state.library;
+  const LibraryHandle open = find_open_library(state, path);
+  if (!open) return nullptr;
+  ShownLibrary& listing = other.emplace(shown_library_of(*open, std::string(path)));
+  share_open_table(state.open_tables, listing);  // its sections unlocked while it was not shown
+  return &listing;
 }
 
 void remember_open_library(AppState& state, const LibraryHandle& library) {
@@ -171,7 +184,7 @@ void replace_open_library(AppState& state, const LibraryHandle& library) {
   } else {
     remember_open_library(state, library);
   }
-  if (state.library && state.library->path == library->path) state.library = listing_of(*library, state.library);
+  if (state.library && state.library->path == library->path) state.library = listing_of(state, *library, state.library);
   request_redraw(state);
 }
 
@@ -215,6 +228,7 @@ void close_library(AppState& state, const LibraryHandle& library) {
     if (auto written = save_settings(state); !written) std::fprintf(stderr, "%s\n", written.error().c_str());
   };
   const auto let_go = [&] {
+    lock_closed_notebook(state, path);
     for (const LibraryHandle& handle : {library, held})
       if (handle && handle->background && handle->server) notebook::stop_background(*handle->background);
     if (held) close_kept_sections(*held);

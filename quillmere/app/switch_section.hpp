@@ -17,6 +17,7 @@
 #pragma once
 
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,9 @@ namespace quillmere {
 
 // The open notebook at `path`, or none.
 [[nodiscard]] LibraryHandle find_open_library(const AppState& state, std::string_view path);
+// The listing of the notebook at `path`: the shown one, else one of the open notebook made in `other`,
+// sharing what is unlocked in it; none when it is neither.
+[[nodiscard]] ShownLibrary* notebook_listing(AppState& state, std::string_view path, std::optional<ShownLibrary>& other);
 // `library` among the open notebooks: in place of the entry of its path, else at the end.
 void remember_open_library(AppState& state, const LibraryHandle& library);
 // `library` made the current notebook, and remembered among the open ones.

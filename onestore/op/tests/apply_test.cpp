@@ -211,9 +211,9 @@ TEST(PageOps, ColourAndRuleLinesStoredOnThePageNode) {
   for (const auto& [id, bytes] : cases[0].stored) EXPECT_FALSE(property(id)) << std::hex << id;
 }
 
-// The page node changes, so it takes the edit's time: a colour another writer set makes the page read
-// as changed.
-TEST(PageOps, ColourAndRuleLinesStampThePageNode) {
+// The page node changes, so it takes the edit's time: a colour, rule lines or a date another writer set
+// make the page read as changed.
+TEST(PageOps, ColourRuleLinesAndDateStampThePageNode) {
   const testing::SectionStore built = three_pages();
   const testing::PageIds& page = built.pages[0];
   // 1980-01-01 UTC (the Time32 epoch) and a thousand million seconds.
@@ -230,6 +230,8 @@ TEST(PageOps, ColourAndRuleLinesStampThePageNode) {
       {"a colour removed", {page_op::Color{0x00112233u}}, page_op::Color{}},
       {"rule lines set", {}, page_op::RuleLines{rules}},
       {"rule lines removed", {page_op::RuleLines{rules}}, page_op::RuleLines{}},
+      {"the page dated", {}, page_op::Date{0x01D7578D5DF2C000ull, {}}},
+      {"the page dated again", {page_op::Date{0x01D7578D5DF2C000ull, {}}}, page_op::Date{0x01D7578D5DF2C001ull, {}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -32,8 +32,7 @@ std::expected<void, std::string> open_section(AppState& state, const library_act
   // The listing of the notebook asked for: the shown one's, or another open notebook's.
   const LibraryHandle through = find_open_library(state, open.notebook);
   std::optional<ShownLibrary> other;
-  const ShownLibrary* listing = state.library && state.library->path == open.notebook ? &*state.library : nullptr;
-  if (listing == nullptr && through) listing = &other.emplace(shown_library_of(*through, open.notebook));
+  const ShownLibrary* listing = notebook_listing(state, open.notebook, other);
   const bool loose = listing != nullptr ? listing->kind == ShownLibraryKind::LooseSection
                                         : state.library && state.library->kind == ShownLibraryKind::LooseSection;
   // A protected section opens from its unlocked handle, or shows its locked notice.

@@ -183,6 +183,8 @@ void follow_shown_section(AppState& state) {
     }
   }
   ShownLibrary& library = *state.library;
+  // What was unlocked in the notebook stays so while it was not shown.
+  share_open_table(state.open_tables, library);
   if (auto at = section_index(library, library_section_path(library, view.path))) {
     library.current = *at;
     if (library.pending == at) library.pending.reset();

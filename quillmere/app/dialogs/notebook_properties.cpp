@@ -89,7 +89,8 @@ std::optional<std::uint32_t> notebook_colour_menu(ui::UiContext& ui, std::string
   std::vector<ui::MenuItem> rows;
   rows.reserve(cells.size());
   for (const ColorGridItem& cell : cells)
-    rows.push_back(ui::MenuItem{.label = cell.label, .chip_color = cell.swatch, .current = cell.label == shown});
+    rows.push_back(ui::MenuItem{
+        .label = cell.label, .text_color = cell.text, .chip_color = cell.swatch, .current = cell.label == shown});
   const std::optional<std::size_t> chosen = ui::ui_menu_popup(ui, menu, popup_below(ui, ui::ui_last_rect(ui, combo)), rows);
   if (!chosen) return std::nullopt;
   return cells[*chosen].colour;

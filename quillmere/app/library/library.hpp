@@ -80,6 +80,8 @@ std::size_t shown_section_index(const ShownLibrary& library);
 std::optional<std::size_t> section_index(const ShownLibrary& library, std::string_view path);
 // The library's section path of a shown section file: relative to the notebook folder, or the file.
 std::string library_section_path(const ShownLibrary& library, const std::string& shown_file);
+// The same within the notebook folder `notebook`, whether or not it is the one shown.
+std::string notebook_section_path(const std::string& notebook, const std::string& shown_file);
 // The folder part of a section path ("" for a section directly in the notebook).
 std::string parent_path(std::string_view path);
 // A stored colour (0x00BBGGRR, the order the files keep) as 0xRRGGBB.

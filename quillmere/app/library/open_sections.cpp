@@ -57,9 +57,13 @@ void touch_library_section(ShownLibrary& library, std::string_view path, SteadyI
 }
 
 std::vector<OpenSectionEntry> close_section_handles(ShownLibrary& library, std::optional<std::string_view> path) {
+  return close_section_handles(*library.open, path);
+}
+
+std::vector<OpenSectionEntry> close_section_handles(OpenSectionTable& table, std::optional<std::string_view> path) {
   std::vector<OpenSectionEntry> taken;
-  std::lock_guard lock(library.open->mutex);
-  std::vector<OpenSectionEntry>& entries = library.open->entries;
+  std::lock_guard lock(table.mutex);
+  std::vector<OpenSectionEntry>& entries = table.entries;
   for (auto it = entries.begin(); it != entries.end();) {
     if (!path || it->path == *path) {
       taken.push_back(std::move(*it));
@@ -82,12 +86,18 @@ void forget_open_section(ShownLibrary& library, std::string_view path) { (void)c
 std::vector<std::string> lock_idle_sections(ShownLibrary& library, std::chrono::steady_clock::duration lock_after,
                                             bool& still_unlocked, SteadyInstant now,
                                             std::vector<OpenSectionEntry>* taken_out) {
+  if (library.kind != ShownLibraryKind::NotebookFolder) return {};
+  return lock_idle_sections(*library.open, lock_after, still_unlocked, now, taken_out);
+}
+
+std::vector<std::string> lock_idle_sections(OpenSectionTable& table, std::chrono::steady_clock::duration lock_after,
+                                            bool& still_unlocked, SteadyInstant now,
+                                            std::vector<OpenSectionEntry>* taken_out) {
   std::vector<std::string> locked;
-  if (library.kind != ShownLibraryKind::NotebookFolder) return locked;
   std::vector<OpenSectionEntry> taken;
   {
-    std::lock_guard lock(library.open->mutex);
-    std::vector<OpenSectionEntry>& entries = library.open->entries;
+    std::lock_guard lock(table.mutex);
+    std::vector<OpenSectionEntry>& entries = table.entries;
     for (auto it = entries.begin(); it != entries.end();) {
       if (now - it->used < lock_after) {
         still_unlocked = true;
@@ -101,6 +111,12 @@ std::vector<std::string> lock_idle_sections(ShownLibrary& library, std::chrono::
   }
   if (taken_out != nullptr) std::move(taken.begin(), taken.end(), std::back_inserter(*taken_out));
   return locked;  // otherwise the handles taken close here, outside the table's lock
+}
+
+void share_open_table(OpenSectionTables& tables, ShownLibrary& listing) {
+  if (listing.kind != ShownLibraryKind::NotebookFolder) return;
+  const auto [kept, fresh] = tables.try_emplace(listing.path, listing.open);
+  if (!fresh) listing.open = kept->second;
 }
 
 void post_to_job_queue(JobQueue& queue, std::string_view key) {

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -43,6 +44,7 @@ void remember_section_pages(ShownLibrary& library, std::string_view path, std::v
 void forget_open_section(ShownLibrary& library, std::string_view path);
 // Takes out the entry of that section, or every entry without a path; what was taken.
 std::vector<OpenSectionEntry> close_section_handles(ShownLibrary& library, std::optional<std::string_view> path);
+std::vector<OpenSectionEntry> close_section_handles(OpenSectionTable& table, std::optional<std::string_view> path);
 
 // Locks every section of a notebook (not a section on its own) unlocked at least `lock_after` before
 // `now`; `still_unlocked` is set when one unlocked more recently stays so. The paths locked, in table
@@ -51,6 +53,17 @@ std::vector<OpenSectionEntry> close_section_handles(ShownLibrary& library, std::
 std::vector<std::string> lock_idle_sections(ShownLibrary& library, std::chrono::steady_clock::duration lock_after,
                                             bool& still_unlocked, SteadyInstant now,
                                             std::vector<OpenSectionEntry>* taken = nullptr);
+// The same over a notebook's table, whether or not its notebook is shown.
+std::vector<std::string> lock_idle_sections(OpenSectionTable& table, std::chrono::steady_clock::duration lock_after,
+                                            bool& still_unlocked, SteadyInstant now,
+                                            std::vector<OpenSectionEntry>* taken = nullptr);
+
+// The tables of the open notebooks by path: a notebook keeps its unlocked sections while another one is
+// shown, and every listing of it shares them.
+using OpenSectionTables = std::map<std::string, std::shared_ptr<OpenSectionTable>, std::less<>>;
+// The listing of a notebook takes the table kept for its path; a notebook without one keeps the
+// listing's from now on. A section on its own keeps its own table: nothing of it is protected.
+void share_open_table(OpenSectionTables& tables, ShownLibrary& listing);
 
 // Work filed under a section key, run in the background: a shared and a local queue under one mutex.
 // Nothing files work here yet; a section that locks withdraws whatever is.

@@ -7,6 +7,7 @@
 #include "quillmere/app/content.hpp"
 #include "quillmere/app/library/open_sections.hpp"
 #include "quillmere/app/password/protection.hpp"
+#include "quillmere/app/switch_section.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
 
 namespace quillmere {
@@ -88,8 +89,10 @@ DialogStep unlock(AppState& app, PasswordDialogState& dialog) {
     show_message_detached(MessageKind::Warning, "Couldn't unlock the section", notebook::to_string(opened.error()));
     return DialogStep::Stay;
   }
-  if (app.library && app.library->path == dialog.notebook) {
-    spawn_unlock_section(*app.library, dialog.section, std::make_shared<notebook::Section>(std::move(*opened)),
+  // Kept in its notebook's table, shown or not: a section reached from another notebook opens from it.
+  std::optional<ShownLibrary> other;
+  if (ShownLibrary* listing = notebook_listing(app, dialog.notebook, other)) {
+    spawn_unlock_section(*listing, dialog.section, std::make_shared<notebook::Section>(std::move(*opened)),
                          Clock::now());
   }
   app.outcomes.emplace_back(action::Library{library_action::OpenSection{dialog.notebook, dialog.section}});

@@ -1,5 +1,6 @@
 #include "quillmere/app/password/protection.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "notebook/notebook.hpp"
@@ -105,14 +106,15 @@ void withdraw_jobs(AppState& app, std::string_view notebook, std::string_view se
       closing.push_back(std::make_shared<notebook::Section>(std::move(kept)));
     });
   if (app.jobs) post_to_job_queue(*app.jobs, compose_key(notebook, section));
-  if (app.library && app.library->path == notebook) {
-    std::vector<std::string> files;
-    for (const AttachmentCopy& copy : app.handoff.copies)
-      if (library_section_path(*app.library, copy.section) == section) files.push_back(copy.section);
-    for (const std::string& file : files) remove_protected_attachment_copies(app.handoff, file);
-    if (!app.page_variants.section.empty() && library_section_path(*app.library, app.page_variants.section) == section)
-      app.page_variants = PageVariants{};
-  }
+  // Copies and lists name the section's file: they are found within its own notebook, which a lock
+  // reaches whether or not it is shown.
+  const std::string folder(notebook);
+  std::vector<std::string> files;
+  for (const AttachmentCopy& copy : app.handoff.copies)
+    if (!copy.section.empty() && notebook_section_path(folder, copy.section) == section) files.push_back(copy.section);
+  for (const std::string& file : files) remove_protected_attachment_copies(app.handoff, file);
+  if (!app.page_variants.section.empty() && notebook_section_path(folder, app.page_variants.section) == section)
+    app.page_variants = PageVariants{};
 }
 
 // Entries taken out of the open-section table: their handles into `closing`, their pages forgotten.
@@ -170,6 +172,32 @@ Result lock_shown_if_locked(AppState& app, Handles& closing) {
   return {};
 }
 
+// The tables of unlocked sections the window keeps, with their notebooks: every open notebook's, and the
+// shown one's should it have none kept.
+std::vector<std::pair<std::string, std::shared_ptr<OpenSectionTable>>> notebook_tables(const AppState& app) {
+  std::vector<std::pair<std::string, std::shared_ptr<OpenSectionTable>>> tables(app.open_tables.begin(),
+                                                                               app.open_tables.end());
+  if (app.library && app.library->kind == ShownLibraryKind::NotebookFolder &&
+      std::ranges::find(tables, app.library->open, &decltype(tables)::value_type::second) == tables.end())
+    tables.emplace_back(app.library->path, app.library->open);
+  return tables;
+}
+
+// The table of unlocked sections of that notebook: the shown listing's, else the one kept while it is
+// not shown; none when it has none.
+std::shared_ptr<OpenSectionTable> notebook_table(AppState& app, std::string_view notebook) {
+  if (const ShownLibrary* library = library_of(app, notebook)) return library->open;
+  const auto kept = app.open_tables.find(notebook);
+  return kept == app.open_tables.end() ? nullptr : kept->second;
+}
+
+// Every section unlocked in the table locked again, all the window held of it let go.
+void lock_table(AppState& app, const std::string& notebook, OpenSectionTable& table, Handles& closing) {
+  std::vector<OpenSectionEntry> entries = close_section_handles(table, std::nullopt);
+  for (const OpenSectionEntry& entry : entries) withdraw_jobs(app, notebook, entry.path, closing);
+  let_go_entries(app, std::move(entries), closing);
+}
+
 // The notebook's listing read again after a section's protection changed, keeping what is unlocked.
 void relist(AppState& app, const std::string& notebook, LibraryHandle rebuilt) {
   const ShownLibrary* library = library_of(app, notebook);
@@ -224,8 +252,8 @@ void set_section_password(AppState& app, const PasswordRequest& request, Passwor
   }
   // Locked as for any lock; the handles go to the job, which stops them before it rewrites the file.
   withdraw_jobs(app, request.notebook, request.section, job.handles);
-  if (ShownLibrary* library = library_of(app, request.notebook))
-    let_go_entries(app, close_section_handles(*library, request.section), job.handles);
+  if (const std::shared_ptr<OpenSectionTable> table = notebook_table(app, request.notebook))
+    let_go_entries(app, close_section_handles(*table, request.section), job.handles);
   if (shown) show_notice(app, request.notebook, request.section);
 
   job.request.notebook = request.notebook;
@@ -315,32 +343,36 @@ std::expected<void, std::string> lock_current_if_locked(AppState& app) {
 
 std::expected<void, std::string> lock_all_sections(AppState& app) {
   Handles closing;
+  for (const auto& [notebook, table] : notebook_tables(app)) lock_table(app, notebook, *table, closing);
   if (app.library && app.library->kind == ShownLibraryKind::NotebookFolder) {
-    const std::string notebook = app.library->path;
-    std::vector<OpenSectionEntry> entries = close_section_handles(*app.library, std::nullopt);
-    for (const OpenSectionEntry& entry : entries) withdraw_jobs(app, notebook, entry.path, closing);
-    let_go_entries(app, std::move(entries), closing);
-    if (app.open_library && app.open_library->path == notebook) {
-      const auto keep = [&closing](notebook::Section kept) {
-        closing.push_back(std::make_shared<notebook::Section>(std::move(kept)));
-      };
-      for (const std::string& path : lock_all_sections(*app.open_library, keep)) withdraw_jobs(app, notebook, path, closing);
-    }
     // Whatever else of a protected section was prepared goes too, however it came to be unlocked.
     for (const ShownSection& listed : app.library->sections)
-      if (section_is_protected(*app.library, listed.path)) forget_prefetched(app, notebook, listed.path);
+      if (section_is_protected(*app.library, listed.path)) forget_prefetched(app, app.library->path, listed.path);
   }
-  // The other open notebooks' unlocked sections lock too.
-  for (const LibraryHandle& open : std::vector<LibraryHandle>(app.open_libraries)) {
-    if (!open || (app.library && open->path == app.library->path)) continue;
+  // The keys and kept sections every open notebook holds of its own lock too.
+  std::vector<LibraryHandle> open(app.open_libraries);
+  if (app.open_library && std::ranges::find(open, app.open_library) == open.end()) open.push_back(app.open_library);
+  for (const LibraryHandle& library : open) {
+    if (!library) continue;
     const auto keep = [&closing](notebook::Section kept) {
       closing.push_back(std::make_shared<notebook::Section>(std::move(kept)));
     };
-    for (const std::string& path : lock_all_sections(*open, keep)) withdraw_jobs(app, open->path, path, closing);
+    for (const std::string& path : lock_all_sections(*library, keep)) withdraw_jobs(app, library->path, path, closing);
   }
   Result locked = lock_shown_if_locked(app, closing);
   close_handles_apart(std::move(closing));
   return locked;
+}
+
+void lock_closed_notebook(AppState& app, std::string_view notebook) {
+  const auto kept = app.open_tables.find(notebook);
+  if (kept == app.open_tables.end()) return;
+  const std::shared_ptr<OpenSectionTable> table = std::move(kept->second);
+  const std::string path = kept->first;
+  app.open_tables.erase(kept);
+  Handles closing;
+  lock_table(app, path, *table, closing);
+  close_handles_apart(std::move(closing));
 }
 
 namespace protection_detail {
@@ -377,17 +409,19 @@ std::vector<std::string> lock_all_sections(const Library& library, const KeptSec
 }
 
 std::expected<void, std::string> run_idle_lock(AppState& app, std::chrono::steady_clock::time_point now) {
-  if (!app.settings.passwords.lock_after || !app.library) return {};
-  if (app.page_changed)
+  if (!app.settings.passwords.lock_after) return {};
+  if (app.page_changed && app.library)
     if (const std::optional<std::string> path = shown_section_path(app)) touch_library_section(*app.library, *path, now);
   bool still_unlocked = false;
   const std::chrono::minutes after(*app.settings.passwords.lock_after);
   Handles closing;
-  std::vector<OpenSectionEntry> taken;
-  const std::string notebook = app.library->path;
-  for (const std::string& path : lock_idle_sections(*app.library, after, still_unlocked, now, &taken))
-    withdraw_jobs(app, notebook, path, closing);
-  let_go_entries(app, std::move(taken), closing);
+  // Every open notebook's, shown or not: time passes for a section whatever is shown.
+  for (const auto& [notebook, table] : notebook_tables(app)) {
+    std::vector<OpenSectionEntry> taken;
+    for (const std::string& path : lock_idle_sections(*table, after, still_unlocked, now, &taken))
+      withdraw_jobs(app, notebook, path, closing);
+    let_go_entries(app, std::move(taken), closing);
+  }
   if (still_unlocked) ui::ui_repaint_after(app.ui, std::chrono::seconds(30));
   Result locked = lock_shown_if_locked(app, closing);
   close_handles_apart(std::move(closing));

@@ -78,6 +78,9 @@ void close_handles_apart(std::vector<std::shared_ptr<notebook::Section>> handles
 [[nodiscard]] std::expected<void, std::string> lock_current_if_locked(AppState& app);
 // Every unlocked protected section locked again, then the shown one's notice.
 [[nodiscard]] std::expected<void, std::string> lock_all_sections(AppState& app);
+// The unlocked sections of a notebook being closed locked again, its table forgotten: opened again, it
+// asks for their passwords.
+void lock_closed_notebook(AppState& app, std::string_view notebook);
 // What closes a kept section a lock took out of its notebook.
 using KeptSectionCloser = std::function<void(notebook::Section section)>;
 // The kept section closed on a new thread of its own.

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "canvas/canvas.hpp"
+#include "quillmere/desktop/kde_config.hpp"
 
 namespace quillmere {
 
@@ -65,8 +66,11 @@ std::vector<ColorGridItem> color_grid_items(std::span<const NamedColour> colours
                                             std::optional<std::uint32_t> current) {
   std::vector<ColorGridItem> items;
   items.reserve(colours.size());
-  for (const NamedColour& c : colours)
-    items.push_back({c.name, ui::theme_palette(theme, colorref_to_rgba(c.colour))[4], c.colour, current == c.colour});
+  for (const NamedColour& c : colours) {
+    const ui::Rgba swatch = ui::theme_palette(theme, colorref_to_rgba(c.colour))[4];
+    const ui::Rgba text = luminance(swatch) < kDarkLuminance ? ui::Rgba{1, 1, 1, 1} : ui::Rgba{0, 0, 0, 1};
+    items.push_back({c.name, swatch, text, c.colour, current == c.colour});
+  }
   return items;
 }
 
@@ -76,6 +80,7 @@ std::vector<ui::MenuItem> color_grid_menu_items(std::span<const NamedColour> col
   rows.reserve(colours.size());
   for (const ColorGridItem& item : color_grid_items(colours, theme, current))
     rows.push_back(ui::MenuItem{.label = item.label,
+                                .text_color = item.text,
                                 .chip_color = item.swatch,
                                 .checked = item.checked ? ui::CheckState::Checked : ui::CheckState::Unchecked});
   return rows;

@@ -70,10 +70,12 @@ struct NamedColour {
   std::uint32_t colour;
 };
 // A cell of a grid of named colours: the colour's name, its swatch in the shade the theme shows that
-// colour in (the last step of its palette), and checked when it is the current colour.
+// colour in (the last step of its palette), the label's colour on it (light on a dark swatch, dark on a
+// light one), and checked when it is the current colour.
 struct ColorGridItem {
   std::string_view label;
   ui::Rgba swatch;
+  ui::Rgba text;
   std::uint32_t colour = 0;  // the COLORREF
   bool checked = false;
 };

@@ -21,6 +21,7 @@
 #include "quillmere/app/password/password_dialog.hpp"
 #include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/password/secret_text.hpp"
+#include "quillmere/app/switch_section.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
 #include "quillmere/app/undo/notebook_jobs.hpp"
 #include "quillmere/library/open_section.hpp"
@@ -120,6 +121,25 @@ class Protection : public ::testing::Test {
 
   std::string shown() const {
     return state->section_view ? library_section_path(*state->library, state->section_view->path) : "";
+  }
+
+  // The key of "Private", asked of the notebook library.
+  auto unlocked_key() {
+    auto listed = notebook::list_notebook_folder(notebook, cache());
+    EXPECT_TRUE(listed.has_value());
+    auto key = notebook::unlock_section_caches(*listed, "Private.one", kPassword);
+    EXPECT_TRUE(key.has_value());
+    return std::move(*key);
+  }
+
+  // A second notebook, "Home" with "Garden" in the clear, shown in place of "Work".
+  void show_home() {
+    const std::filesystem::path home = folder / "Home";
+    if (!std::filesystem::exists(home)) bt::write_notebook(folder, "Home", {{"Garden.one", "Beds", std::nullopt}});
+    bt::show_notebook(*state, home.string());
+    bt::settle(*state, kSize, 1);
+    ASSERT_TRUE(state->library.has_value());
+    ASSERT_EQ(state->library->path, home.string());
   }
 
   // Frames until the dialog is laid out.
@@ -403,9 +423,8 @@ TEST_F(Protection, LockAllReplacesThePageWithTheNotice) {
 }
 
 // A copy opened from an attached file of a protected section is its content in the clear: it goes
-// when the section locks.
+// when the section locks, shown or not.
 TEST_F(Protection, LockingRemovesTheCopiesOpenedFromTheSectionsFiles) {
-  unlock_private();
   const std::filesystem::path scratch =
       std::filesystem::temp_directory_path() / ("quillmere-lock-copies-" + std::to_string(::getpid()));
   std::filesystem::remove_all(scratch);
@@ -422,14 +441,35 @@ TEST_F(Protection, LockingRemovesTheCopiesOpenedFromTheSectionsFiles) {
   file.filename = "plans.txt";
   const std::string text = "the plan";
   file.bytes = onestore::SharedBytes(std::vector<std::uint8_t>(text.begin(), text.end()));
-  const auto opened = activate_attachment(*state, file);
-  ASSERT_TRUE(opened.has_value()) << opened.error();
-  ASSERT_EQ(state->handoff.copies.size(), 1u);
-  const std::filesystem::path copy = state->handoff.copies[0].folder;
-  EXPECT_TRUE(std::filesystem::exists(copy / "plans.txt"));
-  ASSERT_TRUE(lock_all_sections(*state).has_value());
-  EXPECT_FALSE(std::filesystem::exists(copy));
-  EXPECT_TRUE(state->handoff.copies.empty());
+  struct Way {
+    const char* name;
+    bool away;  // another notebook shown when it locks
+    std::function<void()> lock;
+  };
+  const auto idle_lock = [this] {
+    state->settings.passwords.lock_after = 1;
+    state->page_changed = false;
+    ASSERT_TRUE(run_idle_lock(*state, Clock::now() + std::chrono::minutes(2)).has_value());
+    state->settings.passwords.lock_after.reset();
+  };
+  const Way ways[] = {
+      {"Lock All", false, [this] { ASSERT_TRUE(lock_all_sections(*state).has_value()); }},
+      {"Lock All with another notebook shown", true, [this] { ASSERT_TRUE(lock_all_sections(*state).has_value()); }},
+      {"the idle lock with another notebook shown", true, idle_lock},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    unlock_private();
+    const auto opened = activate_attachment(*state, file);
+    ASSERT_TRUE(opened.has_value()) << opened.error();
+    ASSERT_EQ(state->handoff.copies.size(), 1u);
+    const std::filesystem::path copy = state->handoff.copies[0].folder;
+    EXPECT_TRUE(std::filesystem::exists(copy / "plans.txt"));
+    if (way.away) show_home();
+    way.lock();
+    EXPECT_FALSE(std::filesystem::exists(copy));
+    EXPECT_TRUE(state->handoff.copies.empty());
+  }
 
   ::setenv("PATH", old_path.c_str(), 1);
   if (saved_runtime) {
@@ -484,6 +524,74 @@ TEST_F(Protection, TheIdleLockFiresAfterTheSettingsMinutes) {
   EXPECT_EQ(shown(), "");
   ASSERT_TRUE(state->locked_section.has_value());
   EXPECT_EQ(state->locked_section->path, "Private.one");
+}
+
+// A notebook not shown keeps what was unlocked in it; its sections lock after the same idle time as the
+// shown one's and with Lock All, and closing it locks them at once.
+TEST_F(Protection, TheIdleLockAndLockAllReachANotebookThatIsNotShown) {
+  state->settings.passwords.lock_after = 10;
+  struct Case {
+    const char* name;
+    std::optional<std::chrono::minutes> idle;  // none: Lock All
+    bool locked;
+  };
+  const Case cases[] = {
+      {"idle within the time", std::chrono::minutes(9), false},
+      {"idle past the time", std::chrono::minutes(11), true},
+      {"Lock All", std::nullopt, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlock_private();
+    const auto start = Clock::now();
+    show_home();
+    if (c.idle) {
+      ASSERT_TRUE(run_idle_lock(*state, start + *c.idle).has_value());
+    } else {
+      ASSERT_TRUE(lock_all_sections(*state).has_value());
+    }
+    EXPECT_EQ(state->library->path, (folder / "Home").string()) << "the notebook shown stays";
+    // Back in the other notebook, the section opens in the clear or asks for its password.
+    open("Private.one");
+    EXPECT_EQ(state->locked_section.has_value(), c.locked);
+    EXPECT_EQ(shown(), c.locked ? "" : "Private.one");
+    ASSERT_TRUE(lock_all_sections(*state).has_value());
+  }
+
+  unlock_private();
+  show_home();
+  ASSERT_TRUE(close_library_at(*state, notebook).has_value());
+  bt::show_notebook(*state, notebook);
+  bt::settle(*state, kSize, 1);
+  EXPECT_TRUE(section_is_locked(*state->library, "Private.one")) << "closing the notebook locked it";
+}
+
+// A protected section asked for while another notebook is shown shows its notice; unlocked there, it
+// opens in its own notebook.
+TEST_F(Protection, ASectionUnlockedFromTheNoticeOfANotebookNotShownOpens) {
+  show_home();
+  unlock_private();
+  EXPECT_EQ(state->library->path, notebook);
+  EXPECT_FALSE(state->locked_section.has_value());
+}
+
+// A password changed while another notebook is shown lets go of the section kept unlocked for it: the
+// file is rewritten with nothing holding it, and the section asks for the new password.
+TEST_F(Protection, APasswordChangeWithAnotherNotebookShownLetsGoOfTheUnlockedSection) {
+  unlock_private();
+  const std::weak_ptr<notebook::Section> handle = open_section_handle(*state->library, "Private.one");
+  ASSERT_FALSE(handle.expired());
+  show_home();
+  set_section_password(*state, PasswordRequest{notebook, "Private.one", SecretText("Puma1"), unlocked_key()});
+  finish_password_jobs();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!handle.expired() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(handle.expired()) << "the section's handle was not closed";
+  EXPECT_TRUE(opens_with(notebook, cache(), "Private.one", "Puma1"));
+  open("Private.one");
+  EXPECT_TRUE(state->locked_section.has_value());
+  EXPECT_EQ(shown(), "");
 }
 
 // Pages of a protected section prepared ahead of use are its content in the clear: they go however the
@@ -666,13 +774,6 @@ TEST(LockingSections, AnswersTheLockedPathsInTheNotebooksOrderAndClosesOnlyWhatI
 // its own (the lock answers first), the editors kept for its pages and their undo marks go, its page
 // leaves the canvas and its pages leave the search index.
 TEST_F(Protection, EveryWayOfLockingLetsGoOfWhatTheWindowKeptOfTheSection) {
-  auto unlocked_key = [&] {
-    auto listed = notebook::list_notebook_folder(notebook, cache());
-    EXPECT_TRUE(listed.has_value());
-    auto key = notebook::unlock_section_caches(*listed, "Private.one", kPassword);
-    EXPECT_TRUE(key.has_value());
-    return std::move(*key);
-  };
   // A minute's limit, a moment past it, no work in the section to put it off.
   const auto idle_lock = [this] {
     state->settings.passwords.lock_after = 1;

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -13,10 +14,12 @@
 #include "draw/render/icon/builtin_icons.hpp"
 #include "draw/render/icon/icon.hpp"
 #include "notebook/notebook.hpp"
+#include "quillmere/app/dialogs/dialogs_state.hpp"
 #include "quillmere/app/shell/controls.hpp"
 #include "quillmere/app/shell/galleries.hpp"
 #include "quillmere/app/shell/tag_icons.hpp"
 #include "quillmere/app/tests/ui_window.hpp"
+#include "quillmere/desktop/kde_config.hpp"
 
 namespace {
 namespace shell_test {
@@ -129,6 +132,30 @@ TEST(ColorGrid, CellsAreNamedInOrderShadedByTheThemeAndCheckOnlyTheCurrentColour
   const ui::Rgba light = color_grid_items(colours, ui::theme_light(), std::nullopt)[0].swatch;
   const ui::Rgba dark = color_grid_items(colours, ui::theme_dark(), std::nullopt)[0].swatch;
   EXPECT_NE(light, dark);
+}
+
+// A chip's label reads on its chip, dark and light shades alike: its contrast ratio with the chip is at
+// least 4.5, which only the better of light and dark text reaches on every shade.
+TEST(ColorGrid, EveryChipsLabelContrastsWithItsChip) {
+  const auto ratio = [&](const ui::Rgba& a, const ui::Rgba& b) {
+    const float la = luminance(a) + 0.05f, lb = luminance(b) + 0.05f;
+    return std::max(la, lb) / std::min(la, lb);
+  };
+  for (const bool dark : {false, true}) {
+    const ui::UiTheme theme = dark ? ui::theme_dark() : ui::theme_light();
+    const std::vector<ColorGridItem> items = color_grid_items(kNotebookColours, theme, std::nullopt);
+    const std::vector<ui::MenuItem> rows = color_grid_menu_items(kNotebookColours, theme, std::nullopt);
+    ASSERT_EQ(rows.size(), items.size());
+    bool light_text = false;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      SCOPED_TRACE(std::string(items[i].label) + (dark ? " dark" : " light"));
+      EXPECT_GE(ratio(items[i].text, items[i].swatch), 4.5f);
+      EXPECT_EQ(rows[i].text_color, items[i].text);
+      light_text = light_text || luminance(items[i].text) > 0.5f;
+    }
+    // The light theme's shades are deep: some of them carry light text.
+    EXPECT_TRUE(dark || light_text);
+  }
 }
 
 TEST(TagIcons, ArtThenShapeThenColourSample) {
