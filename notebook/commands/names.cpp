@@ -61,55 +61,35 @@ constexpr std::array<bool, 128> kWordBytes = [] {
 }();
 
 // Calls `f(start, end)` for each of a folded text's words in order: its longest runs of word characters.
-// Most of a folded text is ASCII, which is classed by its byte without decoding.
+// Most of a folded text is ASCII, which is classed by its byte without decoding. Where words start and
+// end is found first without a branch on the class of each character, since words end where no branch
+// predictor could guess, and then the words are called for in turn.
 template <typename F>
 void for_each_word(std::string_view text, F&& f) {
   const std::size_t size = text.size();
-  const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
-  // Whether a word character is at `at`, which is not ASCII; its length.
-  const auto other = [&](std::size_t at, std::size_t& length) {
-    const onestore::Decoded d = onestore::decode_utf8(text, at);
-    length = d.length;
-    return is_word_character(d.c);
-  };
-  std::size_t at = 0;
-  std::size_t length = 0;
-  while (at < size) {
-    // Up to the next word character.
-    for (;;) {
-      if (at == size) return;
-      if (byte(at) < 0x80) {
-        if (kWordBytes[byte(at)]) break;
-        ++at;
-      } else if (other(at, length)) {
-        break;
-      } else {
-        at += length;
-      }
+  // The thread's list keeps its capacity from text to text: a text's edges cost no allocation.
+  thread_local std::vector<std::size_t> edges;  // a word's start, then its end, word after word
+  edges.resize(size + 1);
+  std::size_t count = 0;
+  bool inside = false;
+  for (std::size_t at = 0; at < size;) {
+    const unsigned char byte = static_cast<unsigned char>(text[at]);
+    bool word = false;
+    std::size_t length = 1;
+    if (byte < 0x80) [[likely]] {
+      word = kWordBytes[byte];
+    } else {
+      const onestore::Decoded d = onestore::decode_utf8(text, at);
+      length = d.length;
+      word = is_word_character(d.c);
     }
-    const std::size_t start = at;
-    // Past its last word character; the character after it, if any, is none and is stepped over.
-    for (;;) {
-      if (at == size) {
-        f(start, at);
-        return;
-      }
-      if (byte(at) < 0x80) {
-        if (!kWordBytes[byte(at)]) {
-          f(start, at);
-          ++at;
-          break;
-        }
-        ++at;
-      } else if (other(at, length)) {
-        at += length;
-      } else {
-        f(start, at);
-        at += length;
-        break;
-      }
-    }
+    edges[count] = at;
+    count += word != inside ? 1 : 0;
+    inside = word;
+    at += length;
   }
+  if (inside) edges[count++] = size;
+  for (std::size_t i = 0; i < count; i += 2) f(edges[i], edges[i + 1]);
 }
 
 // How a term is looked for in an entry's text: through the words when it begins with a word character.
