@@ -6,6 +6,7 @@
 #include <unicode/ustring.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -289,6 +290,13 @@ std::vector<MatchRange> find_text_matches(std::span<const std::string> terms, st
   // The text and its fold walked side by side, as source_byte_range maps them: a range starts at the
   // character whose fold holds its first byte and ends after the one whose fold holds its last. The
   // merged ranges are sorted and apart, so each is mapped in turn; ASCII folds to one byte.
+  // A line repeats its few characters beyond ASCII, and each one's fold is costly: the length of the
+  // fold is remembered by character, in a small table indexed by its low bits.
+  struct FoldLength {
+    char32_t c = 0;  // never a character beyond ASCII: nothing remembered
+    std::size_t length = 0;
+  };
+  std::array<FoldLength, 64> fold_lengths{};
   std::string one_fold;
   std::size_t next = 0;
   bool started = false;
@@ -296,9 +304,13 @@ std::vector<MatchRange> find_text_matches(std::span<const std::string> terms, st
     const onestore::Utf8Character one = onestore::utf8_character(text, at);
     std::size_t length = 1;
     if (one.code_point >= 0x80) {
-      one_fold.clear();
-      fold_char(one.code_point, one_fold);
-      length = one_fold.size();
+      FoldLength& known = fold_lengths[one.code_point % fold_lengths.size()];
+      if (known.c != one.code_point) {
+        one_fold.clear();
+        fold_char(one.code_point, one_fold);
+        known = {one.code_point, one_fold.size()};
+      }
+      length = known.length;
     }
     const std::size_t fold_end = fold_start + length;
     while (next < ranges.size()) {

@@ -107,6 +107,14 @@ std::vector<SkippedParagraph> page_text_into(const onestore::Page& page, std::st
   for (const onestore::PageObject& object : page.objects) {
     const auto* outline = std::get_if<onestore::Outline>(&object);
     if (outline == nullptr) continue;
+    // Each paragraph's text and runs lie apart on the heap, and the walk would wait on each fetch in
+    // turn: they are all asked for first, so that the fetches overlap. Runs are read at their starts.
+    for (const PageParagraph& paragraph : outline->paragraphs) {
+      const auto* leaf = std::get_if<onestore::TextObject>(&paragraph.content);
+      if (leaf == nullptr) continue;
+      __builtin_prefetch(leaf->text.text.data());
+      for (const onestore::Span& run : leaf->text.spans) __builtin_prefetch(&run);
+    }
     ElementWalk walk = paragraph_elements(outline->paragraphs);
     while (const std::optional<ElementRef> ref = next_element(walk)) {
       const onestore::TextObject* leaf = text_object(*ref->paragraph);

@@ -3,7 +3,10 @@
 #include <unicode/ustring.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <bit>
+#include <cstring>
 
 #include "onestore/page/text/unicode.hpp"
 #include "onestore/support/error.hpp"
@@ -40,15 +43,53 @@ bool is_word_start(std::string_view text, std::size_t at, std::string_view term)
   return is_cjk(before) || is_cjk(onestore::decode_utf8(term, 0).c);
 }
 
-bool is_word_character(char32_t c) { return (onestore::is_alphabetic(c) || onestore::is_numeric(c)) && !is_cjk(c); }
+// CJK first: it is one comparison, and the scripts' characters are letters to ICU.
+bool is_word_character(char32_t c) { return !is_cjk(c) && (onestore::is_alphabetic(c) || onestore::is_numeric(c)); }
 
 onestore::Decoded next_code_point(std::string_view text, std::size_t at) {
   const unsigned char byte = static_cast<unsigned char>(text[at]);
   if (byte < 0x80) return {byte, 1};
   return onestore::decode_utf8(text, at);
 }
-bool is_word_byte(unsigned char byte) {
-  return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9');
+
+// The ASCII word characters, letters and digits, by byte.
+constexpr std::array<bool, 128> kWordBytes = [] {
+  std::array<bool, 128> bytes{};
+  for (unsigned char c = 0; c < 128; ++c)
+    bytes[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  return bytes;
+}();
+
+// Calls `f(start, end)` for each of a folded text's words in order: its longest runs of word characters.
+// Most of a folded text is ASCII, which is classed by its byte without decoding. Where words start and
+// end is found first without a branch on the class of each character, since words end where no branch
+// predictor could guess, and then the words are called for in turn.
+template <typename F>
+void for_each_word(std::string_view text, F&& f) {
+  const std::size_t size = text.size();
+  // The thread's list keeps its capacity from text to text: a text's edges cost no allocation.
+  thread_local std::vector<std::size_t> edges;  // a word's start, then its end, word after word
+  edges.resize(size + 1);
+  std::size_t count = 0;
+  bool inside = false;
+  for (std::size_t at = 0; at < size;) {
+    const unsigned char byte = static_cast<unsigned char>(text[at]);
+    bool word = false;
+    std::size_t length = 1;
+    if (byte < 0x80) [[likely]] {
+      word = kWordBytes[byte];
+    } else {
+      const onestore::Decoded d = onestore::decode_utf8(text, at);
+      length = d.length;
+      word = is_word_character(d.c);
+    }
+    edges[count] = at;
+    count += word != inside ? 1 : 0;
+    inside = word;
+    at += length;
+  }
+  if (inside) edges[count++] = size;
+  for (std::size_t i = 0; i < count; i += 2) f(edges[i], edges[i + 1]);
 }
 
 // How a term is looked for in an entry's text: through the words when it begins with a word character.
@@ -136,12 +177,13 @@ bool SearchWords::has_prefix(std::string_view prefix) const {
   // Words beginning with the prefix's first four bytes (or with all of a shorter prefix) have heads
   // from `low` up to `high`; a word has no zero bytes, so shorter words sort before their extensions.
   const std::uint32_t low = word_head(prefix, 0);
-  const auto first = std::ranges::lower_bound(heads, low);
-  if (first == heads.end()) return false;
+  const std::span<const std::uint32_t> all = heads();
+  const auto first = std::ranges::lower_bound(all, low);
+  if (first == all.end()) return false;
   if (prefix.size() <= 4) return *first <= word_head(prefix, 0xFF);
   // The first four bytes agree; the rest is compared in line, words being short.
-  for (auto at = first; at != heads.end() && *at == low; ++at) {
-    const std::string_view w = word(static_cast<std::size_t>(at - heads.begin()));
+  for (auto at = first; at != all.end() && *at == low; ++at) {
+    const std::string_view w = word(static_cast<std::size_t>(at - all.begin()));
     if (w.size() < prefix.size()) continue;
     std::size_t i = 4;
     while (i < prefix.size() && w[i] == prefix[i]) ++i;
@@ -150,61 +192,85 @@ bool SearchWords::has_prefix(std::string_view prefix) const {
   return false;
 }
 
+namespace {
+// A word's first eight bytes as one big-endian number, zeros after the end of a shorter word: the
+// numbers are in the words' byte order, since a word has no zero bytes.
+std::uint64_t word_key(std::string_view text, std::size_t start, std::size_t size) {
+  std::uint64_t key = 0;
+  if (text.size() - start >= 8) {
+    // One load, then the bytes past the word cleared: bytes stored one by one and read back as one
+    // number would wait for each store.
+    std::memcpy(&key, text.data() + start, 8);
+    if constexpr (std::endian::native == std::endian::little) key = std::byteswap(key);
+    return size >= 8 ? key : key & ~std::uint64_t{0} << (8 * (8 - size));
+  }
+  for (std::size_t i = 0; i < std::min<std::size_t>(8, size); ++i)
+    key |= std::uint64_t{static_cast<unsigned char>(text[start + i])} << (56 - 8 * i);
+  return key;
+}
+}  // namespace
+
 SearchWords search_words(std::string_view folded_text) {
   // Sorted by their first eight bytes as one number first: most comparisons are then of two numbers, and
-  // only equal words and the rare longer ones that share eight bytes compare their rest.
+  // only the rare longer words that share eight bytes compare their rest.
   struct Word {
     std::uint64_t key;
     std::string_view text;
   };
-  std::vector<Word> words;
-  words.reserve(folded_text.size() / 6 + 1);
-  const auto add = [&](std::size_t start, std::size_t end) {
-    const std::string_view w = folded_text.substr(start, end - start);
-    std::uint64_t key = 0;
-    for (std::size_t i = 0; i < 8; ++i) key = key << 8 | (i < w.size() ? static_cast<unsigned char>(w[i]) : 0U);
-    words.push_back({key, w});
-  };
-  std::size_t start = std::string_view::npos;
-  for (std::size_t at = 0; at < folded_text.size();) {
-    const unsigned char byte = static_cast<unsigned char>(folded_text[at]);
-    std::size_t length = 1;
-    bool word_character = is_word_byte(byte);
-    if (byte >= 0x80) {
-      const onestore::Decoded d = onestore::decode_utf8(folded_text, at);
-      length = d.length;
-      word_character = is_word_character(d.c);
-    }
-    if (word_character && start == std::string_view::npos) start = at;
-    if (!word_character && start != std::string_view::npos) {
-      add(start, at);
-      start = std::string_view::npos;
-    }
-    at += length;
-  }
-  if (start != std::string_view::npos) add(start, folded_text.size());
-  std::ranges::sort(words, [](const Word& a, const Word& b) {
-    if (a.key != b.key) return a.key < b.key;
-    if (a.text.size() <= 8 && b.text.size() <= 8) return a.text.size() < b.text.size();
-    return a.text.substr(std::min<std::size_t>(8, a.text.size())) < b.text.substr(std::min<std::size_t>(8, b.text.size()));
+  const auto rest = [](const Word& w) { return w.text.size() <= 8 ? std::string_view() : w.text.substr(8); };
+  // The thread's lists keep their capacity from text to text, as the index thread calls this for page
+  // after page: a text's words then cost no allocation but the result's.
+  thread_local std::vector<Word> found;
+  thread_local std::vector<std::size_t> table;
+  std::vector<Word>& words = found;
+  words.clear();
+  for_each_word(folded_text, [&](std::size_t start, std::size_t end) {
+    words.push_back({word_key(folded_text, start, end - start), folded_text.substr(start, end - start)});
   });
-  const auto [last, end] = std::ranges::unique(words, {}, &Word::text);
-  words.erase(last, end);
+  // A text repeats most of its words: each is kept once, through a table of hashes at most half full,
+  // before the sort, which then orders only the distinct words. Equal keys and sizes are equal words
+  // of up to eight bytes.
+  const int bits = std::max(4, static_cast<int>(std::bit_width(2 * words.size() - (words.empty() ? 0 : 1))));
+  std::vector<std::size_t>& slots = table;  // a distinct word's place + 1; 0 empty
+  slots.assign(std::size_t{1} << bits, 0);
+  const std::size_t mask = slots.size() - 1;
+  std::size_t distinct = 0;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const Word w = words[i];
+    std::uint64_t hash = (w.key ^ w.text.size()) * 0x9E3779B97F4A7C15ULL;
+    if (w.text.size() > 8) hash ^= std::hash<std::string_view>{}(rest(w));
+    for (std::size_t slot = hash >> (64 - bits);; slot = (slot + 1) & mask) {
+      if (slots[slot] == 0) {
+        words[distinct] = w;
+        slots[slot] = ++distinct;
+        break;
+      }
+      const Word& kept = words[slots[slot] - 1];
+      if (kept.key == w.key && kept.text.size() == w.text.size() && rest(kept) == rest(w)) break;
+    }
+  }
+  words.resize(distinct);
+  std::ranges::sort(words, [&](const Word& a, const Word& b) { return a.key != b.key ? a.key < b.key : rest(a) < rest(b); });
   // Words that begin others are kept: a prefix lookup finds the first of a run either way, and keeping
   // them costs less than the test.
   std::size_t bytes = 0;
   for (const Word& w : words) bytes += w.text.size();
   if (bytes > UINT32_MAX) return {};  // not worth a wider table: such a text is searched through
   SearchWords out;
-  out.starts.reserve(words.size() + 1);
-  out.heads.reserve(words.size());
-  out.bytes.reserve(bytes);
-  for (const Word& w : words) {
-    out.starts.push_back(static_cast<std::uint32_t>(out.bytes.size()));
-    out.heads.push_back(static_cast<std::uint32_t>(w.key >> 32));
-    out.bytes += w.text;
+  const std::size_t count = words.size();
+  out.count = static_cast<std::uint32_t>(count);
+  out.block.resize(2 * count + 1 + (bytes + 3) / 4);
+  std::uint32_t* const heads = out.block.data();
+  std::uint32_t* const starts = heads + count;
+  char* const text = reinterpret_cast<char*>(starts + count + 1);
+  std::uint32_t at = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    heads[i] = static_cast<std::uint32_t>(words[i].key >> 32);
+    starts[i] = at;
+    std::memcpy(text + at, words[i].text.data(), words[i].text.size());
+    at += static_cast<std::uint32_t>(words[i].text.size());
   }
-  out.starts.push_back(static_cast<std::uint32_t>(out.bytes.size()));
+  starts[count] = at;
   out.built = true;
   return out;
 }
@@ -260,7 +326,7 @@ std::vector<SearchResultRow> collect_rows(std::span<const SearchEntry> entries, 
     if (i + kAhead < entries.size() && !(postings && postings->covers(entries[i + kAhead]))) {
       const SearchEntry& later = entries[i + kAhead];
       __builtin_prefetch(later.folded_title.data());
-      if (!later.body_words.heads.empty()) __builtin_prefetch(&later.body_words.heads[later.body_words.heads.size() / 2]);
+      if (later.body_words.count != 0) __builtin_prefetch(&later.body_words.block[later.body_words.count / 2]);
     }
     const SearchEntry& e = entries[i];
     if (!search_scope_contains(place, scope, e.key)) continue;
@@ -349,31 +415,88 @@ void SearchPostings::post(std::span<SearchEntry> entries) {
   std::inplace_merge(sorted_.begin(), sorted_.begin() + static_cast<std::ptrdiff_t>(old_end), sorted_.end(), by_word);
 }
 
+namespace {
+// A hash of a word read a few whole numbers at a time, the first and last bytes overlapping in a short
+// word: words are short, and one or two reads cover most.
+std::uint64_t word_hash(std::string_view word) {
+  const char* const p = word.data();
+  const std::size_t n = word.size();
+  const auto load64 = [&](std::size_t at) {
+    std::uint64_t v;
+    std::memcpy(&v, p + at, 8);
+    return v;
+  };
+  const auto load32 = [&](std::size_t at) {
+    std::uint32_t v;
+    std::memcpy(&v, p + at, 4);
+    return std::uint64_t{v};
+  };
+  const auto mix = [](std::uint64_t h) {
+    h *= 0xBF58476D1CE4E5B9ULL;
+    return h ^ h >> 31;
+  };
+  std::uint64_t hash = mix(n * 0x9E3779B97F4A7C15ULL);
+  if (n >= 8) {
+    for (std::size_t at = 0; at + 8 < n; at += 8) hash = mix(hash ^ load64(at));
+    hash = mix(hash ^ load64(n - 8));
+  } else if (n >= 4) {
+    hash = mix(hash ^ (load32(0) << 32 | load32(n - 4)));
+  } else if (n > 0) {
+    const auto byte = [&](std::size_t at) { return std::uint64_t{static_cast<unsigned char>(p[at])}; };
+    hash = mix(hash ^ (byte(0) << 16 | byte(n / 2) << 8 | byte(n - 1)));
+  }
+  return hash;
+}
+}  // namespace
+
+void SearchPostings::grow_table() {
+  table_.assign(table_.empty() ? 1024 : table_.size() * 2, 0);
+  const std::size_t mask = table_.size() - 1;
+  for (std::uint32_t id = 0; id < hashes_.size(); ++id) {
+    std::size_t slot = hashes_[id] & mask;
+    while (table_[slot] != 0) slot = (slot + 1) & mask;
+    table_[slot] = id + 1;
+  }
+}
+
 std::uint32_t SearchPostings::word_id(std::string_view word) {
-  if (const auto found = ids_.find(word); found != ids_.end()) return found->second;
+  if (table_.empty()) grow_table();
+  const std::uint64_t hash = word_hash(word);
+  const std::size_t mask = table_.size() - 1;
+  std::size_t slot = hash & mask;
+  for (; table_[slot] != 0; slot = (slot + 1) & mask) {
+    const std::uint32_t id = table_[slot] - 1;
+    if (hashes_[id] == hash && words_[id] == word) return id;
+  }
   const auto id = static_cast<std::uint32_t>(words_.size());
-  ids_.emplace(std::string(word), id);
   words_.emplace_back(word);
+  hashes_.push_back(hash);
   postings_.emplace_back();
+  if (2 * words_.size() > table_.size()) {
+    grow_table();
+  } else {
+    table_[slot] = id + 1;
+  }
   return id;
 }
 
 void SearchPostings::add(SearchEntry& e) {
   // A text too long for its words is searched through, and so is every entry whose words are not kept.
-  if (!e.body_words.built) return;
-  const SearchWords title = search_words(e.folded_title);
-  if (!title.built) return;
+  if (!e.body_words.built || e.folded_title.size() > UINT32_MAX) return;
   const std::uint32_t number = next_++;
   const std::uint32_t in_text = number << 2 | 2;
   for (std::size_t i = 0; i < e.body_words.size(); ++i) postings_[word_id(e.body_words.word(i))].push_back(in_text);
-  for (std::size_t i = 0; i < title.size(); ++i) {
-    std::vector<std::uint32_t>& posted = postings_[word_id(title.word(i))];
-    if (!posted.empty() && posted.back() == in_text) {
+  // The title's words are posted as they come: a word already posted for this entry (by the text, or
+  // earlier in the title) is marked rather than posted again.
+  const std::string_view title = e.folded_title;
+  for_each_word(title, [&](std::size_t start, std::size_t end) {
+    std::vector<std::uint32_t>& posted = postings_[word_id(title.substr(start, end - start))];
+    if (!posted.empty() && posted.back() >> 2 == number) {
       posted.back() |= 1;
     } else {
       posted.push_back(number << 2 | 1);
     }
-  }
+  });
   e.posted_in = stamp_;
   e.posting = number;
 }

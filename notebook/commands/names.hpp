@@ -26,7 +26,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "onestore/support/identity.hpp"
@@ -54,15 +53,19 @@ struct TaggedNote {
 // excepted (each of those is a word start of its own, so they are looked for in the text). Every word
 // start where a letter or digit follows begins one of them, and no other place does.
 struct SearchWords {
-  std::string bytes;                  // the words one after another
-  std::vector<std::uint32_t> starts;  // where each begins in `bytes`, and its end last
-  // Each word's first four bytes as one big-endian number, shorter words padded with zeros: in the words'
-  // order too, so a lookup compares numbers in one small array and reads words only among equal heads.
-  std::vector<std::uint32_t> heads;
-  bool built = false;                 // false: the text is searched
-  [[nodiscard]] std::size_t size() const { return starts.empty() ? 0 : starts.size() - 1; }
+  // One block, which each text fills once and every query reads: first each word's first four bytes as
+  // one big-endian number (its head), shorter words padded with zeros, so a lookup compares numbers in
+  // one small array and reads words only among equal heads; then where each word begins among the bytes
+  // and their end; then the words' bytes one after another.
+  std::vector<std::uint32_t> block;
+  std::uint32_t count = 0;
+  bool built = false;  // false: the text is searched
+  [[nodiscard]] std::size_t size() const { return count; }
+  [[nodiscard]] std::span<const std::uint32_t> heads() const { return std::span(block).first(count); }
   [[nodiscard]] std::string_view word(std::size_t i) const {
-    return std::string_view(bytes).substr(starts[i], starts[i + 1] - starts[i]);
+    const std::uint32_t* starts = block.data() + count;
+    const char* bytes = reinterpret_cast<const char*>(starts + count + 1);
+    return std::string_view(bytes + starts[i], starts[i + 1] - starts[i]);
   }
   // Whether a word begins with `prefix`.
   [[nodiscard]] bool has_prefix(std::string_view prefix) const;
@@ -148,13 +151,14 @@ class SearchPostings {
  private:
   void add(SearchEntry& e);
   std::uint32_t word_id(std::string_view word);
-  struct WordHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view w) const { return std::hash<std::string_view>{}(w); }
-  };
+  void grow_table();
   std::uint32_t stamp_;
   std::uint32_t next_ = 0;  // the next entry number
-  std::unordered_map<std::string, std::uint32_t, WordHash, std::equal_to<>> ids_;
+  // Word ids by their words' hashes, open addressing (an id + 1 a slot, 0 empty, at most half full):
+  // every word of every posted entry is looked up here, and a slot and the word's own hash settle most
+  // lookups without reading a word or a node.
+  std::vector<std::uint32_t> table_;
+  std::vector<std::uint64_t> hashes_;                 // by word id
   std::vector<std::string> words_;                    // by word id
   std::vector<std::uint32_t> sorted_;                 // word ids in the words' byte order
   std::vector<std::vector<std::uint32_t>> postings_;  // by word id: entry number << 2 | 1 title | 2 text

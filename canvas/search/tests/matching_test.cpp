@@ -111,10 +111,16 @@ TEST(SearchMatches, RangesOfTheUnfoldedText) {
       {"e", "é", {{0, 2}}},
       {"dog", "cat", {}},
       {"lait cafe", "Café au lait", {{0, 5}, {9, 13}}},
+      // Characters whose folds differ in length, repeated (U+00DF and U+011F share their low six bits).
+      {"g", "ßğßğ", {{2, 4}, {6, 8}}},
+      {"x", "ßğß x", {{7, 8}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.search + " in " + c.text);
-    EXPECT_EQ(canvas::find_text_matches(canvas::search_terms(c.search), c.text), c.ranges);
+    const canvas::SearchTerms terms = canvas::search_terms(c.search);
+    EXPECT_EQ(canvas::find_text_matches(terms, c.text), c.ranges);
+    // Given the text's fold, as a snippet gives its line's.
+    EXPECT_EQ(canvas::find_text_matches(terms, c.text, canvas::fold_text(c.text)), c.ranges);
   }
 }
 

@@ -132,6 +132,17 @@ TEST(SearchTerms, WordsOfATextEachOnceInOrder) {
       {"été-book", "book été"},
       {"日本abc本d", "abc d"},  // ideographs are not kept, but part the words beside them
       {"tail", "tail"},
+      {"a b a a b", "a b"},
+      // Words of eight bytes and longer ones that share them, in byte order.
+      {"abcdefghij abcdefgh abcdefghi abcdefgh abcdefghij", "abcdefgh abcdefghi abcdefghij"},
+      {"abcdefgz abcdefghzz abcdefgh", "abcdefgh abcdefghzz abcdefgz"},
+      // Words beyond ASCII sort after it by their bytes; kana, ideographs and emoji part words.
+      {"δοκιμη team δοκ δοκιμη", "team δοκ δοκιμη"},
+      {"ete été etes", "ete etes été"},
+      {"🙂team🙂data 🙂", "data team"},
+      {"テストtest テスト", "test"},
+      {"x2 2024 ٣٤ 2024", "2024 x2 ٣٤"},  // digits of any script are word characters
+      {"zürich, zurich; Zürich", "Zürich zurich zürich"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -141,6 +152,17 @@ TEST(SearchTerms, WordsOfATextEachOnceInOrder) {
     for (std::size_t i = 0; i < words.size(); ++i) listed += (i ? " " : "") + std::string(words.word(i));
     EXPECT_EQ(listed, c.words);
   }
+  // A text of many words, each twice and out of order: each once, sorted.
+  std::string text;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 3000; ++i) expected.push_back("w" + std::to_string(i * 7919 % 3000));
+  for (const std::string& w : expected) text += w + " ";
+  for (auto w = expected.rbegin(); w != expected.rend(); ++w) text += *w + ",";
+  std::ranges::sort(expected);
+  const SearchWords many = search_words(text);
+  ASSERT_EQ(many.size(), expected.size());
+  for (std::size_t i = 0; i < many.size(); ++i) EXPECT_EQ(many.word(i), expected[i]);
+
   const SearchWords words = search_words("alpha alphabet beta");
   EXPECT_TRUE(words.has_prefix("alph"));
   EXPECT_TRUE(words.has_prefix("alphabe"));
@@ -348,6 +370,28 @@ TEST(SearchResults, PostingsAgreeWithTheEntriesWordsAsTheIndexChanges) {
   }
   EXPECT_FALSE(postings.covers(first));
   EXPECT_TRUE(postings.covers(index[0]));
+  expect_postings_agree(index, postings);
+}
+
+TEST(SearchResults, PostingsAgreeOverAVocabularyOfThousandsOfWords) {
+  // Titles repeat their words and share them with their texts; the vocabulary outgrows any first table.
+  std::vector<SearchEntry> index;
+  for (std::uint32_t n = 0; n < 40; ++n) {
+    std::string body;
+    for (std::uint32_t w = 0; w < 100; ++w) body += "word" + std::to_string(n * 100 + w) + " alpha ";
+    const std::string title = "Alpha " + std::to_string(n) + " word" + std::to_string(n * 100) + " Alpha gamma";
+    index.push_back(entry("Work\nPlans.one", title, body, n, n + 1));
+  }
+  SearchPostings postings;
+  postings.post(index);
+  EXPECT_EQ(postings.vocabulary_size(), 4000U + 40U + 2U);  // the numbered words, the numbers, alpha and gamma
+  for (const std::vector<std::string>& terms : std::vector<std::vector<std::string>>{
+           {"alpha"}, {"word3999"}, {"word100"}, {"word10"}, {"gamma"}, {"gamma", "word1234"}, {"7"}, {"word4000"}}) {
+    SCOPED_TRACE(::testing::PrintToString(terms));
+    TextStandIn text;
+    EXPECT_EQ(summary(collect_search_results(index, postings, terms, {}, SearchScope::All, text.services())),
+              summary(collect_search_results(index, terms, {}, SearchScope::All, text.services())));
+  }
   expect_postings_agree(index, postings);
 }
 
