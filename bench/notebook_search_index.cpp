@@ -1,9 +1,6 @@
 // Indexing a section for search: the 2,000 pages of the section fixture's varied section (every kind of
 // page content; titles and text in several scripts, accents, kana and emoji among plain words), each
-// read into its page model once per process through list_pages and open_page_model. The page model
-// holds one content object a paragraph, so a paragraph of the fixture's that holds several (a table and
-// a picture) is written as one paragraph per object; the fixture's ink (random path bytes, no text to
-// index) is left out, since no page model reads it.
+// read into its page model once per process through list_pages and open_page_model.
 //
 // IndexSection times what the search-index thread does for the section: index_page of every page (its
 // text, the folded title and text, its tag entries), the sorted words of its text, and the postings of
@@ -23,7 +20,6 @@
 #include <string>
 #include <vector>
 
-#include "bench/page_model_spec.hpp"
 #include "bench/stored_page.hpp"
 #include "bench/time_reporter.hpp"
 #include "canvas/canvas.hpp"
@@ -49,7 +45,7 @@ struct Section {
 const Section& section() {
   static const Section built = [] {
     onestore::testing::SectionStore store =
-        onestore::testing::build_section(onestore::bench::page_model_spec(onestore::testing::varied_section_spec(kPages)));
+        onestore::testing::build_section(onestore::testing::varied_section_spec(kPages));
     auto open = onestore::open_section_image(std::make_shared<onestore::ClearArena>(), std::move(store.image));
     if (!open) onestore::bench::give_up("open_section_image", open.error());
     auto listed = onestore::list_pages(*open);

@@ -1,7 +1,7 @@
 // A notebook search over the index of 10,000 pages: the 2,000 pages of the section fixture's varied
 // section (every kind of page content; titles and text in several scripts, accents, kana and emoji among
-// plain words; ink left out, as in the indexing benchmark), indexed once as the search-index thread
-// indexes them, standing in five sections of one notebook.
+// plain words), indexed once as the search-index thread indexes them, standing in five sections of one
+// notebook.
 //
 // IndexQuery times what the window's query runner does under the index's lock for a two-word query in
 // "All Notebooks": the scope test of every entry, every term at a word start of the folded title or
@@ -23,7 +23,6 @@
 #include <string>
 #include <vector>
 
-#include "bench/page_model_spec.hpp"
 #include "bench/stored_page.hpp"
 #include "bench/time_reporter.hpp"
 #include "canvas/canvas.hpp"
@@ -53,7 +52,7 @@ struct Index {
 const Index& index() {
   static const Index built = [] {
     onestore::testing::SectionStore store =
-        onestore::testing::build_section(onestore::bench::page_model_spec(onestore::testing::varied_section_spec(kSectionPages)));
+        onestore::testing::build_section(onestore::testing::varied_section_spec(kSectionPages));
     auto open = onestore::open_section_image(std::make_shared<onestore::ClearArena>(), std::move(store.image));
     if (!open) onestore::bench::give_up("open_section_image", open.error());
     auto listed = onestore::list_pages(*open);

@@ -1,5 +1,6 @@
 // Every page of the sample sections our own writer made, read through the store library's public API,
-// lays out: each outline, the title's outlines and its date block, at the widths the page stores.
+// lays out: each outline, the title's outlines and its date block, at the widths the page stores; every
+// page of the sample the program opens first opens.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -53,6 +54,27 @@ TEST(SamplePages, EveryPageLaysOut) {
   EXPECT_GT(counts.paragraphs, 3u);
   std::cout << counts.pages << " pages, " << counts.outlines << " outlines, " << counts.paragraphs
             << " laid-out paragraphs\n";
+}
+
+// The section `make run` opens: every page the store lists opens as a page model and lays out.
+TEST(SamplePages, EveryPageOfTheBuiltInSampleOpens) {
+  auto section = onestore::open_section_image(
+      std::make_shared<onestore::ClearArena>(),
+      canvas::testing::read_sample_file(std::string(QUILLMERE_TESTDATA) + "/sample-notebook-section.one"));
+  ASSERT_TRUE(section) << section.error().message;
+  auto listed = onestore::list_pages(*section);
+  ASSERT_TRUE(listed) << listed.error().message;
+  EXPECT_EQ(listed->size(), 6u);
+  Counts counts;
+  for (const onestore::PageListEntry& entry : *listed) {
+    auto page = onestore::open_page_model(*section, entry.page);
+    if (!page) {
+      ADD_FAILURE() << entry.title << ": " << page.error().message;
+      continue;
+    }
+    lay_out_page(*page, counts, entry.title);
+  }
+  EXPECT_EQ(counts.pages, listed->size());
 }
 
 }  // namespace sample_pages_test

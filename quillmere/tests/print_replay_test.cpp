@@ -1,11 +1,13 @@
 // The print and Save As dialogs in the program's window, driven by replay scripts: opened by their
 // shortcuts, a choice changed, confirmed, and the job they hand on read from the action trace; Escape
 // and Cancel hand nothing on; Save As a section as PDF goes on to the export, whose chosen path gets
-// its ".pdf"; Save As a section writes its copy. The desktop's dialogs are the tests' stand-in.
+// its ".pdf" and the whole section; Save As a section writes its copy. The desktop's dialogs are the
+// tests' stand-in.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "draw/render/pdf/tests/pdf_files.hpp"
 #include "quillmere/app/action_trace.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
 #include "quillmere/tests/window_fixture.hpp"
@@ -113,14 +115,14 @@ TEST_F(PrintReplay, SaveAsASectionAsPdfExportsWithTheExtensionAdded) {
                                       ".pdf paper=612x792 footer=0 fit_width=true whole=true export=true "
                                       "title=replayed sections=0\n")
       << outcome.err;
-  // One of the sample's pages is one the store cannot read: the export says so and writes nothing.
-  const auto told = quillmere::read_standin_log(path("dialogs.log"));
-  ASSERT_EQ(told.size(), 2u) << outcome.err;
-  EXPECT_EQ(told[1], (std::vector<std::string>{"--warning", "--title=Couldn't export the PDF",
-                                               "--text=A paragraph must contain one content object at byte 0",
-                                               "--no-markup"}));
-  EXPECT_FALSE(fs::exists(chosen + ".pdf"));
+  // Only the file was asked for: no warning followed, and the PDF holds every page of the section.
+  EXPECT_EQ(quillmere::read_standin_log(path("dialogs.log")).size(), 1u) << outcome.err;
+  ASSERT_TRUE(fs::exists(chosen + ".pdf"));
   EXPECT_FALSE(fs::exists(chosen + ".pdf.partial"));
+  EXPECT_TRUE(draw::testing::passes_qpdf_check(chosen + ".pdf"));
+  const std::string text = draw::testing::pdftotext(chosen + ".pdf");
+  for (int page = 1; page <= 6; ++page)
+    EXPECT_NE(text.find("Page " + std::to_string(page) + ":"), std::string::npos) << page << " in\n" << text;
 }
 
 // The section's copy in its own format: written where the stand-in answered, the extension added.

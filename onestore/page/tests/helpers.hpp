@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "onestore/document/kinds.hpp"
+#include "onestore/read/tests/image_builder.hpp"
 
 namespace onestore::testing {
 
@@ -22,16 +23,9 @@ inline Format italic() {
 
 // Unsigned LEB128 integers, as stroke packets hold them.
 inline std::vector<std::uint8_t> varints(std::initializer_list<std::uint64_t> values) {
-  std::vector<std::uint8_t> out;
-  for (std::uint64_t v : values) {
-    do {
-      std::uint8_t b = v & 0x7F;
-      v >>= 7;
-      if (v) b |= 0x80;
-      out.push_back(b);
-    } while (v);
-  }
-  return out;
+  ByteWriter out;
+  for (std::uint64_t v : values) out.varint(v);
+  return out.data;
 }
 
 }  // namespace onestore::testing

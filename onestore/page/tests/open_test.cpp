@@ -293,6 +293,39 @@ TEST(OpenPageModel, ANewPageWithItsTitleAndDate) {
   EXPECT_EQ(missing.error(), (Error{0, "Object space has no active default revision"}));
 }
 
+// The section fixture's varied pages hold every kind of paragraph object, some pages several kinds (a
+// table and ink, a picture and an attachment), each in a paragraph of its own: every page opens and the
+// ink's strokes read as points.
+TEST(OpenPageModel, EveryPageOfTheVariedSectionOpens) {
+  const testing::SectionStore built = testing::build_section(testing::varied_section_spec(20));
+  OpenSection section = testing::open_or_fail(built.image);
+  std::size_t tables = 0, images = 0, attachments = 0, inks = 0;
+  for (const testing::PageIds& ids : built.pages) {
+    auto page = open_page_model(section, ids.space);
+    if (!page) {
+      ADD_FAILURE() << to_string(page.error());
+      continue;
+    }
+    for (const PageObject& object : page->objects) {
+      const auto* outline = std::get_if<Outline>(&object);
+      if (!outline) continue;
+      for (const PageParagraph& paragraph : outline->paragraphs) {
+        tables += std::holds_alternative<Table>(paragraph.content);
+        images += std::holds_alternative<Image>(paragraph.content);
+        attachments += std::holds_alternative<Attachment>(paragraph.content);
+        if (const auto* ink = std::get_if<Ink>(&paragraph.content)) {
+          ++inks;
+          for (const InkStroke& stroke : ink->strokes) EXPECT_GE(stroke.points.size(), 20u);
+        }
+      }
+    }
+  }
+  EXPECT_EQ(tables, 7u);
+  EXPECT_EQ(images, 5u);
+  EXPECT_EQ(attachments, 4u);
+  EXPECT_EQ(inks, 3u);
+}
+
 }  // namespace open_test
 }  // namespace
 }  // namespace onestore

@@ -72,6 +72,14 @@ ByteWriter& ByteWriter::zeros(std::size_t n) {
   data.insert(data.end(), n, 0);
   return *this;
 }
+ByteWriter& ByteWriter::varint(std::uint64_t v) {
+  do {
+    const auto low = static_cast<std::uint8_t>(v & 0x7F);
+    v >>= 7;
+    data.push_back(v ? static_cast<std::uint8_t>(low | 0x80) : low);
+  } while (v);
+  return *this;
+}
 ByteWriter& ByteWriter::utf16(std::string_view text) { return bytes(utf16le(text)); }
 
 std::vector<std::uint8_t> utf16le(std::string_view utf8) {

@@ -32,6 +32,8 @@ class ByteWriter {
   ByteWriter& ex_guid(const ExGuid& id);
   ByteWriter& bytes(ByteView b);
   ByteWriter& zeros(std::size_t n);
+  // One unsigned LEB128 integer, as ink stroke packets hold them.
+  ByteWriter& varint(std::uint64_t v);
   // UTF-16LE code units of ASCII/UTF-8 text, no terminator.
   ByteWriter& utf16(std::string_view text);
   std::size_t size() const { return data.size(); }

@@ -155,6 +155,15 @@ constexpr std::uint32_t kInkAntialiased = 0x0800340E;
 constexpr std::uint32_t kInkFitToCurve = 0x08003410;
 constexpr std::uint32_t kInkIgnorePressure = 0x08003411;
 
+// The dimension records of free-hand ink: X, then Y (GUID, minimum, maximum, units 2 for centimetres,
+// resolution as f32), as new ink stores them.
+std::vector<std::uint8_t> free_hand_dimensions() {
+  ByteWriter table;
+  table.guid(guid_constant("{598A6A8F-52C0-4BA0-93AF-AF357411A561}")).u32(0).u32(1920).u32(2).u32(0x41E2E221);
+  table.guid(guid_constant("{B53F9F75-04E0-4498-A7EE-C30DBB5A9011}")).u32(0).u32(1080).u32(2).u32(0x41E2C58B);
+  return table.data;
+}
+
 // The FILETIME of 1980-01-01, where Time32 counts from.
 constexpr std::uint64_t kTime32Epoch = 0x01A8E79FE1D58000ull;
 constexpr std::uint32_t kEnglish = 1033;
@@ -724,7 +733,7 @@ class PageBuilder {
     } else {
       ids_here.style = next_id();
       PropertySetSpec s;
-      s.properties.push_back(PropertySpec::blob(kInkDimensions, ByteWriter().u32(0x00000001).u32(0x00000002).data));
+      s.properties.push_back(PropertySpec::blob(kInkDimensions, free_hand_dimensions()));
       s.properties.push_back(float_property(kInkWidth, ink.pen_width));
       s.properties.push_back(float_property(kInkHeight, ink.pen_height));
       s.properties.push_back(PropertySpec::u32(kInkColor, ink.color));
@@ -909,6 +918,23 @@ class Content {
   std::mt19937_64 rng_;
 };
 
+// The packet of a stroke over the free-hand X and Y dimensions drawn from random bytes, one point a
+// pair: a line of writing from left to right, `row` lines down. Values are differences from the point
+// before in sign-and-magnitude form, the count first (twice the number of values), all X, then all Y.
+std::vector<std::uint8_t> written_stroke(const std::vector<std::uint8_t>& noise, std::size_t row) {
+  const std::size_t points = noise.size() / 2;
+  ByteWriter packet;
+  packet.varint(4 * points);
+  auto value = [&](std::int64_t v) {
+    const auto magnitude = static_cast<std::uint64_t>(v < 0 ? -v : v);
+    packet.varint(magnitude << 1 | (v < 0 ? 1 : 0));
+  };
+  for (std::size_t k = 0; k < points; ++k) value(20 + noise[k] % 40);
+  const auto line_down = 600 * static_cast<std::int64_t>(row);
+  for (std::size_t k = 0; k < points; ++k) value(std::int64_t{noise[points + k]} - 128 + (k == 0 ? line_down : 0));
+  return packet.data;
+}
+
 std::vector<TextRunSpec> varied_runs(Content& c, std::size_t page, std::size_t para) {
   static const RunStyle kStyles[] = {
       RunStyle{},
@@ -1032,40 +1058,43 @@ SectionSpec varied_section_spec(std::size_t pages, std::uint64_t seed) {
         outline.paragraphs.push_back(std::move(para));
       }
       if (o == 0) {
-        ParagraphSpec holder;
-        bool any = false;
+        // Each object in a paragraph of its own: a stored paragraph holds one content object.
+        auto holding = [&](auto member, auto object) {
+          ParagraphSpec holder;
+          holder.*member = std::move(object);
+          outline.paragraphs.push_back(std::move(holder));
+        };
         if (i % 3 == 1) {
           TableSpec table;
           table.column_widths = {2.0f, 3.0f, 1.5f};
           table.header_shading = 0x00D9D9D9u;
           table.rows.push_back({"Item", "Owner", "Due"});
           for (std::size_t r = 0; r < 1 + i % 3; ++r) table.rows.push_back({c.words(2), c.words(1), c.words(1)});
-          holder.table = std::move(table);
-          any = true;
+          holding(&ParagraphSpec::table, std::move(table));
         }
         if (i % 4 == 2) {
           std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
           const auto body = c.bytes(c.between(200, 2000));
           png.insert(png.end(), body.begin(), body.end());
-          holder.picture = PictureSpec{"photo-" + std::to_string(i) + ".png", ".png", std::move(png), c.words(3), 4.0f, 3.0f};
-          any = true;
+          holding(&ParagraphSpec::picture,
+                  PictureSpec{"photo-" + std::to_string(i) + ".png", ".png", std::move(png), c.words(3), 4.0f, 3.0f});
         }
         if (i % 5 == 3) {
           const std::string text = c.words(c.between(20, 80));
-          holder.attachment = AttachmentSpec{"notes-" + std::to_string(i) + ".txt", ".txt",
-                                             std::vector<std::uint8_t>(text.begin(), text.end()),
-                                             "C:\\Users\\ada\\Documents\\notes-" + std::to_string(i) + ".txt"};
-          any = true;
+          holding(&ParagraphSpec::attachment,
+                  AttachmentSpec{"notes-" + std::to_string(i) + ".txt", ".txt",
+                                 std::vector<std::uint8_t>(text.begin(), text.end()),
+                                 "C:\\Users\\ada\\Documents\\notes-" + std::to_string(i) + ".txt"});
         }
         if (i % 6 == 4) {
           InkSpec ink;
-          for (std::size_t s = 0; s < c.between(3, 5); ++s) ink.strokes.push_back(c.bytes(c.between(40, 200)));
+          for (std::size_t s = 0; s < c.between(3, 5); ++s) {
+            ink.strokes.push_back(written_stroke(c.bytes(c.between(40, 200)), s));
+          }
           ink.color = 0x00202080u;
           ink.bounds = {0, 0, 4000 + static_cast<std::int32_t>(i), 3000};
-          holder.ink = std::move(ink);
-          any = true;
+          holding(&ParagraphSpec::ink, std::move(ink));
         }
-        if (any) outline.paragraphs.push_back(std::move(holder));
       }
       page.outlines.push_back(std::move(outline));
     }

@@ -92,6 +92,7 @@ struct AttachmentSpec {
   std::string source_path;
 };
 
+// The ink's style stores the free-hand X and Y dimension records, which the strokes' packets cover.
 struct InkSpec {
   std::vector<std::vector<std::uint8_t>> strokes;  // each stroke's path bytes, as stored
   std::uint32_t color = 0;
@@ -103,8 +104,9 @@ struct InkSpec {
 enum class ListKind { None, Bullet, Number };
 
 // One outline element. Its contents, in this order: the rich text (when it has runs), the table, the
-// picture, the attachment, the ink. An element whose level is above the one before it becomes that
-// one's child.
+// picture, the attachment, the ink. The page model reads an element of one content object only (an
+// element of several is refused). An element whose level is above the one before it becomes that one's
+// child.
 struct ParagraphSpec {
   std::vector<TextRunSpec> runs;
   std::string style = "p";  // the paragraph style's name (ParagraphStyleId)
@@ -222,7 +224,8 @@ struct SectionStore {
 SectionStore build_section(const SectionSpec& spec);
 
 // A deterministic section of `pages` pages with every kind of content: titles, subpages, outlines of
-// styled paragraphs with links, lists and note tags, tables, pictures, attachments and ink.
+// styled paragraphs with links, lists and note tags, tables, pictures, attachments and ink, each object
+// in a paragraph of its own, so that every page opens in the page model.
 SectionSpec varied_section_spec(std::size_t pages, std::uint64_t seed = 1);
 
 // The text of a run list as the decoder gives it (link field codes included).
