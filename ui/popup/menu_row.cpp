@@ -117,7 +117,8 @@ void ui_menu_row(UiContext& ctx, const PopupStyle& style, const FilterRows& rows
   label.bold = item.heading ? 1 : 0;
   label.font_family = item.font_family;
   label.wrap = WrapMode::None;
-  Rgba text_colour = item.text_color ? *item.text_color : item.chip_color ? Rgba{0, 0, 0, 1} : label_colour;
+  Rgba text_colour = item.text_color ? *item.text_color : item.chip_color ? chip_label_colour(*item.chip_color)
+                                                     : label_colour;
   if (item.disabled) text_colour = color_mix(text_colour, item.chip_color ? *item.chip_color : style.fill, 0.5f);
   label.text_color = text_colour;
   if (!item.chip_color) {

@@ -32,6 +32,13 @@ struct MenuItem {
   bool unsearchable = false;      // shown only while the list is unfiltered
 };
 
+// The label's colour on a chip of `chip` when the row names none: light on a dark chip, dark on a light
+// one (by the chip's luminance in linear light).
+inline Rgba chip_label_colour(Rgba chip) {
+  const float luminance = 0.2126f * chip.r + 0.7152f * chip.g + 0.0722f * chip.b;
+  return luminance < 0.18f ? Rgba{1, 1, 1, 1} : Rgba{0, 0, 0, 1};
+}
+
 // A row that can be highlighted and chosen.
 inline bool row_enabled(const MenuItem& item) { return !item.disabled && !item.heading; }
 

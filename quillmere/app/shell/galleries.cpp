@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "canvas/canvas.hpp"
-#include "quillmere/desktop/kde_config.hpp"
 
 namespace quillmere {
 
@@ -68,8 +67,7 @@ std::vector<ColorGridItem> color_grid_items(std::span<const NamedColour> colours
   items.reserve(colours.size());
   for (const NamedColour& c : colours) {
     const ui::Rgba swatch = ui::theme_palette(theme, colorref_to_rgba(c.colour))[4];
-    const ui::Rgba text = luminance(swatch) < kDarkLuminance ? ui::Rgba{1, 1, 1, 1} : ui::Rgba{0, 0, 0, 1};
-    items.push_back({c.name, swatch, text, c.colour, current == c.colour});
+    items.push_back({c.name, swatch, ui::chip_label_colour(swatch), c.colour, current == c.colour});
   }
   return items;
 }

@@ -104,13 +104,21 @@ TEST(MenuRows, IconColumnRuleHeadingAndChip) {
   ASSERT_NE(heading, nullptr);
   EXPECT_TRUE(heading->text->key().bold);
   EXPECT_EQ(heading->text_color, ui_popup_style(m.window.window.ctx.theme).muted_text);
-  // The chip: the label in black on the chip's colour, then a filler.
+  // The chip: the label in black on the light chip's colour, then a filler.
   const Id item3 = ui_id_with(ui_id_number(rows, 3), "item");
   const UiNode* chip = m.window.node(ui_id_with(item3, "text"));
   ASSERT_NE(chip, nullptr);
   EXPECT_EQ(chip->background, (Rgba{1, 1, 0, 1}));
   EXPECT_EQ(chip->text_color, (Rgba{0, 0, 0, 1}));
   EXPECT_NE(m.window.node(ui_id_with(item3, "rest")), nullptr);
+  // On a dark chip the label is light.
+  Menu dark;
+  dark.items[3].chip_color = Rgba{0.02f, 0.05f, 0.3f, 1};
+  dark.window.window.frame();
+  const UiNode* dark_chip =
+      dark.window.node(ui_id_with(ui_id_with(ui_id_number(ui_id_with(dark.window.popup, "rows"), 3), "item"), "text"));
+  ASSERT_NE(dark_chip, nullptr);
+  EXPECT_EQ(dark_chip->text_color, (Rgba{1, 1, 1, 1}));
   // Accessibility: checkable rows are toggled, headings are not menu items.
   const AccessUpdate tree = ui_access_tree(m.window.window.ctx, "", 1);
   for (const auto& [id, node] : tree.nodes) {
