@@ -218,6 +218,9 @@ struct AppState {
   // The canvas's layout context refers to it; shared with the worker jobs' layout handle, whose lock the
   // UI thread holds except while it waits for events.
   std::shared_ptr<canvas::CanvasFonts> fonts;
+  // The installed and registered font families the font lists offer after their own, sorted; empty until
+  // the listing job's list arrives (jobs/font_families.hpp).
+  std::vector<std::string> font_families;
   std::optional<canvas::PageCanvas> canvas;  // made last, from the opened page and the fonts
   // The clipboard the window pastes from: none in snapshot mode or under a replay script, so that a test
   // never reads or changes the user's clipboard.

@@ -13,6 +13,7 @@
 #include "quillmere/app/content.hpp"
 #include "quillmere/app/failure_text.hpp"
 #include "quillmere/app/helpers.hpp"
+#include "quillmere/app/jobs/font_families.hpp"
 #include "quillmere/app/switch_section.hpp"
 #include "quillmere/app/window_title.hpp"
 #include "quillmere/app/commands/small_commands.hpp"
@@ -130,6 +131,8 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
     if (!family) return std::unexpected("The font file " + file.string() + " holds no usable family");
     std::fprintf(stderr, "Using %s for %s\n", file.string().c_str(), family->c_str());
   }
+  // 13. The font lists' families, listed once off the UI thread.
+  spawn_font_families_job(proxy, *state.fonts);
   const canvas::LayoutContext layout{*state.fonts, &canvas::equation_content()};
   // Worker jobs lay pages out in the canvas's own context, under the lock the event loop holds between
   // waits; they wake the loop when their result is posted.

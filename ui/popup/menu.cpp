@@ -11,13 +11,14 @@ namespace ui {
 
 float menu_width(UiContext& ctx, const Placement& placement, std::span<const MenuItem> items) {
   const PopupStyle style = ui_popup_style(ctx.theme);
-  const auto measure = [&](std::string_view text) {
-    return ui_shape_text(ctx.text, text, false, false, std::nullopt, ctx.frame, style.text_size)->width();
+  const auto measure = [&](std::string_view text, std::optional<std::string_view> family = std::nullopt) {
+    return ui_shape_text(ctx.text, text, false, false, family, ctx.frame, style.text_size)->width();
   };
   float label = 0, shortcut = 0;
   bool icons = false;
   for (const MenuItem& item : items) {
-    label = std::max(label, measure(item.label) + (item.chip_color ? 4.0f : 0.0f));
+    // A font menu's label is drawn in its own family, which may be wider than the menu's.
+    label = std::max(label, measure(item.label, item.font_family) + (item.chip_color ? 4.0f : 0.0f));
     if (item.submenu) shortcut = std::max(shortcut, measure(kSubmenuMark));
     else if (!item.shortcut.empty()) shortcut = std::max(shortcut, measure(item.shortcut));
     icons = icons || item.icon || item.checked == CheckState::Checked;

@@ -69,21 +69,10 @@ std::string font_colour_label(std::optional<std::uint32_t> colour) {
   return text;
 }
 
-// The families the program knows: the font list's own, the recent ones, then every family the
-// canvas's fonts registered, each once.
+// The families the program knows: the font list's own, the recent ones, then the installed and
+// registered ones, each once.
 std::vector<std::string> known_families(const AppState& state) {
-  std::vector<std::string> families;
-  const auto add = [&](std::string_view family) {
-    if (family.empty()) return;
-    for (const std::string& known : families)
-      if (known == family) return;
-    families.emplace_back(family);
-  };
-  for (std::string_view family : builtin_font_families()) add(family);
-  for (const std::string& family : state.settings.recent_fonts) add(family);
-  if (state.fonts)
-    for (const canvas::CanvasFonts::Registration& registered : state.fonts->registrations) add(registered.family);
-  return families;
+  return font_list_families(builtin_font_families(), {state.settings.recent_fonts, state.font_families});
 }
 
 std::filesystem::path applications_folder() {

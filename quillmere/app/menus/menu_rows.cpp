@@ -1,5 +1,7 @@
 #include "quillmere/app/menus/menu_rows.hpp"
 
+#include <set>
+
 #include "notebook/notebook.hpp"
 #include "quillmere/app/menus/ribbon.hpp"
 
@@ -63,6 +65,19 @@ std::vector<ui::MenuItem> font_menu_rows(std::span<const FontMenuRecord> records
     rows.push_back(row);
   }
   return rows;
+}
+
+std::vector<std::string> font_list_families(std::span<const std::string_view> first,
+                                            std::initializer_list<std::span<const std::string>> more) {
+  std::vector<std::string> families;
+  std::set<std::string, std::less<>> listed;
+  const auto add = [&](std::string_view family) {
+    if (!family.empty() && listed.emplace(family).second) families.emplace_back(family);
+  };
+  for (std::string_view family : first) add(family);
+  for (std::span<const std::string> list : more)
+    for (const std::string& family : list) add(family);
+  return families;
 }
 
 std::vector<FontLabel> font_menu_labels(const canvas::CanvasFonts* fonts) {

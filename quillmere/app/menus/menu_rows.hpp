@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -43,6 +44,12 @@ struct FontMenuRecord {
 // One row per record: its label previewed in its face, no check box, highlighted when the face is
 // `current`; a record without a face is a heading that cannot be chosen.
 std::vector<ui::MenuItem> font_menu_rows(std::span<const FontMenuRecord> records, std::string_view current);
+
+// A font list's families: `first` in order, then each family of `more` (lists in order) that is not
+// listed yet, every family once and no empty name. The font lists start with their own families and end
+// with the installed ones the state holds (`AppState::font_families`).
+std::vector<std::string> font_list_families(std::span<const std::string_view> first,
+                                            std::initializer_list<std::span<const std::string>> more);
 
 // A standard font and what the menu calls it.
 struct FontLabel {

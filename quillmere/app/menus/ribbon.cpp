@@ -596,6 +596,11 @@ void build_ribbon(AppState& app, const FramePalette& palette) {
   in.toolbar = app.settings.toolbar;
   in.recent_fonts = app.settings.recent_fonts;
   in.standard_fonts = font_menu_labels(app.fonts.get());
+  if (ui::ui_popup_is_open(app.ui, popup_id("font"))) {
+    in.further_fonts = font_list_families(builtin_font_families(), {app.font_families});
+    in.further_fonts.erase(in.further_fonts.begin(),
+                           in.further_fonts.begin() + static_cast<std::ptrdiff_t>(builtin_font_families().size()));
+  }
   if (app.fonts && ui::ui_popup_is_open(app.ui, popup_id("bullets")))
     for (const canvas::format_gallery::BulletEntry& entry : canvas::format_gallery::kBullets)
       in.bullet_glyphs.push_back(canvas::displayed_font_text(*app.fonts, entry.font, entry.text));

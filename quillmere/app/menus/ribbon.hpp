@@ -43,7 +43,8 @@ struct RibbonInputs {
   // The standard fonts as the font menu names them (`font_menu_labels`); empty: their plain names.
   std::vector<FontLabel> standard_fonts;
   std::vector<std::string> recent_fonts;
-  std::vector<std::string> further_fonts;  // the other families the program knows
+  // The installed families the state holds, those of the built-in rows left out; while the list is open.
+  std::vector<std::string> further_fonts;
   // The bullet library's rows as they are drawn (`canvas::displayed_font_text`), while its gallery is
   // open; empty: the rows' stored texts.
   std::vector<std::string> bullet_glyphs;

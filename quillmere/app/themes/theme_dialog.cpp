@@ -179,7 +179,8 @@ void preview_column(ui::UiContext& ui, const ThemeDialog& dialog, Asked& asked) 
 }
 
 // The menus of the combo boxes, over the dialog; what was chosen goes into `asked`.
-void combo_menus(ui::UiContext& ui, const ThemeDialog& dialog, const Combos& combos, Asked& asked) {
+void combo_menus(ui::UiContext& ui, const ThemeDialog& dialog, std::span<const std::string> installed, const Combos& combos,
+                 Asked& asked) {
   const notebook::ThemeStyle& style = edited_style(dialog);
   const auto below = [&](ui::Id combo) { return popup_below(ui, ui::ui_last_rect(ui, combo)); };
   std::array<std::string_view, notebook::kStyleSlotCount> labels{};
@@ -187,8 +188,11 @@ void combo_menus(ui::UiContext& ui, const ThemeDialog& dialog, const Combos& com
   if (auto chosen = ui::ui_menu_popup(ui, menu_id("styles"), below(combos.style),
                                       combo_entries(labels, notebook::kStyleSlots[dialog.style].label)))
     asked.style = *chosen;
-  if (auto chosen = ui::ui_menu_popup(ui, menu_id("fonts"), below(combos.font), combo_entries(kThemeFonts, style.font)))
-    asked.change = style_change::Font{std::string(kThemeFonts[*chosen])};
+  if (ui::ui_popup_is_open(ui, menu_id("fonts"))) {
+    const std::vector<std::string> fonts = font_list_families(kThemeFonts, {installed});
+    if (auto chosen = ui::ui_menu_popup(ui, menu_id("fonts"), below(combos.font), combo_entries(fonts, style.font)))
+      asked.change = style_change::Font{fonts[*chosen]};
+  }
   const std::vector<std::string> sizes = font_size_texts(kThemeFontSizes);
   if (auto chosen = ui::ui_menu_popup(ui, menu_id("sizes"), below(combos.size), combo_entries(sizes, size_text(style.size))))
     asked.change = style_change::Size{kThemeFontSizes[*chosen]};
@@ -259,7 +263,7 @@ void build_theme_dialog(AppState& state) {
   if (dialog_button(ui, "apply", "Apply", true)) asked.button = Asked::Button::Apply;
   ui::ui_pop(ui);
   ui::ui_pop(ui);
-  combo_menus(ui, dialog, combos, asked);
+  combo_menus(ui, dialog, state.font_families, combos, asked);
 
   // A rename through the field counts as a change of that theme.
   if (shown < dialog.themes.size() && dialog.themes[shown].name != name_before)

@@ -30,6 +30,7 @@ struct AppState;
 
 // --- The dialog's fixed choices ---
 
+// The font list's first families; the installed ones follow them.
 inline constexpr std::array<std::string_view, 5> kThemeFonts = {"Calibri", "Arial", "Times New Roman", "Courier New",
                                                                 "Georgia"};
 inline constexpr std::array<float, 17> kThemeFontSizes = {8,  9,  10, 10.5f, 11, 12, 14, 16, 18,

@@ -61,6 +61,23 @@ TEST(MenuWidth, FromLabelsShortcutsAndAnchors) {
   EXPECT_FLOAT_EQ(width_of(long_ones, at_point) - bare, 4);
 }
 
+// A font menu's rows draw their labels in their own families, so the menu is as wide as the widest of
+// them there: a label wider in its family than in the menu's is not clipped.
+TEST(MenuWidth, FontRowsAreMeasuredInTheirOwnFamily) {
+  const std::vector<std::string> labels = {"Calibri", "Courier New (Cousine)"};
+  const std::string& label = labels[1];
+  std::vector<MenuItem> rows = items_of(labels);
+  const Placement at_point{placement_kind::AtPoint, {}};
+  const float plain = width_of(rows, at_point);
+  rows[1].font_family = "DejaVu Sans Mono";
+  ui::testing::TestWindow w;
+  const float mono = ui_shape_text(w.ctx.text, label, false, false, "DejaVu Sans Mono", 0,
+                                   ui_popup_style(w.ctx.theme).text_size)->width();
+  ASSERT_GT(mono, text_width(label)) << "the monospaced label is the wider";
+  EXPECT_FLOAT_EQ(width_of(rows, at_point), mono + 2 * (4 + 8));
+  EXPECT_GT(width_of(rows, at_point), plain);
+}
+
 struct Menu {
   std::vector<std::string> labels = {"Heading", "Bold", "Italic", "Underline"};
   std::vector<MenuItem> items = items_of(labels);
