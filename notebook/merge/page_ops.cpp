@@ -499,6 +499,9 @@ std::optional<onestore::Utf16Range> map_range_through_hunks(std::span<const Text
   std::int64_t sum = 0;
   for (const TextHunk& hunk : hunks) {
     if (a == b ? hunk.start > b : hunk.start >= b) break;
+    // A caret where the remote inserted goes in front of the insertion: two writers typing at one spot
+    // end side by side, the later one first, and each one's next keystrokes stay behind its own text.
+    if (a == b && hunk.start == a && hunk.end == a) break;
     // A caret at the very end of a change, or a range reaching into one, is not placed.
     if (a == b ? hunk.end >= a : a < hunk.end) return std::nullopt;
     sum += hunk.delta;

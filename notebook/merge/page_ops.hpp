@@ -133,7 +133,7 @@ inline constexpr std::uint64_t kHunkSearchCells = 4'000'000;
 // common subsequence.
 std::vector<TextHunk> diff_text_hunks(const onestore::Paragraph& base, const onestore::Paragraph& remote);
 // The local range [a, b] (a position when a == b) moved through the hunks; none when a hunk overlaps it
-// or the result leaves 32 bits.
+// or the result leaves 32 bits. A position where the remote inserted stays in front of the insertion.
 std::optional<onestore::Utf16Range> map_range_through_hunks(std::span<const TextHunk> hunks, std::uint32_t a,
                                                             std::uint32_t b);
 // Takes the hunks that end beyond `offset` out of `hunks` and gives them back relative to it.

@@ -88,7 +88,7 @@ TEST(TextHunks, RangesMappedAtEveryHunkBoundary) {
       {"a range starting where it ends", &replaced, 8, 10, Utf16Range{10, 12}},
       {"a range behind an insertion at its start", &inserted, 5, 7, Utf16Range{8, 10}},
       {"a range ending at an insertion", &inserted, 3, 5, Utf16Range{3, 5}},
-      {"a caret at an insertion", &inserted, 5, 5, std::nullopt},
+      {"a caret at an insertion, put in front of it", &inserted, 5, 5, Utf16Range{5, 5}},
       {"a range over an insertion", &inserted, 4, 6, std::nullopt},
       {"between two hunks", &two, 3, 6, Utf16Range{2, 5}},
       {"behind two hunks", &two, 7, 8, Utf16Range{10, 11}},
@@ -201,7 +201,9 @@ TEST_F(PageRules, EachKindAgainstARemoteChange) {
        Verdict::Conflict},
       {"text ending where a remote change starts", {po::Text{text(0, 0), {6, 10}, "B"}},
        po::Text{text(0, 0), {0, 6}, "A"}, Verdict::Apply},
-      {"a caret at the end of a remote insertion", {po::Text{text(0, 0), {2, 2}, "XYZ"}},
+      {"a caret where the remote inserted goes in front", {po::Text{text(0, 0), {2, 2}, "XYZ"}},
+       po::Text{text(0, 0), {2, 2}, "!"}, Verdict::Apply},
+      {"a caret at the end of a remote replacement", {po::Text{text(0, 0), {0, 2}, "XYZ"}},
        po::Text{text(0, 0), {2, 2}, "!"}, Verdict::Conflict},
       {"a caret one unit further", {po::Text{text(0, 0), {2, 2}, "XYZ"}}, po::Text{text(0, 0), {3, 3}, "!"},
        Verdict::Apply, po::Text{text(0, 0), {6, 6}, "!"}},
@@ -328,8 +330,11 @@ TEST_F(PageRules, ATextReplacementMovesTheHunksBehindIt) {
   PageOp behind = po::Text{text(0, 0), {12, 13}, "y"};
   EXPECT_EQ(rebase_page_op(page, behind), Verdict::Apply);
   EXPECT_EQ(behind, (PageOp{po::Text{text(0, 0), {14, 15}, "y"}}));
+  // Typed where the remote typed: in front of its "!!", which moves behind it.
   PageOp at = po::Text{text(0, 0), {11, 11}, "?"};
-  EXPECT_EQ(rebase_page_op(page, at), Verdict::Conflict);
+  EXPECT_EQ(rebase_page_op(page, at), Verdict::Apply);
+  EXPECT_EQ(at, (PageOp{po::Text{text(0, 0), {11, 11}, "?"}}));
+  EXPECT_EQ(page.hunks.at(text(0, 0)), (std::vector<TextHunk>{{2, 12, 12}}));
 }
 
 TEST_F(PageRules, ASplitHandsTheHunksBehindItToTheNewText) {
@@ -343,7 +348,8 @@ TEST_F(PageRules, ASplitHandsTheHunksBehindItToTheNewText) {
   PageOp inside = po::Text{right, {0, 1}, "B"};
   EXPECT_EQ(rebase_page_op(page, inside), Verdict::Apply);
   PageOp at_end = po::Text{right, {4, 4}, "?"};
-  EXPECT_EQ(rebase_page_op(page, at_end), Verdict::Conflict);
+  EXPECT_EQ(rebase_page_op(page, at_end), Verdict::Apply) << "in front of the remote's \"!\"";
+  EXPECT_EQ(page.hunks.at(right), (std::vector<TextHunk>{{1, 5, 5}}));
   // Joining the halves back is a conflict, though the base lacks the new text: its hunks would be lost.
   PageOp join = po::Join{text(0, 0), right};
   EXPECT_EQ(rebase_page_op(page, join), Verdict::Conflict);

@@ -162,11 +162,12 @@ TEST(Merge, AnAdjustedEditLandsWhereTheQueueMeantIt) {
   onestore::OpenSection written = onestore::testing::committed_and_reopened(remote);
   EXPECT_EQ(first_text(written, page(0)), "XYalpha and BETA");
 
-  // A caret right behind the remote's insertion at the start cannot be placed.
+  // Typed where the remote inserted, at the start: in front of the remote's text, both whole.
   onestore::OpenSection again = opened(remote_image);
   auto caret = merge_page_edits(base, again, std::vector<QueuedEdit>{queued(6, {on_first(po::Text{text(0), {0, 0}, "Oh, "})})}, {});
-  ASSERT_TRUE(caret);
-  EXPECT_EQ(caret->conflicts.at(page(0)).objects, std::set<ExGuid>{text(0)});
+  ASSERT_TRUE(caret) << to_string(caret.error());
+  EXPECT_TRUE(caret->conflicts.empty());
+  EXPECT_EQ(first_text(again, page(0)), "Oh, XYalpha beta");
 }
 
 TEST(Merge, NoPageChangedRemotelyAppliesEveryOperationAsQueued) {
