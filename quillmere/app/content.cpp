@@ -95,20 +95,26 @@ std::expected<std::optional<OpenedContent>, std::string> open_notebook_content(c
   } else {
     for (const ShownSection& listed : shown_library_of(*library, folder).sections) paths.push_back(listed.path);
   }
-  // The first section that opens with a page; a protected or unreadable one is passed over.
+  // A notebook without sections is shown with none open.
+  if (paths.empty()) return std::optional<OpenedContent>(OpenedContent{onestore::Page{}, std::nullopt, false, library});
+  // The first section that opens with a page, else the first that opens; a protected or unreadable one
+  // is passed over.
   std::string last_failure;
+  std::optional<OpenedContent> empty;
   for (const std::string& entry : paths) {
     SectionReadResult read = open_and_load(library, entry, notebook_change_events(proxy), std::nullopt);
     if (!read) {
       last_failure = read.error();
       continue;
     }
-    if (auto* opened = std::get_if<section_read::Section>(&*read))
-      return std::optional<OpenedContent>(
-          OpenedContent{std::move(opened->page), section_view_of(std::move(*opened->section)), false, library});
+    auto* opened = std::get_if<section_read::Section>(&*read);
+    if (opened == nullptr || (!opened->section->page && empty)) continue;
+    OpenedContent content{std::move(opened->page), section_view_of(std::move(*opened->section)), false, library};
+    if (content.section->current_page) return std::optional<OpenedContent>(std::move(content));
+    empty = std::move(content);
   }
-  if (section) return std::unexpected(last_failure);
-  return std::optional<OpenedContent>{};
+  if (empty) return empty;
+  return std::unexpected(last_failure);
 }
 
 namespace {
@@ -122,6 +128,8 @@ std::expected<void, std::string> shown_with_theme(AppState& state, std::expected
 }  // namespace
 
 std::expected<void, std::string> show_content(AppState& state, OpenedContent content) {
+  if (!content.section && !content.single_page && content.library)
+    return show_without_section(state, std::move(content.library));
   if (auto committed = commit_page_edit(state); !committed) std::fprintf(stderr, "%s\n", committed.error().c_str());
   const canvas::LayoutContext layout{*state.fonts, &canvas::equation_content()};
   // A page the prefetch thread prepared from the same stored page is shown as it was laid out.
@@ -183,9 +191,7 @@ std::expected<std::optional<OpenedContent>, std::string> open_path_content(const
   if (const auto* folder = std::get_if<open_target::NotebookFolder>(&*target)) {
     // A folder already shown stays as it is unless a section of it is asked for.
     if (!folder->section && shown_notebook == folder->folder.string()) return std::optional<OpenedContent>{};
-    auto opened = open_notebook_content(folder->folder.string(), folder->section, cache_dir, proxy);
-    if (opened && !*opened) return std::unexpected(std::string("no section of it has a page"));
-    return opened;
+    return open_notebook_content(folder->folder.string(), folder->section, cache_dir, proxy);
   }
   if (std::holds_alternative<open_target::LooseSection>(*target)) {
     auto section = open_section_content(path, std::nullopt, cache_dir, proxy);

@@ -13,6 +13,8 @@
 
 namespace quillmere {
 
+// With neither a section nor a single page, the notebook `library` is shown with none of its sections
+// open (it has none).
 struct OpenedContent {
   onestore::Page page;
   std::optional<SectionView> section;
@@ -31,8 +33,9 @@ std::shared_ptr<const notebook::SectionNotifier> refresh_notifier(const EventPro
                                                                            const std::optional<std::string>& title,
                                                                            const std::filesystem::path& cache_dir,
                                                                            const EventProxy& proxy);
-// A notebook folder's section (the first that opens with a page when none is named) and its first
-// page; none when no section has a page.
+// A notebook folder's section (the first that opens with a page when none is named, else the first
+// that opens) and its first page, or the notebook alone when it has no sections; the last section's
+// failure when none opens.
 [[nodiscard]] std::expected<std::optional<OpenedContent>, std::string> open_notebook_content(
     const std::string& folder, const std::optional<std::string>& section, const std::filesystem::path& cache_dir,
     const EventProxy& proxy);

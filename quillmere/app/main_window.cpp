@@ -218,7 +218,8 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
   // 19. The page canvas.
   state.single_page = content->single_page;
   state.section_view = std::move(content->section);
-  if (content->library) make_current_library(state, std::move(content->library));
+  LibraryHandle library = std::move(content->library);
+  if (library) make_current_library(state, library);
   auto opened = canvas::open_page_view(std::move(content->page), layout);
   if (!opened) return std::unexpected(page_failure(opened.error()));
   state.canvas.emplace(canvas::new_canvas(std::move(opened->editor), layout, std::move(opened->pictures), {0, 0},
@@ -230,6 +231,9 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
     std::fprintf(stderr, "%s: %s\n", kSpellingUnavailable.data(), kSpellingUnavailableText.data());
   if (state.single_page) state.temporary = temporary_page_record(state.canvas->editor);
   apply_saved_settings(state);
+  // A notebook without sections is shown with none open.
+  if (library && !state.section_view && !state.single_page)
+    if (auto shown = show_without_section(state, library); !shown) return std::unexpected(shown.error());
   record_first_place(state);
   // The other saved notebooks join the list as they are read.
   if (restores) restore_open_libraries(state, snapshot_mode);

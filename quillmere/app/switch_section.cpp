@@ -202,12 +202,24 @@ std::expected<void, std::string> switch_to_section(AppState& state, LibraryHandl
   replace_open_library(state, library);
   std::optional<std::string> shown = shown_without_section(state);
   if (!shown && state.section_view) shown = view_notebook(*state.section_view);
-  if (shown == library->path) {
-    if (auto committed = commit_page_edit(state); !committed) return committed;
-    close_open_section(state);
-    make_shown(state, library);
-  }
+  if (shown == library->path)
+    if (auto emptied = show_without_section(state, library); !emptied) return emptied;
   show_library(state, library);
+  return {};
+}
+
+std::expected<void, std::string> show_without_section(AppState& state, const LibraryHandle& library) {
+  if (!library) return {};
+  if (auto committed = commit_page_edit(state); !committed) return committed;
+  close_open_section(state);
+  state.single_page = false;
+  state.temporary.reset();
+  state.locked_section.reset();
+  const bool joins = !find_open_library(state, library->path);
+  make_shown(state, library);
+  // A notebook new to the window is opened again at the next start.
+  if (joins)
+    if (auto saved = save_settings(state); !saved) std::fprintf(stderr, "%s\n", saved.error().c_str());
   return {};
 }
 

@@ -57,6 +57,10 @@ void show_library(AppState& state, const LibraryHandle& library);
 // text.
 [[nodiscard]] std::expected<void, std::string> switch_to_section(AppState& state, LibraryHandle library);
 
+// `library` shown with no section open (the open one given up, its page saved first), for a notebook
+// without sections; a notebook new to the window joins the open ones. Fails with the save's text.
+[[nodiscard]] std::expected<void, std::string> show_without_section(AppState& state, const LibraryHandle& library);
+
 // The notebook closed: taken out of the open list, its undo entries dropped, its engine stopped, and,
 // when it was the one shown, its page saved (a failure only told) and its section closed; the first
 // section of the first remaining notebook that lists one is shown next, else the first remaining

@@ -162,15 +162,11 @@ struct SectionText {
 };
 
 std::expected<SectionText, std::string> read_section_file(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto opened = onestore::open_section_image(std::make_shared<onestore::ClearArena>(), std::move(bytes));
-  if (!opened) return std::unexpected(onestore::to_string(opened.error()));
-  auto pages = onestore::list_pages(*opened);
-  if (!pages) return std::unexpected(onestore::to_string(pages.error()));
+  auto stored = read_stored_section(file);
+  if (!stored) return std::unexpected(std::move(stored.error()));
   SectionText section;
-  for (const onestore::PageListEntry& entry : *pages) {
-    auto page = onestore::open_page_model(*opened, entry.page);
+  for (const onestore::PageListEntry& entry : stored->pages) {
+    auto page = onestore::open_page_model(stored->section, entry.page);
     if (!page) return std::unexpected(onestore::to_string(page.error()));
     section.stored.push_back(stored_page(*page, entry.title, true));
     section.shown.push_back(stored_page(*page, entry.title, false));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -105,6 +106,21 @@ inline std::optional<std::pair<std::vector<std::string>, std::vector<std::string
       for (const auto& section : group.sections)
         if (!section.path.ends_with(notebook::kDeletedPagesFile)) read.second.push_back(section.path);
   return read;
+}
+
+// A section file read whole by the store library, with its page list in the list's order.
+struct StoredSection {
+  onestore::OpenSection section;
+  std::vector<onestore::PageListEntry> pages;
+};
+inline std::expected<StoredSection, std::string> read_stored_section(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto opened = onestore::open_section_image(std::make_shared<onestore::ClearArena>(), std::move(bytes));
+  if (!opened) return std::unexpected(onestore::to_string(opened.error()));
+  auto pages = onestore::list_pages(*opened);
+  if (!pages) return std::unexpected(onestore::to_string(pages.error()));
+  return StoredSection{std::move(*opened), std::move(*pages)};
 }
 
 inline draw::testing::Image png(const std::string& file) {

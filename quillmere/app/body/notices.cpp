@@ -28,6 +28,16 @@ void build_no_sections(AppState& state, const FramePalette& palette) {
   empty_view(state, palette, ui::ui_id(state.ui, "no sections"), palette.top, title, rows);
 }
 
+bool shows_no_pages(const AppState& state) {
+  return state.section_view && !state.single_page && !state.section_view->current_page &&
+         state.section_view->pages.empty();
+}
+
+void build_no_pages(AppState& state, const FramePalette& palette) {
+  const std::vector<WelcomeRow> rows{{"new", draw::icons::kNewPage, "New Page", action::Run{Command::NewPage}}};
+  empty_view(state, palette, ui::ui_id(state.ui, "no pages"), palette.top, "No pages in this section", rows);
+}
+
 bool shows_locked_notice(const AppState& state) { return state.locked_section && !state.section_view; }
 
 void build_locked_notice(AppState& state, const FramePalette& palette) {

@@ -1,5 +1,5 @@
 // The notices that stand in place of the page: a notebook without sections (or whose sections are
-// still arriving), and a locked section that waits for its password.
+// still arriving), a section without pages, and a locked section that waits for its password.
 #pragma once
 
 #include "quillmere/app/app_state.hpp"
@@ -18,6 +18,9 @@ NoticeCard notice_card_place(float column_width, float column_height);
 // The empty-notebook notice, when a sectionless notebook is held and no section is shown.
 bool shows_no_sections(const AppState& state);
 void build_no_sections(AppState& state, const FramePalette& palette);
+// The empty-section notice, when the shown section has no pages.
+bool shows_no_pages(const AppState& state);
+void build_no_pages(AppState& state, const FramePalette& palette);
 // The locked-section notice, when a locked section waits and no section is shown.
 bool shows_locked_notice(const AppState& state);
 void build_locked_notice(AppState& state, const FramePalette& palette);

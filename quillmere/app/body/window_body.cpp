@@ -171,6 +171,8 @@ std::expected<bool, std::string> page_column(AppState& state, const FramePalette
   } else if (shows_locked_notice(state)) {
     build_locked_notice(state, palette);
     page = false;
+  } else if (shows_no_pages(state)) {
+    build_no_pages(state, palette);  // the page list stays beside it
   } else if (auto built = build_page_area(state, palette); !built) {
     ui::ui_pop(ui);
     return std::unexpected(built.error());

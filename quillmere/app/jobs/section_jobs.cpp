@@ -70,8 +70,12 @@ SectionReadResult open_and_load(const LibraryHandle& library, const std::string&
   auto opened = open_library_section(*library, path, events);
   if (!opened) return std::unexpected(std::move(opened.error().text));
   profile_log("switch section open", start);
-  auto loaded =
-      load_section_pages(std::make_shared<notebook::Section>(std::move(*opened)), library, path, wanted);
+  auto listed = load_section(std::make_shared<notebook::Section>(std::move(*opened)), library, path);
+  if (!listed) return std::unexpected(std::move(listed.error()));
+  // A section without pages is shown all the same, with nothing on its page: the window gives it its
+  // notice, and a new page can be added there.
+  if ((*listed)->pages.empty()) return section_read::Section{std::move(*listed), onestore::Page{}};
+  auto loaded = load_chosen_page(std::move(*listed), wanted);
   if (!loaded) return std::unexpected(std::move(loaded.error()));
   return section_read::Section{std::move(loaded->section), std::move(loaded->page)};
 }

@@ -40,9 +40,8 @@ std::string_view section_group(std::string_view section_path) {
   return slash == std::string_view::npos ? std::string_view{} : section_path.substr(0, slash);
 }
 
-std::expected<LoadedPage, std::string> load_section_pages(std::shared_ptr<notebook::Section> section,
-                                                        LibraryHandle library, std::string section_path,
-                                                        std::optional<onestore::ExGuid> wanted) {
+std::expected<std::unique_ptr<LoadedSection>, std::string> load_section(std::shared_ptr<notebook::Section> section,
+                                                                      LibraryHandle library, std::string section_path) {
   using section_pages_detail::text_of;
   if (!library) return std::unexpected(std::string(kSectionNotInNotebook));
   std::vector<SectionListing> group_entries = library_sections(*library, section_group(section_path));
@@ -54,25 +53,37 @@ std::expected<LoadedPage, std::string> load_section_pages(std::shared_ptr<notebo
 
   auto pages = notebook::list_section_pages(*section);
   if (!pages) return std::unexpected(text_of(pages.error()));
-  if (pages->empty()) return std::unexpected(std::string(kSectionHasNoPages));
-  onestore::ExGuid chosen = pages->front().page;
-  if (wanted && std::any_of(pages->begin(), pages->end(),
-                            [&](const onestore::PageListEntry& p) { return p.page == *wanted; }))
-    chosen = *wanted;
-
-  auto stored = notebook::load_page(*section, chosen);
-  if (!stored) return std::unexpected(text_of(stored.error()));
   auto conflicts = notebook::section_metadata(*section);
   if (!conflicts) return std::unexpected(text_of(conflicts.error()));
   auto versions = notebook::page_versions(*section);
   if (!versions) return std::unexpected(text_of(versions.error()));
   auto sync = notebook::sync_observation(*section);
   if (!sync) return std::unexpected(text_of(sync.error()));
-
-  auto loaded = std::make_unique<LoadedSection>(LoadedSection{
+  return std::make_unique<LoadedSection>(LoadedSection{
       std::move(section), std::move(library), std::move(group_entries), index,
-      std::move(*pages), chosen, std::move(*conflicts), std::move(*versions), std::move(*sync)});
+      std::move(*pages), std::nullopt, std::move(*conflicts), std::move(*versions), std::move(*sync)});
+}
+
+std::expected<LoadedPage, std::string> load_chosen_page(std::unique_ptr<LoadedSection> loaded,
+                                                       std::optional<onestore::ExGuid> wanted) {
+  const std::vector<onestore::PageListEntry>& pages = loaded->pages;
+  if (pages.empty()) return std::unexpected(std::string(kSectionHasNoPages));
+  onestore::ExGuid chosen = pages.front().page;
+  if (wanted && std::any_of(pages.begin(), pages.end(),
+                            [&](const onestore::PageListEntry& p) { return p.page == *wanted; }))
+    chosen = *wanted;
+  auto stored = notebook::load_page(*loaded->section, chosen);
+  if (!stored) return std::unexpected(section_pages_detail::text_of(stored.error()));
+  loaded->page = chosen;
   return LoadedPage{std::move(loaded), std::move(*stored)};
+}
+
+std::expected<LoadedPage, std::string> load_section_pages(std::shared_ptr<notebook::Section> section,
+                                                        LibraryHandle library, std::string section_path,
+                                                        std::optional<onestore::ExGuid> wanted) {
+  auto loaded = load_section(std::move(section), std::move(library), std::move(section_path));
+  if (!loaded) return std::unexpected(std::move(loaded.error()));
+  return load_chosen_page(std::move(*loaded), wanted);
 }
 
 std::expected<void, std::string> delete_pages_in_section(const Library& library, const notebook::Section& section,

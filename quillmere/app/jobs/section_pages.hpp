@@ -31,7 +31,16 @@ struct LoadedPage {
 // The group a section path lies in: everything before its last "/", the empty text at the top.
 std::string_view section_group(std::string_view section_path);
 
-// Loads `section`, listed in `library` at `section_path`, choosing `wanted` when the section lists it and
+// Loads `section`, listed in `library` at `section_path`, with no page chosen: its place among its group's
+// sections, its page list (which may be empty) and the states shown beside it. Every failure releases the
+// handles given.
+[[nodiscard]] std::expected<std::unique_ptr<LoadedSection>, std::string> load_section(
+    std::shared_ptr<notebook::Section> section, LibraryHandle library, std::string section_path);
+// The loaded section with `wanted` chosen when it lists it, else its first page, and that page's stored
+// page; "The section has no pages" for an empty page list.
+[[nodiscard]] std::expected<LoadedPage, std::string> load_chosen_page(std::unique_ptr<LoadedSection> loaded,
+                                                                    std::optional<onestore::ExGuid> wanted);
+// `load_section` and then `load_chosen_page`: `section`, listed in `library` at `section_path`, choosing `wanted` when the section lists it and
 // else its first page. Every failure releases the handles given.
 [[nodiscard]] std::expected<LoadedPage, std::string> load_section_pages(std::shared_ptr<notebook::Section> section,
                                                                       LibraryHandle library, std::string section_path,

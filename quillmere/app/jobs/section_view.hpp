@@ -23,7 +23,7 @@ struct LoadedSection {
   std::vector<SectionListing> entries;  // of the section's group, as the library lists them
   std::size_t index = 0;  // of this section among `entries`
   std::vector<onestore::PageListEntry> pages;
-  onestore::ExGuid page;  // the page chosen to show
+  std::optional<onestore::ExGuid> page;  // the page chosen to show; none for a section without pages
   std::vector<onestore::PageConflicts> conflicts;
   std::vector<onestore::PageVersions> versions;
   std::optional<notebook::SyncObservation> sync;

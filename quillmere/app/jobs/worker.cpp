@@ -127,7 +127,7 @@ constexpr const char* kLayoutFailed = "Page layout failed";
 // The part of a read the common road lays out: where its pictures may be cached, which page, the stored
 // page itself, and the target the window is given.
 struct LayoutInput {
-  std::optional<std::string> key;
+  std::optional<std::string> key;  // none for a section without pages: nothing of it is prepared
   onestore::ExGuid page;
   onestore::Page stored;
   SwitchTarget target;
@@ -140,14 +140,16 @@ LayoutInput layout_input(SectionRead read, const std::optional<std::string>& cur
   return std::visit(
       onestore::overloaded{
           [&](section_read::Section& r) {
-            std::optional<std::string> key = loaded_section_key(*r.section);
-            const onestore::ExGuid page = r.section->page;
+            std::optional<std::string> key;
+            if (r.section->page) key = loaded_section_key(*r.section);
+            const onestore::ExGuid page = r.section->page.value_or(onestore::ExGuid{});
             return LayoutInput{std::move(key), page, std::move(r.page), switch_target::Section{std::move(r.section)},
                                false, std::nullopt};
           },
           [&](section_read::NewSection& r) {
-            std::optional<std::string> key = loaded_section_key(*r.section);
-            const onestore::ExGuid page = r.section->page;
+            std::optional<std::string> key;
+            if (r.section->page) key = loaded_section_key(*r.section);
+            const onestore::ExGuid page = r.section->page.value_or(onestore::ExGuid{});
             return LayoutInput{std::move(key), page, std::move(r.page), switch_target::NewSection{std::move(r.section)},
                                false, std::nullopt};
           },
