@@ -65,11 +65,11 @@ TEST_F(EmptyNotebookReplay, ANotebookWithoutSectionsShowsItsNoticeAndItsNewSecti
   auto toc = onestore::create_toc_image("Open Notebook.onetoc2", {});
   ASSERT_TRUE(toc.has_value()) << onestore::to_string(toc.error());
   make_file("Bare/Open Notebook.onetoc2", std::string(toc->begin(), toc->end()));
-  // The New Section row stands at (400, 283) in the 800 × 600 window: its place in the notice's snapshot.
+  // The New Section row stands at (400, 302) in the 800 × 600 window, below the title's two lines: its place in the notice's snapshot.
   const Outcome outcome =
       replay({"--cache", path("cache")},
              "modifiers control\nkey o\nmodifiers\nwait 2500\nsnapshot " + path("bare.png") + "\naccessibility " +
-                 path("bare.txt") + "\nmove 400 283\npress\nrelease\nwait 2500\naccessibility " + path("made.txt") + "\n",
+                 path("bare.txt") + "\nmove 400 302\npress\nrelease\nwait 2500\naccessibility " + path("made.txt") + "\n",
              {kDialogStandIn,
               {"QUILLMERE_STANDIN_ANSWER", folder + "/Open Notebook.onetoc2"},
               {"QUILLMERE_STANDIN_LOG", path("standin.log")}});

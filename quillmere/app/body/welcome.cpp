@@ -89,6 +89,12 @@ void empty_view(AppState& state, const FramePalette& palette, ui::Id id, ui::Rgb
   heading.height = ui::SizeSpec::fixed(28);
   heading.font_size = ui.theme.text_size * 1.4f;
   heading.bold = 1;
+  // A title wider than the column wraps onto a second line rather than being cut at the column's edge.
+  if (ui::ui_shape_text(ui.text, title, true, false, std::nullopt, ui.frame, *heading.font_size)->width() >
+      kEmptyViewWidth) {
+    heading.wrap = ui::WrapMode::Wrap;
+    heading.height = ui::SizeSpec::content();
+  }
   (void)ui::ui_leaf(ui, ui::IdKey::of("title"), heading);
 
   std::optional<ActionRecord> chosen;
