@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -26,14 +27,23 @@ constexpr const char* kType1Legacy = "/usr/share/fonts/X11/Type1";
 constexpr const char* kBitmap = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
 constexpr const char* kVariable = "/usr/share/fonts/truetype/inter-vf/Inter.var.ttf";
 
-// The titles of a section's pages, as the notebook library lists them.
+// The titles of a section's pages the notebook library loads; a page it does not load is reported and
+// passed over (its verdict is tested with the store library).
 std::vector<std::string> page_titles(const std::string& section, const std::string& cache) {
   auto opened = notebook::open_standalone_section(section, cache, std::nullopt, nullptr);
-  if (!opened) return {};
+  if (!opened) {
+    ADD_FAILURE() << section << ": " << notebook::to_string(opened.error());
+    return {};
+  }
   auto pages = notebook::list_section_pages(*opened);
   if (!pages) return {};
   std::vector<std::string> titles;
-  for (const onestore::PageListEntry& entry : *pages) titles.push_back(entry.title);
+  for (const onestore::PageListEntry& entry : *pages) {
+    if (notebook::load_page(*opened, entry.page))
+      titles.push_back(entry.title);
+    else
+      std::cout << section << " / " << entry.title << ": not loaded\n";
+  }
   return titles;
 }
 
