@@ -116,6 +116,14 @@ std::expected<std::string, LayoutError> register_substitute_font(CanvasFonts& fo
 CanvasFonts register_font_substitutes(const SystemFamilies& system_has) {
   CanvasFonts fonts;
   fonts.system_has = system_has;
+  // Arimo's faces end every list of faces, so that text shows (as missing-glyph boxes at worst) on a
+  // system none of whose fonts serves.
+  for (const BuiltInFace& face : built_in_faces()) {
+    if (face.family != "Arimo") continue;
+    if (!ui::ui_register_last_resort_font(fonts.text, ui::FontView::lifelong(face.bytes))) {
+      onestore::end_on_broken("canvas fonts", "the registration of the built-in last resort failed");
+    }
+  }
   for (const auto& substitution : fonts_detail::kSubstitutions) {
     if (system_has(substitution.family)) continue;
     for (const BuiltInFace& face : built_in_faces()) {

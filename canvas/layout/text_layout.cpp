@@ -303,13 +303,17 @@ void add_paragraphs(ui::ShapedParagraphs& shaped, const std::vector<RunStyle>& s
 
 // ---- line boxes -------------------------------------------------------------------------------------
 
+// A face without the tables (Type 1, PCF, any face FreeType opens that is no sfnt), or whose tables give
+// no usable line, is measured by the shaping layer's own metrics, which FreeType gives for every face it
+// opens: a face is never refused for what it lacks. Only the faces of the hhea set, which the user chose
+// by registering them, must have whole tables.
 const fonts_detail::FaceMetrics& face_metrics(CanvasFonts& fonts, const ui::ShapedRun& run) {
   const std::span<const std::uint8_t> bytes = run.font->bytes();
   const auto key = std::make_pair(run.font->identity(), run.face_index);
   if (const auto found = fonts.face_metrics.find(key); found != fonts.face_metrics.end()) return found->second;
   fonts_detail::FaceMetrics m;
+  m.readable = true;
   if (const auto tables = font_tables::read_tables(bytes, run.face_index)) {
-    m.readable = true;
     m.colour = font_tables::has_colour_glyphs(*tables);
     const auto upem = font_tables::units_per_em(*tables);
     const auto identity = fonts.identities.find(bytes.data());
@@ -329,6 +333,9 @@ const fonts_detail::FaceMetrics& face_metrics(CanvasFonts& fonts, const ui::Shap
       m.rule = 3;
       m.ascent_units = font_tables::read_u16(tables->os2, 74);
       m.descent_units = font_tables::read_u16(tables->os2, 76);
+    }
+    if (m.rule != 1 && (m.ascent_units < 0 || m.descent_units < 0 || !(m.ascent_units + m.descent_units > 0))) {
+      m.rule = 4;
     }
   }
   return fonts.face_metrics.emplace(key, m).first->second;

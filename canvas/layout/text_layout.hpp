@@ -130,7 +130,8 @@ struct VerticalMetrics {
   friend bool operator==(const VerticalMetrics&, const VerticalMetrics&) = default;
 };
 // The ascent and descent of a shaped run by the first rule that applies: hhea for the faces of the
-// hhea set, OS/2 typo metrics for a math font, OS/2 win metrics, else the shaping layer's own.
+// hhea set, OS/2 typo metrics for a math font, OS/2 win metrics, else the shaping layer's own (FreeType's
+// for any face it opens: one without those tables, as a Type 1 or PCF face, or whose tables give no line).
 [[nodiscard]] std::expected<VerticalMetrics, LayoutError> run_metrics(CanvasFonts& fonts, const ui::ShapedRun& run);
 
 // The line's extents: over its glyph runs (inline boxes and hard breaks passed over), the larger of each

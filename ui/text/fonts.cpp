@@ -5,9 +5,12 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+
+#include "ui/text/shape.hpp"
 
 namespace ui::text_detail {
 namespace fonts_detail {
@@ -111,10 +114,17 @@ std::unique_ptr<Face> FontCollection::open_face(std::shared_ptr<const FontData> 
   face->italic = (face->ft->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
   // The HarfBuzz font takes a reference of its own to the FreeType face.
   face->hb = hb_ft_font_create_referenced(face->ft);
+  // A face whose lines have no height (or a negative side) cannot serve a line: the next one does.
+  const LineMetrics line = face_metrics(*face, 1.0f);
+  if (!std::isfinite(line.ascent) || !std::isfinite(line.descent) || line.ascent < 0 || line.descent < 0 ||
+      !(line.ascent + line.descent > 0)) {
+    return nullptr;
+  }
   return face;
 }
 
-std::expected<std::size_t, FontError> FontCollection::add(FontView bytes, std::string_view family) {
+std::expected<std::vector<std::unique_ptr<Face>>, FontError> FontCollection::open_faces(FontView bytes,
+                                                                                        std::string_view family) {
   if (bytes.empty()) return std::unexpected(FontError{FontErrorKind::Empty, "The font data is empty"});
   auto data = std::make_shared<const FontData>(std::move(bytes), std::string(family));
   FT_Face probe = nullptr;
@@ -131,6 +141,25 @@ std::expected<std::size_t, FontError> FontCollection::add(FontView bytes, std::s
   if (faces.empty()) {
     return std::unexpected(FontError{FontErrorKind::Unreadable, "The font data holds no face that can be read"});
   }
+  return faces;
+}
+
+std::expected<std::size_t, FontError> FontCollection::add_last_resort(FontView bytes) {
+  auto faces = open_faces(std::move(bytes), "last resort");
+  if (!faces) return std::unexpected(faces.error());
+  const std::size_t added = faces->size();
+  for (auto& face : *faces) {
+    last_resort_.push_back(face.get());
+    registered_faces_.push_back(std::move(face));
+  }
+  forget_lists();
+  return added;
+}
+
+std::expected<std::size_t, FontError> FontCollection::add(FontView bytes, std::string_view family) {
+  auto opened = open_faces(std::move(bytes), family);
+  if (!opened) return std::unexpected(opened.error());
+  std::vector<std::unique_ptr<Face>>& faces = *opened;
   auto named = std::find_if(registered_.begin(), registered_.end(),
                             [&](const RegisteredFamily& f) { return fonts_detail::same_family(f.name, family); });
   if (named == registered_.end()) named = registered_.insert(registered_.end(), RegisteredFamily{std::string(family), {}});
@@ -145,7 +174,11 @@ std::expected<std::size_t, FontError> FontCollection::add(FontView bytes, std::s
 }
 
 std::size_t FontCollection::remove(std::span<const std::uint8_t> bytes) {
-  const auto from_bytes = [&](const Face* face) { return face->data->bytes().data() == bytes.data(); };
+  // The last resort stays: the same bytes may serve a family too, and only that family goes.
+  const auto from_bytes = [&](const Face* face) {
+    return face->data->bytes().data() == bytes.data() &&
+           std::find(last_resort_.begin(), last_resort_.end(), face) == last_resort_.end();
+  };
   for (RegisteredFamily& named : registered_) std::erase_if(named.faces, from_bytes);
   std::erase_if(registered_, [](const RegisteredFamily& named) { return named.faces.empty(); });
   // Lists hold the faces by address: they go before the faces do.
@@ -197,20 +230,23 @@ FcConfig* FontCollection::config() {
   return config_;
 }
 
+Face* FontCollection::best_of(std::span<Face* const> faces, bool bold, bool italic) {
+  const int wanted = bold ? fonts_detail::kBoldWeight : fonts_detail::kRegularWeight;
+  Face* best = nullptr;
+  int best_score = 0;
+  for (Face* face : faces) {
+    const int score = std::abs(face->weight - wanted) + (face->italic != italic ? 10000 : 0);
+    if (best == nullptr || score < best_score) {
+      best = face;
+      best_score = score;
+    }
+  }
+  return best;
+}
+
 Face* FontCollection::best_registered(std::string_view family, bool bold, bool italic) {
   for (const auto& named : registered_) {
-    if (!fonts_detail::same_family(named.name, family)) continue;
-    const int wanted = bold ? fonts_detail::kBoldWeight : fonts_detail::kRegularWeight;
-    Face* best = nullptr;
-    int best_score = 0;
-    for (Face* face : named.faces) {
-      const int score = std::abs(face->weight - wanted) + (face->italic != italic ? 10000 : 0);
-      if (best == nullptr || score < best_score) {
-        best = face;
-        best_score = score;
-      }
-    }
-    return best;
+    if (fonts_detail::same_family(named.name, family)) return best_of(named.faces, bold, italic);
   }
   return nullptr;
 }
@@ -237,6 +273,15 @@ FontCollection::CandidateList& FontCollection::made_list(const FaceRequest& requ
   const ListKey key{std::move(names), request.bold, request.italic, static_cast<std::uint8_t>(group)};
   if (auto found = lists_.find(key); found != lists_.end()) return found->second;
   CandidateList& made = lists_[key];
+  add_system_candidates(made, request, group);
+  // After every face the request and the system offer, the last resort: a list never ends without one.
+  if (Face* face = best_of(last_resort_, request.bold, request.italic)) {
+    made.candidates.push_back(Candidate{.registered = face});
+  }
+  return made;
+}
+
+void FontCollection::add_system_candidates(CandidateList& made, const FaceRequest& request, ScriptGroup group) {
 
   std::vector<std::string_view> families(request.families.begin(), request.families.end());
   families.push_back("system-ui");
@@ -248,7 +293,7 @@ FontCollection::CandidateList& FontCollection::made_list(const FaceRequest& requ
   }
 
   FcConfig* fc = config();
-  if (fc == nullptr) return made;
+  if (fc == nullptr) return;
   FcPattern* pattern = FcPatternCreate();
   for (const std::string& family : request.families) {
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
@@ -266,7 +311,7 @@ FontCollection::CandidateList& FontCollection::made_list(const FaceRequest& requ
   FcResult result = FcResultNoMatch;
   made.fonts = FcFontSort(fc, pattern, FcFalse, nullptr, &result);
   FcPatternDestroy(pattern);
-  if (made.fonts == nullptr) return made;
+  if (made.fonts == nullptr) return;
   for (int i = 0; i < made.fonts->nfont; ++i) {
     FcPattern* font = made.fonts->fonts[i];
     Candidate candidate{.pattern = font};
@@ -277,7 +322,6 @@ FontCollection::CandidateList& FontCollection::made_list(const FaceRequest& requ
     if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch || candidate.charset == nullptr) continue;
     made.candidates.push_back(candidate);
   }
-  return made;
 }
 
 bool FontCollection::covers(const Candidate& candidate, std::span<const char32_t> code_points) {

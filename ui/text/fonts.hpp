@@ -4,7 +4,9 @@
 // A request (families, bold, italic) and a script group give a candidate list: the registered faces of
 // each family asked for ("system-ui" and "sans-serif" may be registered too), then fontconfig's sort of
 // the system fonts for the family asked for, the script group's own families and the two generic
-// families. The list is made once and kept; a system face is loaded (its file read and opened by
+// families, and last the faces of the last resort. A face FreeType opens serves whatever its format
+// (TrueType, CFF, Type 1, bitmap strikes, variable faces, faces of collections), unless its lines would
+// have no height: then the next candidate does. The list is made once and kept; a system face is loaded (its file read and opened by
 // FreeType) when it is first chosen, and its file is let go again when no shaping has chosen it for
 // 128 shaping passes. A registered face stays loaded while the collection lives.
 //
@@ -74,7 +76,12 @@ class FontCollection {
   FontCollection& operator=(const FontCollection&) = delete;
 
   [[nodiscard]] std::expected<std::size_t, FontError> add(FontView bytes, std::string_view family);
-  // Removes every face registered from these bytes (compared by address); the number removed.
+  // Faces that end every candidate list, after the system's fonts, so that a cluster always has a face
+  // (its missing-glyph box when nothing covers it) even where no system font opens. They stay while the
+  // collection lives.
+  [[nodiscard]] std::expected<std::size_t, FontError> add_last_resort(FontView bytes);
+  // Removes every face registered from these bytes (compared by address), the last resort's excepted;
+  // the number removed.
   std::size_t remove(std::span<const std::uint8_t> bytes);
 
   // System font files read and open now.
@@ -129,6 +136,10 @@ class FontCollection {
 
   CandidateList& list(const FaceRequest& request, ScriptGroup group);
   CandidateList& made_list(const FaceRequest& request, ScriptGroup group);
+  void add_system_candidates(CandidateList& made, const FaceRequest& request, ScriptGroup group);
+  [[nodiscard]] std::expected<std::vector<std::unique_ptr<Face>>, FontError> open_faces(FontView bytes,
+                                                                                      std::string_view family);
+  static Face* best_of(std::span<Face* const> faces, bool bold, bool italic);
   Face* load(Candidate& candidate);
   bool covers(const Candidate& candidate, std::span<const char32_t> code_points);
   std::unique_ptr<Face> open_face(std::shared_ptr<const FontData> data, int index);
@@ -139,6 +150,7 @@ class FontCollection {
   FT_Library library_ = nullptr;
   std::vector<std::unique_ptr<Face>> registered_faces_;
   std::vector<RegisteredFamily> registered_;
+  std::vector<Face*> last_resort_;
   FcConfig* config_ = nullptr;
   bool config_tried_ = false;
   std::map<ListKey, CandidateList> lists_;

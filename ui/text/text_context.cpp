@@ -44,6 +44,14 @@ std::expected<std::size_t, FontError> ui_register_font(TextContext& text, FontVi
   return added;
 }
 
+std::expected<std::size_t, FontError> ui_register_last_resort_font(TextContext& text, FontView data) {
+  auto added = text.state().fonts.add_last_resort(std::move(data));
+  if (!added) return added;
+  text.state().cache.clear();
+  text.state().styled_cache.clear();
+  return added;
+}
+
 std::size_t ui_unregister_font(TextContext& text, std::span<const std::uint8_t> data) {
   const std::size_t removed = text.state().fonts.remove(data);
   if (removed > 0) {

@@ -4,8 +4,10 @@
 //
 // Shaping asks, in order, for the caller's family, then "system-ui" and "sans-serif"; a grapheme
 // cluster none of them covers is drawn from the first system font that covers it (Arabic, Hebrew and
-// CJK clusters ask for the Noto families of their script first, emoji for colour fonts). Lines break only at hard line breaks until a text is wrapped. A cache entry lives while
-// it was asked for in the current or the previous frame; registering a font empties the cache.
+// CJK clusters ask for the Noto families of their script first, emoji for colour fonts), and one that no
+// system font covers or opens for, from the last resort. Lines break only at hard line breaks until a
+// text is wrapped. A cache entry lives while it was asked for in the current or the previous frame;
+// registering a font empties the cache.
 // One context per UI context, used on the UI thread only.
 #pragma once
 
@@ -52,6 +54,12 @@ TextContext new_text_context();
 // shared, lifelong ones (`FontView::lifelong`) held where they are.
 [[nodiscard]] std::expected<std::size_t, FontError> ui_register_font(TextContext& text, FontView data,
                                                                       std::string_view family);
+
+// Registers every face of the font data as the last resort: the faces asked for after the system's
+// fonts, so that every cluster has a face, drawn as its missing-glyph box when none covers it, even where
+// no system font opens. Bytes that hold no face FreeType can read are refused and change nothing; the
+// faces stay while the context lives, whatever is unregistered.
+[[nodiscard]] std::expected<std::size_t, FontError> ui_register_last_resort_font(TextContext& text, FontView data);
 
 // Removes every face registered from these bytes (the same bytes, by address, not equal ones) and
 // empties the text layout cache; texts shaped before keep the font data they hold. Returns the number
