@@ -180,6 +180,7 @@ class Program : public ::testing::Test {
   // `kWallTimes` times `limit` on the wall clock. Other commands (the tools) have `limit` on the wall clock.
   static constexpr std::chrono::seconds kIdle{60};
   static constexpr int kWallTimes = 10;
+  static constexpr std::chrono::milliseconds kSample{100};
   Outcome finish(const Running& running, std::chrono::seconds limit = std::chrono::seconds(60)) {
     Outcome outcome;
     if (running.pid < 0) return outcome;
@@ -188,6 +189,7 @@ class Program : public ::testing::Test {
     const auto began = std::chrono::steady_clock::now();
     const auto idle_limit = std::min<std::chrono::steady_clock::duration>(kIdle, limit);
     auto last_ran = began;
+    auto sampled = began;
     std::map<std::string, std::string> run_times;
     for (;;) {
       const pid_t done = ::wait4(running.pid, &status, WNOHANG, &usage);
@@ -198,7 +200,9 @@ class Program : public ::testing::Test {
       }
       const auto now = std::chrono::steady_clock::now();
       std::string over;
-      if (!running.own_clock) {
+      if (now - sampled < kSample) {
+        // Between the samples of /proc only the exit is waited for.
+      } else if (sampled = now; !running.own_clock) {
         if (now - began > limit) over = "in " + std::to_string(limit.count()) + " s";
       } else if (const auto used = processor_time(running.pid); used && *used > limit) {
         over = "in " + std::to_string(limit.count()) + " s of processor time";
