@@ -43,18 +43,21 @@ bench: deps $(RELEASE_DIR)/build.ninja
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 	for b in $(RELEASE_DIR)/bench/bench_*; do [ -f $$b ] && [ -x $$b ] || continue; $$b || exit 1; done
 
+# Each fuzzer starts from the committed corpus of what was found before (testdata/fuzz/<fuzzer>, read only)
+# and the sample stores or packages, keeps what it finds in build/fuzz/corpus/<fuzzer> and writes a crash,
+# leak, timeout or OOM input to build/fuzz/found/. `make test` replays the committed corpora.
+FUZZERS := fuzz_store fuzz_edits fuzz_cache_json fuzz_package
 fuzz: deps
 	cmake -S . -B $(FUZZ_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-16 \
 	  -DCMAKE_CXX_COMPILER=clang++-16 -DQUILLMERE_TESTS=OFF -DQUILLMERE_FUZZ=ON
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
-	mkdir -p $(FUZZ_DIR)/corpus $(FUZZ_DIR)/corpus-edits $(FUZZ_DIR)/corpus-json $(FUZZ_DIR)/corpus-package
-	cp testdata/*.one testdata/*.onetoc2 $(FUZZ_DIR)/corpus/
-	cp testdata/*.onepkg $(FUZZ_DIR)/corpus-package/
-# fuzz_edits reads its input as edits of the images it makes, fuzz_cache_json as JSON text and
-# fuzz_package as a package, not as a store: each keeps a corpus of its own.
-	for f in $(FUZZ_DIR)/fuzz/fuzz_*; do \
-	  corpus=$(FUZZ_DIR)/corpus; case $$f in */fuzz_edits) corpus=$(FUZZ_DIR)/corpus-edits;; */fuzz_cache_json) corpus=$(FUZZ_DIR)/corpus-json;; */fuzz_package) corpus=$(FUZZ_DIR)/corpus-package;; esac; \
-	  $$f -max_total_time=$(FUZZ_SECONDS) -max_len=65536 $$corpus || exit 1; \
+	for f in $(FUZZERS); do mkdir -p $(FUZZ_DIR)/corpus/$$f; done
+	mkdir -p $(FUZZ_DIR)/found
+	cp testdata/*.one testdata/*.onetoc2 $(FUZZ_DIR)/corpus/fuzz_store/
+	cp testdata/*.onepkg $(FUZZ_DIR)/corpus/fuzz_package/
+	for f in $(FUZZERS); do \
+	  $(FUZZ_DIR)/fuzz/$$f -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -artifact_prefix=$(FUZZ_DIR)/found/$$f- \
+	    $(FUZZ_DIR)/corpus/$$f testdata/fuzz/$$f || exit 1; \
 	done
 
 clean:

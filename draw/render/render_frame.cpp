@@ -4,17 +4,13 @@
 #include <cmath>
 #include <optional>
 
+#include "draw/model/overloaded.hpp"
 #include "draw/render/atlas_primitives.hpp"
 #include "draw/render/primitive_geometry.hpp"
 
 namespace draw {
 
 namespace {
-
-template <class... F>
-struct overloaded : F... {
-  using F::operator()...;
-};
 
 using Drawn = std::expected<PrimitiveDrawn, RenderError>;
 

@@ -8,6 +8,7 @@ template <class... F>
 struct overloaded : F... {
   using F::operator()...;
 };
+// Clang before 17 does not deduce an aggregate's template arguments from its initializers.
 template <class... F>
 overloaded(F...) -> overloaded<F...>;
 

@@ -11,14 +11,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,11 +44,42 @@ inline std::string slurp(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A running program: started by `Program::start`, waited for by `finish`.
+// A running program: started by `Program::start`, waited for by `finish`. `own_clock` when it is the
+// program under test, whose limit counts its processor time.
 struct Running {
   pid_t pid = -1;
   std::string out_path, err_path;
+  bool own_clock = false;
 };
+
+// The processor time the process's threads have used (its waited-for children included), from
+// /proc/<pid>/stat; none once it cannot be read.
+inline std::optional<std::chrono::milliseconds> processor_time(pid_t pid) {
+  const std::string stat = slurp("/proc/" + std::to_string(pid) + "/stat");
+  // The name in parentheses may hold spaces; the fields after it are the state (3), ..., utime (14),
+  // stime (15), cutime (16), cstime (17).
+  const auto close = stat.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream fields(stat.substr(close + 1));
+  std::string field;
+  long long ticks = 0;
+  for (int index = 3; index <= 17 && fields >> field; ++index)
+    if (index >= 14) ticks += std::atoll(field.c_str());
+  if (!fields) return std::nullopt;
+  return std::chrono::milliseconds(ticks * 1000 / ::sysconf(_SC_CLK_TCK));
+}
+
+// The nanoseconds each of the process's threads has run, from /proc/<pid>/task/*/schedstat: a program
+// that is doing anything at all changes it.
+inline std::map<std::string, std::string> thread_run_times(pid_t pid) {
+  std::map<std::string, std::string> times;
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    const std::string stat = slurp(task.path().string() + "/schedstat");
+    times[task.path().filename().string()] = stat.substr(0, stat.find(' '));
+  }
+  return times;
+}
 
 class Program : public ::testing::Test {
  protected:
@@ -95,7 +129,9 @@ class Program : public ::testing::Test {
   Running start(const std::vector<std::string>& args, const std::map<std::string, std::optional<std::string>>& changes = {}) {
     std::vector<std::string> command{QUILLMERE_EXE};
     command.insert(command.end(), args.begin(), args.end());
-    return start_command(command, changes);
+    Running running = start_command(command, changes);
+    running.own_clock = true;
+    return running;
   }
 
   // Any program, with the environment of the runs; `command` starts with the program's path or name.
@@ -137,13 +173,24 @@ class Program : public ::testing::Test {
     return running;
   }
 
-  // Waits for the program; one that runs past `limit` is killed and fails the test.
+  // Waits for the program; one that runs past `limit` is killed and fails the test. For the program under
+  // test `limit` is its processor time, which a loaded or smaller machine stretches in wall time but not
+  // in amount: a program that spins reaches it. One that sleeps instead (a deadlock, a replay's end never
+  // taken) fails when it has not run at all for `kIdle` (or `limit`, if shorter), and any fails at
+  // `kWallTimes` times `limit` on the wall clock. Other commands (the tools) have `limit` on the wall clock.
+  static constexpr std::chrono::seconds kIdle{60};
+  static constexpr int kWallTimes = 10;
+  static constexpr std::chrono::milliseconds kSample{100};
   Outcome finish(const Running& running, std::chrono::seconds limit = std::chrono::seconds(60)) {
     Outcome outcome;
     if (running.pid < 0) return outcome;
     int status = 0;
     rusage usage{};
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const auto began = std::chrono::steady_clock::now();
+    const auto idle_limit = std::min<std::chrono::steady_clock::duration>(kIdle, limit);
+    auto last_ran = began;
+    auto sampled = began;
+    std::map<std::string, std::string> run_times;
     for (;;) {
       const pid_t done = ::wait4(running.pid, &status, WNOHANG, &usage);
       if (done == running.pid) break;
@@ -151,8 +198,25 @@ class Program : public ::testing::Test {
         ADD_FAILURE() << "wait4: " << std::strerror(errno);
         return outcome;
       }
-      if (std::chrono::steady_clock::now() > deadline) {
-        ADD_FAILURE() << "did not finish in time";
+      const auto now = std::chrono::steady_clock::now();
+      std::string over;
+      if (now - sampled < kSample) {
+        // Between the samples of /proc only the exit is waited for.
+      } else if (sampled = now; !running.own_clock) {
+        if (now - began > limit) over = "in " + std::to_string(limit.count()) + " s";
+      } else if (const auto used = processor_time(running.pid); used && *used > limit) {
+        over = "in " + std::to_string(limit.count()) + " s of processor time";
+      } else if (now - began > kWallTimes * limit) {
+        over = "in " + std::to_string((kWallTimes * limit).count()) + " s";
+      } else if (auto times = thread_run_times(running.pid); times != run_times) {
+        run_times = std::move(times);
+        last_ran = now;
+      } else if (now - last_ran > idle_limit) {
+        over = "(it has not run for " +
+               std::to_string(std::chrono::duration_cast<std::chrono::seconds>(idle_limit).count()) + " s)";
+      }
+      if (!over.empty()) {
+        ADD_FAILURE() << "did not finish in time " << over;
         ::kill(running.pid, SIGKILL);
         ::wait4(running.pid, &status, 0, &usage);
         break;

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -223,6 +224,35 @@ TEST_F(QuillmereProgram, HandOffRefusesAStageThisProgramsKeyDidNotSign) {
   EXPECT_EQ(slurp(install), old_program);
   for (int i = 0; i < 100 && !fs::exists(path("started")); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(slurp(path("started")), "old\n--page\n");
+}
+
+// The limit of a run of the program under test: one that spins past its processor time and one that sleeps
+// (a deadlock) are killed and fail; one that runs longer on the wall clock than its limit while it keeps
+// working, as on a loaded machine, finishes.
+TEST_F(QuillmereProgram, ALimitCatchesAHangNotASlowMachine) {
+  struct Limited {
+    std::string name;
+    std::string script;
+    bool fails;
+  };
+  const Limited cases[] = {
+      {"spins", "while :; do :; done", true},
+      {"sleeps", "exec sleep 60", true},
+      {"works slowly", "for i in 1 2 3 4 5 6; do sleep 0.5; done", false},
+  };
+  for (const Limited& c : cases) {
+    SCOPED_TRACE(c.name);
+    quillmere::testing::Running running = start_command({"sh", "-c", c.script});
+    running.own_clock = true;
+    quillmere::testing::Outcome outcome;
+    if (c.fails) {
+      EXPECT_NONFATAL_FAILURE(outcome = finish(running, std::chrono::seconds(2)), "did not finish in time");
+      EXPECT_EQ(outcome.status, 128 + SIGKILL);
+    } else {
+      outcome = finish(running, std::chrono::seconds(2));
+      EXPECT_EQ(outcome.status, 0);
+    }
+  }
 }
 
 }  // namespace

@@ -1,11 +1,10 @@
-// The visitor helper for dispatch over the toolkit's variants.
+// The visitor helper for dispatch over the toolkit's variants: the drawing library's.
 #pragma once
+
+#include "draw/model/overloaded.hpp"
 
 namespace ui {
 
-template <class... Fs>
-struct overloaded : Fs... {
-  using Fs::operator()...;
-};
+using draw::overloaded;
 
 }  // namespace ui

@@ -7,14 +7,8 @@
 #include <array>
 #include <cstring>
 
+#include "draw/model/overloaded.hpp"
 #include "draw/render/gpu/gpu_objects.hpp"
-
-namespace {
-template <class... F>
-struct overloaded : F... {
-  using F::operator()...;
-};
-}  // namespace
 
 namespace draw::gpu {
 

@@ -3,6 +3,7 @@
 // written), extractable through the font's ToUnicode map and, where one glyph stands for another text
 // than the one it was first shown for, a "Span" with ActualText; glyphs of fonts without outlines as
 // images at a quarter of their rasterized size; decorations as filled rectangles.
+#include <algorithm>
 #include <cmath>
 
 #include "draw/render/pdf/pdf_state.hpp"

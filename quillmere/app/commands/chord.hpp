@@ -51,7 +51,9 @@ constexpr std::optional<Chord> parse_chord(std::string_view text) {
   }
   for (std::size_t code = 1; code < kChordKeyNames.size(); ++code) {
     if (text == kChordKeyNames[code]) {
-      result.key = static_cast<ChordKey>(code);
+      // Built whole and assigned: clang 16 refuses libstdc++'s switch of the active alternative in a
+      // constant expression.
+      result.key = decltype(result.key)(static_cast<ChordKey>(code));
       return result;
     }
   }
