@@ -198,6 +198,7 @@ void control(RowContext& c, OptionControl which) {
       return;
     case OptionControl::Version:
       caption_node(ui, "version", version_label());
+      if (!updates_offered()) caption_node(ui, "updates", std::string(kUpdatesNotOffered), 0, ui.theme.muted_text);
       return;
     case OptionControl::DesktopEntry:
       switch (app_menu_state()) {
