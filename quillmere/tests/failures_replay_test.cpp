@@ -99,5 +99,15 @@ TEST_F(FailuresReplay, CheckForUpdatesSaysTheBuildOffersNone) {
   EXPECT_EQ(outcome.err.find("Cannot fetch"), std::string::npos) << outcome.err;
 }
 
+// Options tells the build's one version (a test build names none: a development build) and that it
+// offers no updates.
+TEST_F(FailuresReplay, OptionsTellsTheVersionAndThatNoUpdatesAreOffered) {
+  const Outcome outcome = replay("modifiers control\nkey ,\nmodifiers\nwait 300\ntype version\nwait 500\n"
+                                 "accessibility " + path("options.txt") + "\n");
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const std::string tree = slurp(path("options.txt"));
+  EXPECT_NE(tree.find("label = Quillmere development build \u00B7 updates not offered\n"), std::string::npos) << tree;
+}
+
 }  // namespace failures_replay_test
 }  // namespace

@@ -22,6 +22,8 @@ namespace quillmere {
 inline constexpr std::string_view kNoUpdateSite = "This build has no update site";
 // What the window says of updates in a build that has no update site or no release key to check one with.
 inline constexpr std::string_view kUpdatesNotOffered = "This build of Quillmere doesn\u2019t offer updates.";
+// The same after the version in Options.
+inline constexpr std::string_view kNotOfferedSuffix = " \u00B7 updates not offered";
 
 // A release: its date ("2026-10-01", ten bytes) and its number (at least 1).
 struct ReleaseVersion {
