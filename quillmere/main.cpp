@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
     if (!key) return fail(std::string(kReleaseKeyNotHex));
     FinishUpdateInputs inputs;
     inputs.key = *key;
-    inputs.installed = parse_release_version(kBuildVersionText);
+    inputs.installed = parse_release_version(build_version_text());
     auto finished = finish_update(command.finish_arguments, inputs);
     return finished ? 0 : fail(finished.error());
   }
@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
       handler.state ? staged_update_path(shared_update_state(), handler.state->sync.restart_requested) : std::nullopt;
   handler.state.reset();
   if (staged) {
-    if (auto launched = launch_update_installer(*staged, arguments, kBuildVersionText); !launched)
+    if (auto launched = launch_update_installer(*staged, arguments, build_version_text()); !launched)
       handler.failure = launched.error();
   }
   const int status = handler.failure ? fail(*handler.failure) : 0;

@@ -466,6 +466,7 @@ UpdateLoopInputs program_update_inputs(const AppHandler& handler) {
   UpdateLoopInputs updates;
   updates.proxy = handler.proxy;
   updates.interactive = !handler.screenshot_prefix && std::getenv("QUILLMERE_REPLAY") == nullptr;
+  updates.offered = updates_offered();
   updates.public_key = std::move(*key);
   updates.state = &shared_update_state();
   updates.offline = [] { return work_offline(); };

@@ -144,7 +144,7 @@ std::expected<void, std::string> show_content(AppState& state, OpenedContent con
   }
   state.workers.shown_source = PageSource::LaidOut;
   auto opened = canvas::open_page_view(std::move(content.page), layout);
-  if (!opened) return std::unexpected(canvas::debug_text(opened.error()));
+  if (!opened) return std::unexpected(canvas::display_text(opened.error()));
   if (content.library) make_current_library(state, std::move(content.library));
   return shown_with_theme(state, show_opened_page(state, std::move(*opened), std::move(content.section),
                                                   content.single_page));
@@ -202,15 +202,28 @@ std::expected<std::optional<OpenedContent>, std::string> open_path_content(const
   return std::optional<OpenedContent>{};
 }
 
+namespace {
+
+// The text of a path that could not be opened: its file named, then the reason.
+std::string open_failure_text(const std::string& path, const std::string& reason) {
+  const std::string name = std::filesystem::path(path).filename().string();
+  return "\u201C" + (name.empty() ? path : name) + "\u201D can\u2019t be opened.\n" + reason;
+}
+
+}  // namespace
+
 void show_opened_path(AppState& state, const std::string& path,
                       std::expected<std::optional<OpenedContent>, std::string> opened) {
+  // Said where the user looks, under "Couldn't open" with the file named: the path came from a dialog,
+  // a second start or the command line, and the window may still show something else.
   const auto report = [&](const std::string& failure) {
     std::fprintf(stderr, "Cannot open %s: %s\n", path.c_str(), failure.c_str());
+    show_message_detached(MessageKind::Warning, std::string(kCouldntOpenTitle), open_failure_text(path, failure));
   };
   const std::optional<OpenTarget> target = classify_open_path(path);
   if (!target) {
-    // Said where the user looks: the path came from a dialog, a second start or the command line.
-    report(opened ? std::string(kUnusableOpenPath) : opened.error());
+    std::fprintf(stderr, "Cannot open %s: %s\n", path.c_str(),
+                 (opened ? std::string(kUnusableOpenPath) : opened.error()).c_str());
     show_message_detached(MessageKind::Warning, std::string(kCouldntOpenTitle), std::string(kUnusableOpenPath));
     return;
   }

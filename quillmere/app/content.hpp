@@ -70,9 +70,9 @@ inline constexpr std::string_view kCouldntOpenTitle = kJobFailedTitle;  // as an
 inline constexpr std::string_view kUnusableOpenPath =
     "Choose a notebook folder, its Open Notebook file, a section file or a package.";
 
-// Shows what was opened for the path, or offers a package for unpacking in the "unpack" dialog; a
-// failure is written to standard error. A path that names none of these is also told in a warning
-// "Couldn't open", and nothing changes.
+// Shows what was opened for the path, or offers a package for unpacking in the "unpack" dialog. A
+// failure, and a path that names none of these, is told in a warning "Couldn't open" (the file and the
+// reason), and nothing changes.
 void show_opened_path(AppState& state, const std::string& path,
                       std::expected<std::optional<OpenedContent>, std::string> opened);
 // Opens what a path names and shows it.

@@ -1,5 +1,7 @@
 #include "quillmere/app/failure_text.hpp"
 
+#include "onestore/onestore.hpp"
+
 namespace quillmere {
 
 std::string failure_text(const canvas::CanvasFailure& failure) {
@@ -9,12 +11,9 @@ std::string failure_text(const canvas::CanvasFailure& failure) {
         if constexpr (std::is_same_v<E, canvas::CanvasMessage>) {
           return error.text;
         } else if constexpr (std::is_same_v<E, canvas::EditError>) {
-          static constexpr const char* kNames[] = {"Invalid range", "Text too long", "Invalid structure",
-                                                   "Unsupported content", "Identity"};
-          const auto index = static_cast<std::size_t>(error);
-          return index < std::size(kNames) ? kNames[index] : "Page model failure";
+          return onestore::message(error);
         } else {
-          return canvas::debug_text(error);
+          return canvas::display_text(error);
         }
       },
       failure);

@@ -1,4 +1,4 @@
-// The one-line texts of the failures the application writes to standard error.
+// The display texts of the canvas's failures, as the window shows them beneath its own titles.
 #pragma once
 
 #include <string>

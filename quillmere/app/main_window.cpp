@@ -30,7 +30,7 @@ namespace main_window_detail {
 
 constexpr std::chrono::milliseconds kClickInterval{400};
 
-std::string page_failure(const canvas::PageError& error) { return canvas::debug_text(error); }
+std::string page_failure(const canvas::PageError& error) { return canvas::display_text(error); }
 
 }  // namespace main_window_detail
 
@@ -128,7 +128,8 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
                                                              std::istreambuf_iterator<char>());
     if (in.bad()) return std::unexpected("Couldn't read the font file " + file.string());
     auto family = canvas::register_substitute_font(*state.fonts, std::move(bytes));
-    if (!family) return std::unexpected("The font file " + file.string() + " holds no usable family");
+    if (!family)
+      return std::unexpected(file.string() + ": " + canvas::display_text(family.error()));
     std::fprintf(stderr, "Using %s for %s\n", file.string().c_str(), family->c_str());
   }
   // 13. The font lists' families, listed once off the UI thread.

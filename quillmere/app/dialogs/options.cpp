@@ -186,7 +186,8 @@ void control(RowContext& c, OptionControl which) {
       c.requests.open_cache = text_button(ui, control_id(ui, "reveal"), "Open Folder").clicked;
       return;
     case OptionControl::Version:
-      caption_node(ui, "version", version_label());
+      // One line, so that the version is not cut to make room.
+      caption_node(ui, "version", updates_offered() ? version_label() : version_label() + std::string(kNotOfferedSuffix));
       return;
     case OptionControl::DesktopEntry:
       switch (app_menu_state()) {

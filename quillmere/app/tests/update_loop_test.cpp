@@ -16,6 +16,9 @@ using namespace quillmere;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
+// A release build's version, as the build would name it.
+constexpr std::string_view kReleaseBuild = "2026-10-01-r3";
+
 struct Wake {
   Clock::duration at;  // since the loop's first wake
   bool automatic = true;
@@ -52,7 +55,7 @@ struct Fixture {
 void run_wakes(const std::vector<Wake>& wakes, const char* name) {
   Fixture f;
   UpdateLoopMemory memory;
-  memory.build = parse_release_version(kBuildVersionText);
+  memory.build = parse_release_version(kReleaseBuild);
   const Clock::time_point start = Clock::now();
   for (std::size_t i = 0; i < wakes.size(); ++i) {
     const Wake& wake = wakes[i];
@@ -92,7 +95,7 @@ TEST(UpdateLoop, ChecksWhenItsRulesSay) {
 TEST(UpdateLoop, AWindowNobodyWorksInChecksOnlyWhenAsked) {
   Fixture f;
   UpdateLoopMemory memory;
-  memory.build = parse_release_version(kBuildVersionText);
+  memory.build = parse_release_version(kReleaseBuild);
   UpdateLoopInputs in = f.inputs();
   in.interactive = false;
   const Clock::time_point start = Clock::now();
@@ -102,6 +105,27 @@ TEST(UpdateLoop, AWindowNobodyWorksInChecksOnlyWhenAsked) {
   request_update_check(f.state);
   (void)update_loop_wake(in, memory, start + 26h);
   EXPECT_EQ(f.checks, 1);
+}
+
+// A build without an update site or release key never checks: not at start, not a day later; a request
+// is answered that updates are not offered, without a check.
+TEST(UpdateLoop, ABuildThatOffersNoUpdatesNeverChecks) {
+  Fixture f;
+  UpdateLoopMemory memory;
+  memory.build = parse_release_version(kReleaseBuild);
+  UpdateLoopInputs in = f.inputs();
+  in.offered = false;
+  const Clock::time_point start = Clock::now();
+  (void)update_loop_wake(in, memory, start);
+  (void)update_loop_wake(in, memory, start + 25h);
+  EXPECT_EQ(f.checks, 0);
+  EXPECT_EQ(take_update_report(f.state), std::nullopt);
+  request_update_check(f.state);
+  (void)update_loop_wake(in, memory, start + 26h);
+  EXPECT_EQ(f.checks, 0);
+  EXPECT_EQ(take_update_report(f.state),
+            (std::optional<UpdateStatus>{update_status::Failed{std::string(kUpdatesNotOffered)}}));
+  EXPECT_EQ(current_update_status(f.state), UpdateStatus{update_status::Idle{}});
 }
 
 TEST(UpdateLoop, WithoutABuildVersionOnlyARequestChecks) {
@@ -125,7 +149,7 @@ TEST(UpdateLoop, WithoutABuildVersionOnlyARequestChecks) {
 TEST(UpdateLoop, AFailedCheckKeepsTheStatusAndARequestedOneIsReported) {
   Fixture f;
   UpdateLoopMemory memory;
-  memory.build = parse_release_version(kBuildVersionText);
+  memory.build = parse_release_version(kReleaseBuild);
   const Clock::time_point start = Clock::now();
   const UpdateStatus available = update_status::Available{ReleaseVersion{"2026-11-02", 1}, {}};
   f.answer = available;
@@ -152,7 +176,7 @@ TEST(UpdateLoop, AFailedCheckKeepsTheStatusAndARequestedOneIsReported) {
 TEST(UpdateLoop, EveryReportedStepIsPublished) {
   Fixture f;
   UpdateLoopMemory memory;
-  memory.build = parse_release_version(kBuildVersionText);
+  memory.build = parse_release_version(kReleaseBuild);
   UpdateLoopInputs in = f.inputs();
   const ReleaseVersion next{"2026-11-02", 1};
   in.check = [&](std::span<const std::uint8_t>, const std::optional<ReleaseVersion>&, const std::optional<std::string>&,

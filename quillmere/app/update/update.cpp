@@ -5,7 +5,11 @@
 #include <charconv>
 
 #include "onestore/onestore.hpp"
+#include "quillmere/app/update/release.hpp"
 
+#ifndef QUILLMERE_VERSION
+#define QUILLMERE_VERSION ""
+#endif
 #ifndef QUILLMERE_UPDATE_SITE
 #define QUILLMERE_UPDATE_SITE ""
 #endif
@@ -144,6 +148,8 @@ std::optional<std::string> update_text(const UpdateStatus& status) {
 }
 
 std::string_view update_site() { return QUILLMERE_UPDATE_SITE; }
+bool updates_offered() { return !update_site().empty() && !built_in_release_key_text().empty(); }
+std::string_view build_version_text() { return QUILLMERE_VERSION; }
 std::string_view help_site() { return QUILLMERE_HELP_SITE; }
 
 std::expected<std::string, std::string> release_folder_address(std::string_view site, const ReleaseVersion& version) {

@@ -20,6 +20,10 @@
 namespace quillmere {
 
 inline constexpr std::string_view kNoUpdateSite = "This build has no update site";
+// What the window says of updates in a build that has no update site or no release key to check one with.
+inline constexpr std::string_view kUpdatesNotOffered = "This build of Quillmere doesn\u2019t offer updates.";
+// The same after the version in Options.
+inline constexpr std::string_view kNotOfferedSuffix = " \u00B7 updates not offered";
 
 // A release: its date ("2026-10-01", ten bytes) and its number (at least 1).
 struct ReleaseVersion {
@@ -120,6 +124,10 @@ std::optional<std::string> update_text(const UpdateStatus& status);
 
 // The base address this build was made with; empty when it has none.
 std::string_view update_site();
+// Whether this build offers updates: it was made with an update site and a release key.
+bool updates_offered();
+// The release this build is, as the build names it ("2026-10-01-r3"); empty for a development build.
+std::string_view build_version_text();
 // The address of the product's help pages this build was made with; empty when it has none (Help then
 // says it is not available).
 std::string_view help_site();

@@ -83,7 +83,7 @@ Clock::duration update_loop_wake(const UpdateLoopInputs& inputs, UpdateLoopMemor
     forced = state.forced;
     state.forced = false;
     const bool offline = inputs.offline && inputs.offline();
-    if (!state.automatic_checks || !inputs.interactive || !memory.build || offline) {
+    if (!inputs.offered || !state.automatic_checks || !inputs.interactive || !memory.build || offline) {
       due = forced;
     } else if (!memory.last_check) {
       due = true;
@@ -93,6 +93,10 @@ Clock::duration update_loop_wake(const UpdateLoopInputs& inputs, UpdateLoopMemor
   }
   if (!due) return kUpdateWakeInterval;
   const EventProxy& proxy = inputs.proxy;
+  if (!inputs.offered) {
+    publish_update_status(state, proxy, update_status::Failed{std::string(kUpdatesNotOffered)}, forced);
+    return kUpdateWakeInterval;
+  }
   const UpdateReporter reporter = [&state, &proxy](const UpdateStatus& status) {
     publish_update_status(state, proxy, status, false);
   };

@@ -22,9 +22,6 @@
 
 namespace quillmere {
 
-// The version this build calls itself by, as the update site names releases.
-inline constexpr std::string_view kBuildVersionText = "2026-10-01-r3";
-
 inline constexpr std::chrono::seconds kFirstCheckDelay{10};
 inline constexpr std::chrono::seconds kUpdateWakeInterval{3600};
 inline constexpr std::chrono::seconds kAutomaticCheckInterval{86400};
@@ -43,7 +40,10 @@ struct UpdateLoopInputs {
   std::vector<std::uint8_t> public_key;
   UpdateState* state = nullptr;
   UpdateCheck check;
-  std::string_view build_version = kBuildVersionText;
+  std::string_view build_version = build_version_text();
+  // False for a build without an update site or release key: it never checks, and a requested check
+  // answers kUpdatesNotOffered.
+  bool offered = true;
   // Whether the program works offline now (the sync panel's switch).
   std::function<bool()> offline;
   // False for a window nobody works in (snapshots, replays): it checks only when asked.

@@ -21,11 +21,9 @@ bool automatic_checks(UpdateState& state) {
 }
 
 std::string version_label() {
-#if defined(QUILLMERE_RELEASE_DATE) && defined(QUILLMERE_RELEASE_REVISION)
-  return std::string("Quillmere build ") + QUILLMERE_RELEASE_DATE + " revision " + QUILLMERE_RELEASE_REVISION;
-#else
+  if (const std::optional<ReleaseVersion> version = parse_release_version(build_version_text()))
+    return "Quillmere " + version_display(*version);
   return "Quillmere development build";
-#endif
 }
 
 }  // namespace quillmere
