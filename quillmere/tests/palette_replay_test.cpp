@@ -23,6 +23,15 @@ class PaletteReplay : public WindowProgram {
     return run({"--section", section, kFirstPage, "--cache", path("cache")},
                on_screen({{"QUILLMERE_REPLAY", script}, {"QUILLMERE_TRACE_ACTIONS", "1"}}));
   }
+  // The same on a notebook of one section made by the notebook library, opened as `quillmere FOLDER`.
+  Outcome notebook_replay(const std::string& name, const std::string& steps) {
+    const char* const names[] = {"Plans"};
+    const std::string folder = sections_notebook(path("Work"), path("listing"), names, "Plan");
+    const std::string script = make_file(name + ".txt", "resize 800 600\nwait 1500\n" + steps + "quit\n");
+    return run({folder}, on_screen({{"QUILLMERE_REPLAY", script},
+                                    {"QUILLMERE_TRACE_ACTIONS", "1"},
+                                    {"XDG_CACHE_HOME", path("cache")}}));
+  }
 };
 
 TEST_F(PaletteReplay, APageAndACommandChosenByTyping) {
@@ -47,6 +56,17 @@ TEST_F(PaletteReplay, APageAndACommandChosenByTyping) {
   // The command's effect: the setting flipped and saved.
   const std::string settings = slurp(path(".config/quillmere/settings.json"));
   EXPECT_NE(settings.find("\"light_pages\": true"), std::string::npos) << settings;
+}
+
+// Snap To Grid chosen from the palette turns the canvas's snapping off, and the settings file keeps it
+// for the next run.
+TEST_F(PaletteReplay, SnapToGridChosenFromThePaletteIsSaved) {
+  const Outcome outcome = notebook_replay("snap", kCommands + "type Snap To Grid\nwait 100\nkey Enter\nwait 300\n");
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(quillmere::traced_actions(outcome.err), (std::vector<std::string>{"Action palette command=SnapToGrid"}))
+      << outcome.err;
+  const std::string settings = slurp(path(".config/quillmere/settings.json"));
+  EXPECT_NE(settings.find("\"ignore_grid\": true"), std::string::npos) << settings;
 }
 
 // A right click on the one row left opens its menu "Search actions"; Enter takes its "Open".

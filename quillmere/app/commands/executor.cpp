@@ -386,7 +386,7 @@ Result run(AppState& state, const Command& command) {
     case Command::SnapToGrid:
       canvas.snap_to_grid = !canvas.snap_to_grid;
       request_redraw(state);
-      return {};
+      return save_settings(state);
     case Command::Toggle:
       return format(canvas::format_command::Toggle{static_cast<canvas::FormatToggle>(command.toggle_kind())});
     case Command::Highlight:
