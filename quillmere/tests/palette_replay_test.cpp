@@ -3,6 +3,8 @@
 // choice is the one "Action palette" line on standard error. Escape runs nothing.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "quillmere/app/action_trace.hpp"
 #include "quillmere/tests/window_fixture.hpp"
 
@@ -67,6 +69,24 @@ TEST_F(PaletteReplay, SnapToGridChosenFromThePaletteIsSaved) {
       << outcome.err;
   const std::string settings = slurp(path(".config/quillmere/settings.json"));
   EXPECT_NE(settings.find("\"ignore_grid\": true"), std::string::npos) << settings;
+}
+
+// Time, from the palette, types the time of day at a click on the page's free space with the clock the
+// page's own date line uses: twelve hours and AM or PM in a locale that has them (the tests' C locale).
+TEST_F(PaletteReplay, TimeTypesTheClockThePagesDateUses) {
+  const Outcome outcome = notebook_replay("time", "move 400 520\npress left\nrelease left\nwait 300\n" + kCommands +
+                                             "type Time\nwait 100\nkey Enter\nwait 300\naccessibility " +
+                                             path("time.txt") + "\n");
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const std::string tree = slurp(path("time.txt"));
+  static const std::regex twelve_hours("(^|[^0-9])(1[0-2]|[1-9]):[0-5][0-9] [AP]M");
+  static const std::regex any_clock("[0-9]{1,2}:[0-5][0-9]");
+  EXPECT_TRUE(std::regex_search(tree, any_clock)) << "no time typed\n" << tree;
+  std::size_t typed = 0;
+  for (std::sregex_iterator it(tree.begin(), tree.end(), any_clock), end; it != end; ++it) ++typed;
+  std::size_t twelve = 0;
+  for (std::sregex_iterator it(tree.begin(), tree.end(), twelve_hours), end; it != end; ++it) ++twelve;
+  EXPECT_EQ(twelve, typed) << "every time the page shows is in one clock\n" << tree;
 }
 
 // A right click on the one row left opens its menu "Search actions"; Enter takes its "Open".
