@@ -89,6 +89,27 @@ TEST_F(PaletteReplay, TimeTypesTheClockThePagesDateUses) {
   EXPECT_EQ(twelve, typed) << "every time the page shows is in one clock\n" << tree;
 }
 
+// College Ruled chosen from Page Color's gallery (opened from the palette) is stored on the page as the
+// page keeps rule colours, 0xRRGGBB: light blue lines and a red margin.
+TEST_F(PaletteReplay, CollegeRuledIsStoredInItsOwnColours) {
+  const Outcome outcome = notebook_replay("ruled", kCommands + "type Page Color\nwait 100\nkey Enter\nwait 600\n"
+                                                               "move 520 500\npress left\nrelease left\nwait 1500\n");
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  auto listed = notebook::list_notebook_folder(path("Work"), path("reading"));
+  ASSERT_TRUE(listed.has_value());
+  auto section = notebook::open_notebook_section(*listed, "Plans.one", std::nullopt, nullptr);
+  ASSERT_TRUE(section.has_value()) << notebook::to_string(section.error());
+  auto pages = notebook::list_section_pages(*section);
+  ASSERT_TRUE(pages.has_value() && !pages->empty());
+  auto page = notebook::load_page(*section, pages->front().page);
+  ASSERT_TRUE(page.has_value());
+  ASSERT_TRUE(page->rule_lines.has_value()) << outcome.err;
+  EXPECT_EQ(page->rule_lines->color, 0xCAEBFDu);
+  const auto* margin = std::get_if<onestore::vertical_rule::Margin>(&page->rule_lines->vertical);
+  ASSERT_NE(margin, nullptr);
+  EXPECT_EQ(margin->color, 0xFF5050u);
+}
+
 // A right click on the one row left opens its menu "Search actions"; Enter takes its "Open".
 TEST_F(PaletteReplay, TheActionsMenuOpensAPage) {
   const Outcome outcome = replay("actions", kGoTo +
