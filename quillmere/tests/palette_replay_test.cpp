@@ -110,6 +110,20 @@ TEST_F(PaletteReplay, CollegeRuledIsStoredInItsOwnColours) {
   EXPECT_EQ(margin->color, 0xFF5050u);
 }
 
+// A settings file naming the default font in its list form, face, colour and size, is read as such: new
+// text at a click on the page's free space takes that face and size, and the file is not set aside.
+TEST_F(PaletteReplay, TheDefaultFontsListFormIsFaceColourAndSize) {
+  fs::create_directories(path(".config/quillmere"));
+  make_file(".config/quillmere/settings.json", "{\"default_font\": [\"Tinos\", null, 14]}\n");
+  const Outcome outcome = notebook_replay("font", "move 400 520\npress left\nrelease left\nwait 300\naccessibility " +
+                                                      path("font.txt") + "\n");
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_FALSE(fs::exists(path(".config/quillmere/settings.json.bad"))) << outcome.err;
+  const std::string tree = slurp(path("font.txt"));
+  EXPECT_NE(tree.find("combo box Font = Tinos\n"), std::string::npos) << tree;
+  EXPECT_NE(tree.find("combo box Font Size = 14\n"), std::string::npos) << tree;
+}
+
 // A right click on the one row left opens its menu "Search actions"; Enter takes its "Open".
 TEST_F(PaletteReplay, TheActionsMenuOpensAPage) {
   const Outcome outcome = replay("actions", kGoTo +
