@@ -141,9 +141,10 @@ struct Fields<canvas::DefaultFont> {
   static constexpr std::string_view name = "DefaultFont";
   template <class K, class V>
   static void visit(K& r, V& v) {
+    // In this order in the list form: face, colour, size.
     v.defaulted("face", r.face, Text{});
-    v.defaulted("size", r.size, quillmere::settings_detail::FontSize{});
     v.defaulted("color", r.color, Optional<U32>{});
+    v.defaulted("size", r.size, quillmere::settings_detail::FontSize{});
   }
 };
 

@@ -3,6 +3,8 @@
 // choice is the one "Action palette" line on standard error. Escape runs nothing.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "quillmere/app/action_trace.hpp"
 #include "quillmere/tests/window_fixture.hpp"
 
@@ -22,6 +24,15 @@ class PaletteReplay : public WindowProgram {
     const std::string script = make_file(name + ".txt", "resize 800 600\nwait 200\n" + steps + "quit\n");
     return run({"--section", section, kFirstPage, "--cache", path("cache")},
                on_screen({{"QUILLMERE_REPLAY", script}, {"QUILLMERE_TRACE_ACTIONS", "1"}}));
+  }
+  // The same on a notebook of one section made by the notebook library, opened as `quillmere FOLDER`.
+  Outcome notebook_replay(const std::string& name, const std::string& steps) {
+    const char* const names[] = {"Plans"};
+    const std::string folder = sections_notebook(path("Work"), path("listing"), names, "Plan");
+    const std::string script = make_file(name + ".txt", "resize 800 600\nwait 1500\n" + steps + "quit\n");
+    return run({folder}, on_screen({{"QUILLMERE_REPLAY", script},
+                                    {"QUILLMERE_TRACE_ACTIONS", "1"},
+                                    {"XDG_CACHE_HOME", path("cache")}}));
   }
 };
 
@@ -47,6 +58,70 @@ TEST_F(PaletteReplay, APageAndACommandChosenByTyping) {
   // The command's effect: the setting flipped and saved.
   const std::string settings = slurp(path(".config/quillmere/settings.json"));
   EXPECT_NE(settings.find("\"light_pages\": true"), std::string::npos) << settings;
+}
+
+// Snap To Grid chosen from the palette turns the canvas's snapping off, and the settings file keeps it
+// for the next run.
+TEST_F(PaletteReplay, SnapToGridChosenFromThePaletteIsSaved) {
+  const Outcome outcome = notebook_replay("snap", kCommands + "type Snap To Grid\nwait 100\nkey Enter\nwait 300\n");
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(quillmere::traced_actions(outcome.err), (std::vector<std::string>{"Action palette command=SnapToGrid"}))
+      << outcome.err;
+  const std::string settings = slurp(path(".config/quillmere/settings.json"));
+  EXPECT_NE(settings.find("\"ignore_grid\": true"), std::string::npos) << settings;
+}
+
+// Time, from the palette, types the time of day at a click on the page's free space with the clock the
+// page's own date line uses: twelve hours and AM or PM in a locale that has them (the tests' C locale).
+TEST_F(PaletteReplay, TimeTypesTheClockThePagesDateUses) {
+  const Outcome outcome = notebook_replay("time", "move 400 520\npress left\nrelease left\nwait 300\n" + kCommands +
+                                             "type Time\nwait 100\nkey Enter\nwait 300\naccessibility " +
+                                             path("time.txt") + "\n");
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const std::string tree = slurp(path("time.txt"));
+  static const std::regex twelve_hours("(^|[^0-9])(1[0-2]|[1-9]):[0-5][0-9] [AP]M");
+  static const std::regex any_clock("[0-9]{1,2}:[0-5][0-9]");
+  EXPECT_TRUE(std::regex_search(tree, any_clock)) << "no time typed\n" << tree;
+  std::size_t typed = 0;
+  for (std::sregex_iterator it(tree.begin(), tree.end(), any_clock), end; it != end; ++it) ++typed;
+  std::size_t twelve = 0;
+  for (std::sregex_iterator it(tree.begin(), tree.end(), twelve_hours), end; it != end; ++it) ++twelve;
+  EXPECT_EQ(twelve, typed) << "every time the page shows is in one clock\n" << tree;
+}
+
+// College Ruled chosen from Page Color's gallery (opened from the palette) is stored on the page as the
+// page keeps rule colours, 0xRRGGBB: light blue lines and a red margin.
+TEST_F(PaletteReplay, CollegeRuledIsStoredInItsOwnColours) {
+  const Outcome outcome = notebook_replay("ruled", kCommands + "type Page Color\nwait 100\nkey Enter\nwait 600\n"
+                                                               "move 520 500\npress left\nrelease left\nwait 1500\n");
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  auto listed = notebook::list_notebook_folder(path("Work"), path("reading"));
+  ASSERT_TRUE(listed.has_value());
+  auto section = notebook::open_notebook_section(*listed, "Plans.one", std::nullopt, nullptr);
+  ASSERT_TRUE(section.has_value()) << notebook::to_string(section.error());
+  auto pages = notebook::list_section_pages(*section);
+  ASSERT_TRUE(pages.has_value() && !pages->empty());
+  auto page = notebook::load_page(*section, pages->front().page);
+  ASSERT_TRUE(page.has_value());
+  ASSERT_TRUE(page->rule_lines.has_value()) << outcome.err;
+  EXPECT_EQ(page->rule_lines->color, 0xCAEBFDu);
+  const auto* margin = std::get_if<onestore::vertical_rule::Margin>(&page->rule_lines->vertical);
+  ASSERT_NE(margin, nullptr);
+  EXPECT_EQ(margin->color, 0xFF5050u);
+}
+
+// A settings file naming the default font in its list form, face, colour and size, is read as such: new
+// text at a click on the page's free space takes that face and size, and the file is not set aside.
+TEST_F(PaletteReplay, TheDefaultFontsListFormIsFaceColourAndSize) {
+  fs::create_directories(path(".config/quillmere"));
+  make_file(".config/quillmere/settings.json", "{\"default_font\": [\"Tinos\", null, 14]}\n");
+  const Outcome outcome = notebook_replay("font", "move 400 520\npress left\nrelease left\nwait 300\naccessibility " +
+                                                      path("font.txt") + "\n");
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_FALSE(fs::exists(path(".config/quillmere/settings.json.bad"))) << outcome.err;
+  const std::string tree = slurp(path("font.txt"));
+  EXPECT_NE(tree.find("combo box Font = Tinos\n"), std::string::npos) << tree;
+  EXPECT_NE(tree.find("combo box Font Size = 14\n"), std::string::npos) << tree;
 }
 
 // A right click on the one row left opens its menu "Search actions"; Enter takes its "Open".

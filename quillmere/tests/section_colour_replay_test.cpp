@@ -80,5 +80,36 @@ TEST_F(SectionColour, AColourChosenFromATabsMenuIsWrittenIntoItsFile) {
   EXPECT_EQ(read_back(folder), std::optional(expected)) << "the other sections keep theirs";
 }
 
+// A password set from the menu of a tab that is not shown, the first change of the program's run: the
+// section is locked in its file, and no failure was put to the user (the dialogs' stand-in logs every
+// message it is asked to show).
+TEST_F(SectionColour, APasswordSetFromATabsMenuLocksItsFileAtTheFirstTry) {
+  const std::string folder = notebook_folder();
+  const std::string script = make_file("password.txt",
+                                       kSecondTabMenu + kFirstMenuRow +
+                                       // Password Protect This Section…, the seventh row ("Move" passed
+                                       // over); then Set Password… and the password twice.
+                                       "key Down\nkey Down\nkey Down\nkey Down\nkey Down\nkey Enter\n"
+                                       "wait 600\nmove 442 168\npress left\nrelease left\nwait 300\n"
+                                       "type lantern7\nkey Tab\nwait 100\ntype lantern7\nkey Enter\n"
+                                       "wait 4000\nquit\n");
+  const Running program = start({folder}, on_screen({{"QUILLMERE_REPLAY", script},
+                                                     {"XDG_CACHE_HOME", path("cache")},
+                                                     {"XDG_CONFIG_HOME", path("config")},
+                                                     kDialogStandIn,
+                                                     {"QUILLMERE_STANDIN_LOG", path("standin.log")}}));
+  const Outcome outcome = finish(program, std::chrono::seconds(120));
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_FALSE(fs::exists(path("standin.log"))) << "a message was shown: " << slurp(path("standin.log")) << "\n"
+                                                << outcome.err;
+  auto listed = notebook::list_notebook_folder(folder, path("reading"));
+  ASSERT_TRUE(listed.has_value());
+  std::map<std::string, bool> locked;
+  for (const auto& section : listed->tree.sections)
+    locked[section.path] = std::holds_alternative<notebook::section_state::Locked>(section.state);
+  EXPECT_EQ(locked, (std::map<std::string, bool>{{"Ideas.one", true}, {"Plans.one", false}, {"Trips.one", false}}))
+      << outcome.err;
+}
+
 }  // namespace section_colour_replay_test
 }  // namespace

@@ -47,6 +47,7 @@
 #include "quillmere/app/recycle/recycle.hpp"
 #include "quillmere/app/templates/template_art.hpp"
 #include "quillmere/app/themes/themes.hpp"
+#include "quillmere/app/undo/filetime.hpp"
 #include "quillmere/app/undo/undo_steps.hpp"
 #include "quillmere/app/unread/unread_marks.hpp"
 #include "quillmere/desktop/desktop_services.hpp"
@@ -94,14 +95,11 @@ static_assert(static_cast<canvas::ListChoiceKind>(command_item::ListStyleKind::N
 static_assert(static_cast<canvas::ListChoiceKind>(command_item::ListStyleKind::None) == canvas::ListChoiceKind::None);
 static_assert(static_cast<canvas::FormatToggle>(ToggleKind::Superscript) == canvas::FormatToggle::Superscript);
 
-// The local date ("%x") or time ("%H:%M") of now.
-std::string local_time_text(const char* format) {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  if (localtime_r(&now, &local) == nullptr) return {};
-  char text[64];
-  const std::size_t length = std::strftime(text, sizeof text, format, &local);
-  return std::string(text, length);
+// The local date ("%x") and time of day of now, the time in the clock a page's date line shows.
+std::pair<std::string, std::string> now_texts() {
+  const std::uint64_t now = filetime_now();
+  const std::optional<std::tm> local = filetime_local_time(now);
+  return {local ? local_time_text(*local, "%x") : std::string(), filetime_date_texts(now).second};
 }
 
 // The style of the theme in force for the shown page.
@@ -362,10 +360,11 @@ Result run(AppState& state, const Command& command) {
     case Command::Date:
     case Command::Time:
     case Command::DateTime: {
+      const auto [date, time] = now_texts();
       std::string text;
-      if (command.kind() != Command::Time) text += local_time_text("%x");
+      if (command.kind() != Command::Time) text += date;
       if (command.kind() == Command::DateTime) text += ' ';
-      if (command.kind() != Command::Date) text += local_time_text("%H:%M");
+      if (command.kind() != Command::Date) text += time;
       return record(canvas::type_text(canvas, text + ' '));
     }
     case Command::SelectType:
@@ -386,7 +385,7 @@ Result run(AppState& state, const Command& command) {
     case Command::SnapToGrid:
       canvas.snap_to_grid = !canvas.snap_to_grid;
       request_redraw(state);
-      return {};
+      return save_settings(state);
     case Command::Toggle:
       return format(canvas::format_command::Toggle{static_cast<canvas::FormatToggle>(command.toggle_kind())});
     case Command::Highlight:

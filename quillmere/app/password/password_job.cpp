@@ -45,7 +45,9 @@ PasswordReport carry_out_password_job(PasswordJob& job) {
     std::optional<std::string_view> password;
     if (job.request.password) password = job.request.password->view();
     const PasswordRewrite& rewrite = job.rewrite ? job.rewrite : notebook_password_rewrite();
-    auto written = rewrite(*notebook, job.request.section, password, job.request.current);
+    // A cache another holder still has for a moment (the background engine's step, a section being
+    // closed) is waited for as every writer of a section waits.
+    auto written = notebook::retry_opening([&] { return rewrite(*notebook, job.request.section, password, job.request.current); });
     if (!written) return std::unexpected(notebook::to_string(written.error()));
     return {};
   };

@@ -254,6 +254,11 @@ void set_section_password(AppState& app, const PasswordRequest& request, Passwor
   withdraw_jobs(app, request.notebook, request.section, job.handles);
   if (const std::shared_ptr<OpenSectionTable> table = notebook_table(app, request.notebook))
     let_go_entries(app, close_section_handles(*table, request.section), job.handles);
+  // A section in the clear prepared ahead of a switch to it (its tab pointed at) is kept open by its
+  // notebook, its cache held: the job stops it with the others.
+  if (const LibraryHandle open = find_open_library(app, request.notebook))
+    if (std::optional<notebook::Section> kept = take_kept_section(*open, request.section))
+      job.handles.push_back(std::make_shared<notebook::Section>(std::move(*kept)));
   if (shown) show_notice(app, request.notebook, request.section);
 
   job.request.notebook = request.notebook;

@@ -26,7 +26,7 @@ namespace quillmere {
 
 namespace page_colour_detail {
 
-// #RRGGBB written as COLORREF.
+// #RRGGBB written as COLORREF, and back: red and blue trade places.
 constexpr std::uint32_t rgb(std::uint32_t hex) {
   return ((hex >> 16) & 0xFF) | (hex & 0xFF00) | ((hex & 0xFF) << 16);
 }
@@ -42,8 +42,9 @@ constexpr std::array<PageColour, 16> kPageColours = [] {
 constexpr std::array<std::string_view, 7> kDesigns{"Ivy",    "Purple Clouds", "Notebook", "Blue Clouds",
                                                    "Tulips", "Bamboo",        "Sparks"};
 
-constexpr std::uint32_t kLineColour = rgb(0xCAEBFD);
-constexpr std::uint32_t kMarginColour = rgb(0xFF5050);
+// As the page keeps rule colours: 0xRRGGBB.
+constexpr std::uint32_t kLineColour = 0xCAEBFD;
+constexpr std::uint32_t kMarginColour = 0xFF5050;
 
 onestore::RuleLines ruled(float spacing) {
   return onestore::RuleLines{spacing, kLineColour, onestore::vertical_rule::Margin{kMarginColour}};
@@ -282,9 +283,10 @@ void rules_cell(ui::UiContext& ctx, ui::Id cell, const background_item::Rules& i
   name_node(ctx, cell, kPresets[*item.preset].name);
 }
 
+// A rule colour as the page keeps it (0xRRGGBB) against the background, as the page draws it.
 ui::Rgba adjusted(std::uint32_t colour, ui::Rgba background) {
   const draw::LinearRgba reference{background.r, background.g, background.b, background.a};
-  const draw::LinearRgba c = canvas::rule_line_color(colour, reference);
+  const draw::LinearRgba c = canvas::rule_line_color(rgb(colour), reference);
   return ui::Rgba{c.r, c.g, c.b, c.a};
 }
 

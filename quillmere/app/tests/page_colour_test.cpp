@@ -70,16 +70,16 @@ TEST(PageColours, RuleLinePresetsAsThePageKeepsThem) {
     EXPECT_EQ(preset.name, cases[i].name);
     EXPECT_EQ(rule_line_presets()[i], cases[i].name);
     EXPECT_EQ(preset.lines.spacing, cases[i].spacing) << cases[i].name;
-    EXPECT_EQ(colour_hex_text(preset.lines.color), "#CAEBFD") << cases[i].name;
+    EXPECT_EQ(preset.lines.color, 0xCAEBFDu) << cases[i].name << ": as the page keeps it, 0xRRGGBB";
     if (cases[i].grid) {
       const auto* grid = std::get_if<onestore::vertical_rule::Grid>(&preset.lines.vertical);
       ASSERT_NE(grid, nullptr) << cases[i].name;
       EXPECT_EQ(grid->spacing, cases[i].spacing);
-      EXPECT_EQ(colour_hex_text(grid->color), "#CAEBFD");
+      EXPECT_EQ(grid->color, 0xCAEBFDu);
     } else {
       const auto* margin = std::get_if<onestore::vertical_rule::Margin>(&preset.lines.vertical);
       ASSERT_NE(margin, nullptr) << cases[i].name;
-      EXPECT_EQ(colour_hex_text(margin->color), "#FF5050");
+      EXPECT_EQ(margin->color, 0xFF5050u);
     }
     EXPECT_EQ(rule_lines_preset(static_cast<std::uint8_t>(i)), preset.lines) << "the executor's preset";
   }
@@ -87,10 +87,10 @@ TEST(PageColours, RuleLinePresetsAsThePageKeepsThem) {
 
 TEST(PageColours, TheCurrentCellsOfAPage) {
   const auto ruled = [](float spacing) {
-    return onestore::RuleLines{spacing, rgb(0xCAEBFD), onestore::vertical_rule::Margin{rgb(0xFF5050)}};
+    return onestore::RuleLines{spacing, 0xCAEBFD, onestore::vertical_rule::Margin{0xFF5050}};
   };
   const auto grid = [](float spacing) {
-    return onestore::RuleLines{spacing, rgb(0xCAEBFD), onestore::vertical_rule::Grid{spacing, rgb(0xCAEBFD)}};
+    return onestore::RuleLines{spacing, 0xCAEBFD, onestore::vertical_rule::Grid{spacing, 0xCAEBFD}};
   };
   struct Case {
     const char* name;

@@ -69,8 +69,8 @@ constexpr const char* kDefaultsText = R"({
   "ignore_grid": false,
   "default_font": {
     "face": "Calibri",
-    "size": 11.0,
-    "color": null
+    "color": null,
+    "size": 11.0
   },
   "page_tabs_left": false,
   "navigation_bar_right": false,
@@ -134,8 +134,8 @@ constexpr const char* kEveryKeyText = R"json({
   "ignore_grid": true,
   "default_font": {
     "face": "Tinos",
-    "size": 10.5,
-    "color": 0
+    "color": 0,
+    "size": 10.5
   },
   "page_tabs_left": true,
   "navigation_bar_right": true,
@@ -289,7 +289,7 @@ TEST(Settings, TheFontSizeIsClampedNotRefused) {
     EXPECT_EQ(settings->default_font.size, c.size);
     auto text = settings_text(*settings);
     ASSERT_TRUE(text) << text.error();
-    EXPECT_NE(text->find(std::string("\"size\": ") + c.written + ",\n"), std::string::npos) << *text;
+    EXPECT_NE(text->find(std::string("\"size\": ") + c.written + "\n"), std::string::npos) << *text;
   }
   // Sizes that no file gives but memory might hold.
   const std::vector<std::pair<float, const char*>> held = {
@@ -303,7 +303,7 @@ TEST(Settings, TheFontSizeIsClampedNotRefused) {
     settings.default_font.size = size;
     auto text = settings_text(settings);
     ASSERT_TRUE(text) << text.error();
-    EXPECT_NE(text->find(std::string("\"size\": ") + written + ",\n"), std::string::npos) << *text;
+    EXPECT_NE(text->find(std::string("\"size\": ") + written + "\n"), std::string::npos) << *text;
     auto back = parse_settings(*text);
     ASSERT_TRUE(back) << back.error();
     EXPECT_EQ(*parse_settings(*settings_text(*back)), *back) << "stable after one save";
