@@ -51,10 +51,9 @@ void record_outcome(AppState& state, const canvas::CanvasOutcome& outcome) {
   if (const canvas::CanvasFailure* failure = outcome.failure()) {
     // A refused edit is said in the window, where the keystroke vanished: once for each kind of refusal,
     // so that a key held down does not stack a dialog per repeat.
-    static std::set<std::string> told;
     std::string text = failure_text(*failure);
     std::fprintf(stderr, "%s\n", text.c_str());
-    if (told.insert(text).second) show_message_detached(MessageKind::Warning, "Change not saved", std::move(text));
+    if (state.told_refusals.insert(text).second) show_message_detached(MessageKind::Warning, "Change not saved", std::move(text));
     return;
   }
   state.page_changed = state.page_changed || outcome.changed();

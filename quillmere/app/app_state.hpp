@@ -221,6 +221,8 @@ struct AppState {
   // The installed and registered font families the font lists offer after their own, sorted; empty until
   // the listing job's list arrives (jobs/font_families.hpp).
   std::vector<std::string> font_families;
+  // The display texts of the refused edits already said in the window this run: each is said once.
+  std::set<std::string> told_refusals;
   std::optional<canvas::PageCanvas> canvas;  // made last, from the opened page and the fonts
   // The clipboard the window pastes from: none in snapshot mode or under a replay script, so that a test
   // never reads or changes the user's clipboard.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,10 @@ TEST(InstalledFontFamilies, EveryFamilyOfThePinnedSet) {
   const Names installed = installed_font_families();
   for (const char* family : {"DejaVu Serif", "DejaVu Serif Condensed", "DejaVu Sans Mono", "Noto Sans"})
     EXPECT_NE(std::find(installed.begin(), installed.end(), family), installed.end()) << family;
-  EXPECT_EQ(std::find(installed.begin(), installed.end(), "Carlito"), installed.end());
+  // The pinned set has none of the built-in faces' families; a desktop's own configuration may.
+  if (::getenv("QUILLMERE_TEST_SYSTEM_FONTS") == nullptr) {
+    EXPECT_EQ(std::find(installed.begin(), installed.end(), "Carlito"), installed.end());
+  }
 }
 
 // The job posts the installed and the registered families, listed as the lists show them.
