@@ -248,12 +248,12 @@ EditResult<StoredPosition> stored_position(const ParagraphLayout& paragraph, ui:
 
 EditResult<PageParagraph> paragraph_like(const Definitions& definitions, const PageParagraph& source) {
   Format run;
+  // A reference that names no style (a page from elsewhere) only leaves the text without the style's format.
   if (source.style) {
     const auto found = definitions.find(*source.style);
-    if (found == definitions.end() || !std::holds_alternative<onestore::kind::Style>(found->second.kind)) {
-      return std::unexpected(EditError::InvalidStructure);
+    if (found != definitions.end() && std::holds_alternative<onestore::kind::Style>(found->second.kind)) {
+      run = found->second.format;
     }
-    run = found->second.format;
   }
   if (!run.language) {
     if (const onestore::TextObject* text = text_object(source); text && !text->text.spans.empty()) {

@@ -586,10 +586,19 @@ TEST(ParagraphLike, TakesTheStyleLevelAndLanguage) {
   expected.language = 1037;
   EXPECT_EQ(text.spans.front().format, expected);
 
-  source.style = list;  // not a paragraph style
-  EXPECT_EQ(paragraph_like(definitions, source), std::unexpected(EditError::InvalidStructure));
-  source.style = ids.next();  // no definition at all
-  EXPECT_EQ(paragraph_like(definitions, source), std::unexpected(EditError::InvalidStructure));
+  // A reference that names no style keeps the paragraph's format and leaves the text without a style's.
+  onestore::Format unstyled;
+  unstyled.language = 1037;
+  for (const ExGuid& reference : {list, ids.next()}) {  // not a paragraph style; no definition at all
+    source.style = reference;
+    auto fallback = paragraph_like(definitions, source);
+    ASSERT_TRUE(fallback.has_value());
+    EXPECT_EQ(fallback->style, reference);
+    EXPECT_EQ(fallback->level, 3u);
+    EXPECT_EQ(fallback->format, source.format);
+    EXPECT_EQ(leaf_text(*fallback).text, "");
+    EXPECT_EQ(leaf_text(*fallback).spans.front().format, unstyled);
+  }
 }
 
 TEST(PrintableText, NoControlCharacters) {

@@ -281,16 +281,22 @@ TEST(ExtendOutlineToPoint, LeavesOtherPressesToTheHitTest) {
 
 TEST(ExtendOutlineToPoint, AFailureRestoresTheEditorAsBeforeThePress) {
   Ids ids;
-  // The last paragraph names a style the page does not define: no paragraph can be made like it.
+  // The last paragraph's style has a font size no line can be laid out at: its own text carries a size,
+  // the new empty lines would take the style's.
+  const ExGuid style = ids.next();
+  onestore::Format broken;
+  broken.font_size = 0.0f;
   std::vector<PageParagraph> paragraphs = text_paragraphs(ids, {"first", "styled"});
-  paragraphs.back().style = ids.next();
-  PageEditor editor = opened(page_of({body_outline(ids, std::move(paragraphs))}));
+  paragraphs.back().style = style;
+  onestore::Page page = page_of({body_outline(ids, std::move(paragraphs))});
+  page.definitions[style] = onestore::Definition{onestore::kind::Style{"broken", std::nullopt}, broken};
+  PageEditor editor = opened(std::move(page));
   ASSERT_EQ(editor.outlines.size(), 1u);
   ASSERT_TRUE(set_selection(editor, caret_place(0, 2)));
   editor.goal_x = 5.0f;
   const EditableOutline& outline = editor.outlines[0];
   EXPECT_EQ(extend_outline_to_point(editor, editor_context(), outline.identity, 10.0f, outline.layout.height + 10.0f),
-            std::unexpected(edit(EditError::InvalidStructure)));
+            std::unexpected(EditorError{editor_error::Layout{LayoutError::InvalidFontSize}}));
   EXPECT_TRUE(std::holds_alternative<active_outline_kind::Listed>(editor.active));
   EXPECT_EQ(editor.goal_x, 5.0f);
   EXPECT_EQ(ends_of(active_outline(editor).selection), ends_of(caret_place(0, 2)));

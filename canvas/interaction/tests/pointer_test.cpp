@@ -14,6 +14,7 @@
 
 #include "canvas/editor/caret.hpp"
 #include "canvas/interaction/hit_test.hpp"
+#include "canvas/interaction/keys.hpp"
 #include "canvas/editor/edits.hpp"
 #include "canvas/editor/geometry.hpp"
 #include "canvas/editor/ink/ink.hpp"
@@ -115,6 +116,52 @@ TEST(PointerPress, JustBelowAnOutlineTheCaretGoesIntoNewEmptyLines) {
   EXPECT_GT(caret.focus_element, last_element);  // in one of the new lines
   // Nothing reaches the stored page until the new lines get text.
   EXPECT_TRUE(taken_ops(canvas->editor).empty());
+}
+
+// A page from elsewhere whose paragraphs name a style the page does not define: the new lines keep the
+// paragraph's format instead of failing.
+TEST(PointerPress, NewLinesFollowAParagraphWhoseStyleIsNotOnThePage) {
+  Ids ids;
+  const ExGuid missing = ids.next();
+  auto styled = [&](const char* text) {
+    PageParagraph paragraph = text_paragraph(ids, text);
+    paragraph.style = missing;
+    return paragraph;
+  };
+  std::vector<PageParagraph> paragraphs;
+  paragraphs.push_back(styled("Before"));
+  paragraphs.push_back(table_paragraph(ids, {{one(styled("a"))}, {one(styled(""))}}));
+  paragraphs.push_back(styled("After"));
+  const onestore::Outline body = body_outline(ids, std::move(paragraphs), 36.0f, 120.0f, 400.0f);
+  const onestore::Page page = page_of({body});
+  {
+    // A press below the outline.
+    auto canvas = canvas_of(page, {1000, 1000});
+    ASSERT_TRUE(canvas);
+    Pointer pointer{*canvas};
+    const EditableOutline& before = outline_named(*canvas, body.id);
+    const std::size_t count = before.document.paragraphs.size();
+    expect_succeeded(pointer.click({before.x.value_or(0) + 10, before.y.value_or(0) + before.layout.height + 20}));
+    const EditableOutline& extended = active_outline(canvas->editor);
+    EXPECT_GT(extended.document.paragraphs.size(), count);
+    EXPECT_EQ(extended.document.paragraphs.back().format, before.document.paragraphs.back().format);
+    EXPECT_GT(extended.selection.focus_element, 3u);
+  }
+  {
+    // Enter at the start of the table's empty last row leaves the table.
+    auto canvas = canvas_of(page, {1000, 1000});
+    ASSERT_TRUE(canvas);
+    Pointer pointer{*canvas};
+    expect_succeeded(pointer.click(at_offset(*canvas, body.id, 2, 0)));
+    ASSERT_EQ(selection_of(*canvas), (OutlineSelection{2, 0, 2, 0, 0, 0}));
+    expect_succeeded(key_pressed(*canvas, draw::NamedKey::Enter, std::nullopt));
+    const OutlineDocument& document = active_outline(canvas->editor).document;
+    ASSERT_EQ(document.paragraphs.size(), 5u);
+    EXPECT_EQ(std::get<onestore::Table>(document.paragraphs[1].content).rows.size(), 1u);
+    EXPECT_EQ(leaf_text(document.paragraphs[2]).text, "");
+    EXPECT_EQ(leaf_text(document.paragraphs[3]).text, "");
+    EXPECT_EQ(selection_of(*canvas), (OutlineSelection{3, 0, 3, 0, 0, 0}));
+  }
 }
 
 TEST(PointerPress, APressOnAnAddressFollowsItAndADoublePressSelects) {
