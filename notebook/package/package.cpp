@@ -56,6 +56,18 @@ bool proper_component(std::string_view part) {
          part.find(':') == std::string_view::npos;
 }
 
+// A file whose declared size is past the limit is refused before anything is decompressed.
+NotebookResult<void> refuse_oversized(std::span<const std::uint64_t> sizes) {
+  for (const std::uint64_t size : sizes) {
+    if (size > kPackageFileLimit) {
+      return notebook_fail(IoErrorKind::FileTooLarge, "A file of the package declares more than " +
+                                                          std::to_string(kPackageFileLimit >> 20) +
+                                                          " MiB, the most a file of an imported notebook may hold");
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 // ---- Names ----
@@ -130,11 +142,14 @@ NotebookResult<PackageReader> open_package(std::span<const std::uint8_t> image, 
   state->directory = std::move(*directory);
   const auto& listed = state->directory.files;
 
-  // Archive order: by folder, directory order within each.
+  // Archive order: by folder, and within each by where the file starts, so that reading in this order
+  // decompresses every folder once whatever order its directory lists the files in; files that start
+  // together keep their directory order.
   state->entry.resize(listed.size());
   for (std::size_t i = 0; i < listed.size(); ++i) state->entry[i] = i;
-  std::stable_sort(state->entry.begin(), state->entry.end(),
-                   [&](std::size_t a, std::size_t b) { return listed[a].folder < listed[b].folder; });
+  std::stable_sort(state->entry.begin(), state->entry.end(), [&](std::size_t a, std::size_t b) {
+    return std::pair(listed[a].folder, listed[a].offset) < std::pair(listed[b].folder, listed[b].offset);
+  });
   std::uint64_t declared = 0;
   for (const std::size_t i : state->entry) declared += listed[i].size;
   if (declared > limit) return notebook_fail(IoErrorKind::FileTooLarge);
@@ -204,8 +219,9 @@ NotebookResult<std::vector<std::uint8_t>> PackageReader::read(std::size_t index,
     checked = true;
     return first.check(std::span<const std::uint8_t>(data).first(std::min(first.bytes, data.size())));
   };
-  // Grown as the bytes come, so a file whose first bytes are refused never takes its declared size.
-  data.reserve(std::min<std::size_t>(size, std::max<std::size_t>(first.bytes, 1) * 64));
+  // With a check, grown as the bytes come, so a file whose first bytes are refused never takes its
+  // declared size; without one, taken at once, so a file costs its size and not the growth's copies.
+  data.reserve(first.check ? std::min<std::size_t>(size, std::max<std::size_t>(first.bytes, 1) * 64) : size);
   auto streamed = stream(index, [&](std::span<const std::uint8_t> piece) -> NotebookResult<void> {
     data.insert(data.end(), piece.begin(), piece.end());
     if (!checked && data.size() >= first.bytes) return check();
@@ -221,6 +237,11 @@ NotebookResult<std::vector<std::uint8_t>> PackageReader::read(std::size_t index,
 NotebookResult<std::vector<PackageEntry>> read_package(std::span<const std::uint8_t> image, std::uint64_t limit) {
   auto reader = open_package(image, limit);
   if (!reader) return std::unexpected(std::move(reader.error()));
+  // Every file is held whole here: one past the file limit is refused from its entry, before a byte of
+  // any is decompressed.
+  std::vector<std::uint64_t> sizes;
+  for (const PackageFile& file : reader->files()) sizes.push_back(file.size);
+  if (auto sized = refuse_oversized(sizes); !sized) return std::unexpected(std::move(sized.error()));
   std::vector<PackageEntry> entries;
   entries.reserve(reader->files().size());
   for (std::size_t i = 0; i < reader->files().size(); ++i) {
@@ -526,18 +547,6 @@ NotebookResult<void> refuse_existing(const std::string& destination) {
     return system_failure("Couldn't create the notebook folder");
   }
   if (errno != ENOENT) return system_failure("Couldn't create the notebook folder");
-  return {};
-}
-
-// A file whose declared size is past the limit is refused before anything is decompressed.
-NotebookResult<void> refuse_oversized(const std::vector<std::uint64_t>& sizes) {
-  for (const std::uint64_t size : sizes) {
-    if (size > kPackageFileLimit) {
-      return notebook_fail(IoErrorKind::FileTooLarge, "A file of the package declares more than " +
-                                                          std::to_string(kPackageFileLimit >> 20) +
-                                                          " MiB, the most a file of an imported notebook may hold");
-    }
-  }
   return {};
 }
 

@@ -19,7 +19,9 @@
 //   structure and leaves its contents on disk. Only a table of contents is read back whole, to be
 //   edited.
 // - A package that names more unpacked bytes than `limit` is refused before anything is decompressed,
-//   and so, by unpacking, is one that names a file of more than kPackageFileLimit.
+//   and so, by unpacking and by read_package, is one that names a file of more than kPackageFileLimit.
+// - A folder's files are read in the order they lie in its data, whatever order the directory lists
+//   them in: each folder is decompressed once, one piece at a time.
 #pragma once
 
 #include <cstdint>
@@ -86,7 +88,8 @@ class PackageReader {
   PackageReader& operator=(PackageReader&&) noexcept;
 
   // In archive order: folder by folder in the order of the folder entries, each folder's files in the
-  // order of their entries.
+  // order they lie in its data (their directory order when they start at one place). Reading in this
+  // order decompresses each folder once, whatever order the directory lists them in.
   const std::vector<PackageFile>& files() const;
   // The bytes of file `index` of files(). Reading in order decompresses each folder once; a file that
   // lies before the last one read in its folder starts the folder over. What all reads decompress is
@@ -110,8 +113,11 @@ class PackageReader {
 // (check_package_names); then every data block's checksum.
 NotebookResult<PackageReader> open_package(std::span<const std::uint8_t> image, std::uint64_t limit);
 
-// Every file of a package in memory, in archive order: open_package, then each file read out. Meant for
-// packages known to be small; unpacking reads through a PackageReader one file at a time.
+// Every file of a package in memory, in archive order: open_package, then FileTooLarge "A file of the
+// package declares more than 256 MiB, the most a file of an imported notebook may hold" from the entries
+// alone (kPackageFileLimit), then each file read out. Memory holds the declared sizes (at most `limit`)
+// and one data block. Meant for packages known to be small; unpacking reads through a PackageReader one
+// file at a time, holding one piece.
 NotebookResult<std::vector<PackageEntry>> read_package(std::span<const std::uint8_t> image, std::uint64_t limit);
 
 // Unpacks a package into `destination`, a folder to be created (its parent must exist; it must not).

@@ -187,6 +187,16 @@ inline void add_folder(RawCabinet& cabinet, const std::vector<NamedBytes>& files
   cabinet.folders.push_back(folder_of(stream, compression, lzx));
 }
 
+// An MSZIP folder of `blocks` full blocks of zeros: a cabinet of a few bytes a block that declares
+// 32,768 unpacked bytes for each.
+inline RawFolder mszip_zeros(std::size_t blocks) {
+  RawFolder folder;
+  folder.compression = cab::kCompressionMszip;
+  const Bytes zeros(cab::kBlockMax, 0);
+  folder.blocks.assign(blocks, RawBlock{mszip_block(zeros), static_cast<std::uint16_t>(cab::kBlockMax), std::nullopt});
+  return folder;
+}
+
 inline std::uint16_t lzx_type(unsigned window_bits) {
   return static_cast<std::uint16_t>(cab::kCompressionLzx | (window_bits << cab::kLzxWindowShift));
 }

@@ -38,12 +38,7 @@ constexpr const char* kProbe = "QUILLMERE_PACKAGE_MEMORY_PROBE";
 
 Bytes sixteen_gib_of_zeros() {
   testing::RawCabinet cabinet;
-  testing::RawFolder folder;
-  folder.compression = cab::kCompressionMszip;
-  const Bytes zeros(cab::kBlockMax, 0);
-  const testing::RawBlock block{testing::mszip_block(zeros), static_cast<std::uint16_t>(cab::kBlockMax), std::nullopt};
-  folder.blocks.assign(cab::kMaxBlocksPerFolder, block);
-  cabinet.folders.push_back(std::move(folder));
+  cabinet.folders.push_back(testing::mszip_zeros(cab::kMaxBlocksPerFolder));
   const auto size = static_cast<std::uint32_t>(kPackageFileLimit);
   const std::size_t files = kPackageLimit / kPackageFileLimit;
   cabinet.files.push_back({"Open Notebook.onetoc2", size, 0, 0});

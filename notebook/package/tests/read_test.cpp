@@ -233,22 +233,64 @@ TEST(ReadPackage, RefusesTwoFilesOfOneNameAndAFileNamedAsAFolder) {
   }
 }
 
-TEST(ReadPackage, BoundsWhatFilesOutOfOrderMakeItDecompress) {
-  // Files in the directory from the end of the folder backwards: each starts the folder over.
+// Another tool may list a folder's files in any order; they read in one pass over the folder, whose
+// 160,000 bytes the reader's bound would refuse to start over for most files.
+TEST(ReadPackage, ReadsAFoldersFilesInAnyOrder) {
+  struct Case {
+    const char* what;
+    std::vector<std::size_t> order;  // of the files in the folder, as the directory lists them
+  };
+  const Case cases[] = {
+      {"in order", {0, 1, 2, 3, 4, 5, 6, 7}},
+      {"reversed", {7, 6, 5, 4, 3, 2, 1, 0}},
+      {"shuffled", {7, 3, 5, 1, 6, 0, 4, 2}},
+  };
+  std::vector<NamedBytes> files;
+  for (std::uint32_t i = 0; i < 8; ++i) files.push_back({"Section " + std::to_string(i) + ".one", pattern(20000, 10 + i)});
+  for (const std::uint16_t compression : {cab::kCompressionNone, cab::kCompressionMszip}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (compression == cab::kCompressionNone ? ", stored" : ", MSZIP"));
+      RawCabinet cabinet;
+      add_folder(cabinet, files, compression);
+      std::vector<testing::RawFile> listed;
+      for (const std::size_t i : c.order) listed.push_back(cabinet.files[i]);
+      cabinet.files = listed;
+      // Archive order is the order in the folder's data.
+      expect_files(read_or_fail(build_cabinet(cabinet)), files);
+    }
+  }
+}
+
+TEST(PackageReader, BoundsWhatReadingOutOfOrderMakesItDecompress) {
+  // Three files at the end of a folder of 200,000 bytes, each read before the one ahead of it: each
+  // starts the folder over.
   RawCabinet cabinet;
   add_folder(cabinet, {{"all", pattern(200000, 3)}}, cab::kCompressionMszip);
   cabinet.files.clear();
-  for (std::uint32_t i = 0; i < 3; ++i) {
-    cabinet.files.push_back({"f" + std::to_string(i) + ".one", 1, 199999 - i, 0});
-  }
+  for (std::uint32_t i = 0; i < 3; ++i) cabinet.files.push_back({"f" + std::to_string(i) + ".one", 1, 199997 + i, 0});
+  const Bytes image = build_cabinet(cabinet);
+  auto reader = open_package(image, kPackageLimit);
+  ASSERT_TRUE(reader) << testing::io_of(reader.error());
+  auto last = reader->read(2);
+  ASSERT_TRUE(last) << testing::io_of(last.error());
+  auto before = reader->read(1);
+  ASSERT_FALSE(before);
+  EXPECT_EQ(testing::io_of(before.error()), "invalid data|The package's files lie too far out of order to be read");
+}
+
+// A file held whole in memory is refused from its entry: a damaged first block shows nothing was
+// decompressed.
+TEST(ReadPackage, RefusesAFilePastTheFileLimitBeforeDecompressing) {
+  RawCabinet cabinet;
+  cabinet.folders.push_back(testing::mszip_zeros(kPackageFileLimit / cab::kBlockMax + 1));
+  cabinet.folders[0].blocks[0].data = {'C', 'K', 0xFF, 0xFF, 0xFF, 0xFF};
+  cabinet.files.push_back({"Open Notebook.onetoc2", 10, 0, 0});
+  cabinet.files.push_back({"Zeros.one", static_cast<std::uint32_t>(kPackageFileLimit) + 1, 10, 0});
   auto read = read_package(build_cabinet(cabinet), kPackageLimit);
   ASSERT_FALSE(read);
-  EXPECT_EQ(testing::io_of(read.error()), "invalid data|The package's files lie too far out of order to be read");
-  // In order, the same files read in one pass.
-  std::reverse(cabinet.files.begin(), cabinet.files.end());
-  auto ordered = read_package(build_cabinet(cabinet), kPackageLimit);
-  ASSERT_TRUE(ordered) << testing::io_of(ordered.error());
-  EXPECT_EQ(ordered->size(), 3u);
+  EXPECT_EQ(testing::io_of(read.error()),
+            "file too large|A file of the package declares more than 256 MiB, the most a file of an imported notebook "
+            "may hold");
 }
 
 // The fuzzer's seeds (make_sample_packages) are whole packages of the sample notebook.
