@@ -44,6 +44,25 @@ inline std::string slurp(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// A file of /proc, read whole with the system's reads: a process that ends while it is read makes the
+// read fail with ESRCH, which the streams turn into an exception. Empty when it cannot be read.
+inline std::string read_proc_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got <= 0) {
+      if (got < 0) text.clear();
+      break;
+    }
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return text;
+}
+
 // A running program: started by `Program::start`, waited for by `finish`. `own_clock` when it is the
 // program under test, whose limit counts its processor time.
 struct Running {
@@ -55,7 +74,7 @@ struct Running {
 // The processor time the process's threads have used (its waited-for children included), from
 // /proc/<pid>/stat; none once it cannot be read.
 inline std::optional<std::chrono::milliseconds> processor_time(pid_t pid) {
-  const std::string stat = slurp("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat = read_proc_file("/proc/" + std::to_string(pid) + "/stat");
   // The name in parentheses may hold spaces; the fields after it are the state (3), ..., utime (14),
   // stime (15), cutime (16), cstime (17).
   const auto close = stat.rfind(')');
@@ -75,7 +94,7 @@ inline std::map<std::string, std::string> thread_run_times(pid_t pid) {
   std::map<std::string, std::string> times;
   std::error_code error;
   for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-    const std::string stat = slurp(task.path().string() + "/schedstat");
+    const std::string stat = read_proc_file(task.path().string() + "/schedstat");
     times[task.path().filename().string()] = stat.substr(0, stat.find(' '));
   }
   return times;
