@@ -151,7 +151,7 @@ bool TextReader::invalid_value_number(const Number& n, std::size_t at, std::stri
 // --- Structure ---
 
 bool TextReader::enter() {
-  if (depth_ == kMaxDepth) return fail("recursion limit exceeded");
+  if (limited_ && depth_ == kMaxDepth) return fail("recursion limit exceeded");
   ++depth_;
   ++pos_;
   return true;
@@ -435,29 +435,35 @@ bool TextReader::literal(std::string_view word) {
 }
 
 bool TextReader::skip_value() {
-  const int c = peek();
-  switch (c) {
-    case '{': {
+  // Without recursion: the open levels' closing brackets, innermost last (held in place while few).
+  std::string closes;
+  bool first = false;
+  for (;;) {
+    const int c = peek();
+    if (c == '{' || c == '[') {
       if (!enter()) return false;
-      bool first = true;
+      closes += c == '{' ? '}' : ']';
+      first = true;
+    } else {
+      if (!skip_scalar(c)) return false;
+      if (closes.empty()) return true;
+      first = false;
+    }
+    // Close the levels that end here, up to the next member's value.
+    for (;;) {
       std::string_view key;
-      for (;;) {
-        const int r = next_key(key, first);
-        if (r < 0) return false;
-        if (r == 0) return true;
-        if (!skip_value()) return false;
-      }
+      const int r = closes.back() == '}' ? next_key(key, first) : next_element(first);
+      if (r < 0) return false;
+      if (r == 1) break;
+      closes.pop_back();
+      if (closes.empty()) return true;
+      first = false;
     }
-    case '[': {
-      if (!enter()) return false;
-      bool first = true;
-      for (;;) {
-        const int r = next_element(first);
-        if (r < 0) return false;
-        if (r == 0) return true;
-        if (!skip_value()) return false;
-      }
-    }
+  }
+}
+
+bool TextReader::skip_scalar(int c) {
+  switch (c) {
     case '"': {
       std::string_view s;
       return string(s);

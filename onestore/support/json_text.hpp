@@ -7,7 +7,8 @@
 // escape, "\u" pairs of surrogates included, and refuse unescaped control characters and lone
 // surrogates; numbers are -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?. Objects and arrays nest at most
 // kMaxDepth levels: the (kMaxDepth + 1)th opening bracket fails with "recursion limit exceeded", which is
-// why the writer refuses to write deeper than that.
+// why the writer refuses to write deeper than that. A reader told to lift the limit follows any depth: a
+// value passed over is walked without recursion, so its depth costs no stack.
 //
 // Numbers: an integer without fraction or exponent is held exactly (u64, or i64 when negative; "-0" is
 // the unsigned 0; beyond both it is a big integer, the wrong type for every integer field, as a float is);
@@ -72,6 +73,9 @@ class TextReader {
   void rewind(std::size_t position) { pos_ = position; }
 
   bool ok() const { return !failed_; }
+  // Nesting of any depth is followed from here on (for callers whose own records are shallow, so only
+  // skipped values go deep).
+  void lift_nesting_limit() { limited_ = false; }
   // Records a failure at the current position (or at `at`) when none is held; returns false.
   bool fail(std::string message);
   bool fail_at(std::size_t at, std::string message);
@@ -125,12 +129,15 @@ class TextReader {
   // Before an object's key or a list's element: 0 when `close` ends the container (consumed, level
   // left), 1 when another member follows its comma (or is the first), -1 on failure.
   int next_member(char close, const char* eof, const char* expected, bool first);
+  // A string, number or literal at the cursor, whose first byte is `c`.
+  bool skip_scalar(int c);
   bool string_slow(std::size_t start, std::string_view& out);
   bool check_string(std::size_t at, std::string_view s);
 
   std::string_view text_;
   std::size_t pos_ = 0;
   std::size_t depth_ = 0;
+  bool limited_ = true;
   bool check_utf8_;
   bool buffered_ = false;
   bool failed_ = false;

@@ -295,6 +295,8 @@ std::filesystem::path refused_file_path(const std::filesystem::path& file) {
 
 std::expected<Settings, std::string> parse_settings(std::string_view text) {
   json::TextReader in(text, true);
+  // An unknown key's value is dropped whatever its depth, rather than the whole file with it.
+  in.lift_nesting_limit();
   Settings settings;
   if (!Keeping<Settings>::parse(in, settings) || !in.finish()) return std::unexpected(json::to_string(in.take_error()));
   return settings;

@@ -35,10 +35,10 @@
 // Colours are 32-bit COLORREF numbers, red in the lowest byte, written in decimal.
 //
 // Reading is tolerant of what is missing and strict about what is there: a record is an object (keys in
-// any order, unknown keys skipped whatever they hold, a key given twice refused) or an array of its values
-// in the order above; a value of the wrong form anywhere, a name not in its list (the case counts), a
-// number out of range, a missing required key or text after the record refuses the whole file, with the
-// reader's message and its line and column. A refused file is kept beside it as settings.json.bad before
+// any order, unknown keys skipped whatever they hold and however deep they nest, a key given twice
+// refused) or an array of its values in the order above; a value of the wrong form anywhere, a name not
+// in its list (the case counts), a number out of range, a missing required key or text after the record
+// refuses the whole file, with the reader's message and its line and column. A refused file is kept beside it as settings.json.bad before
 // anything can overwrite it.
 //
 // Writing: two spaces of indentation per level, one member or element per line, "[]" and "{}" for empty

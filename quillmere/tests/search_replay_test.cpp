@@ -97,6 +97,20 @@ TEST_F(SearchReplay, ResultsShownOneOpenedAndTheScopeNarrowsThem) {
   EXPECT_TRUE(draw::testing::matches_reference("search-narrowed", png(path("narrowed.png")), kAllowed, "../app"));
 }
 
+// The count names a match as soon as the typed query finds one: "budget" only in the shown page's title.
+TEST_F(SearchReplay, TheFindCountNamesTheOnlyMatchOnceTyped) {
+  const std::string folder = notebook_folder();
+  const std::string typed = path("typed.txt");
+  const std::string script = make_file("find.txt", "resize 1000 700\nwait 1500\nmodifiers control\nkey f\nmodifiers\n"
+                                                   "wait 300\ntype budget\nwait 500\naccessibility " + typed +
+                                                   "\nwait 200\nquit\n");
+  const Outcome outcome = run({folder}, on_screen({{"QUILLMERE_REPLAY", script}, {"XDG_CACHE_HOME", path("cache")},
+                                                   {"XDG_CONFIG_HOME", path("config")}}),
+                              std::chrono::seconds(120));
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_NE(slurp(typed).find("label Match 1 of 1\n"), std::string::npos) << slurp(typed) << outcome.err;
+}
+
 // Find on the page from the keyboard as the window takes it: Ctrl+F, the query typed into the find
 // field, F3 twice to the second of the page's three matches, Shift+F3 back to the first.
 TEST_F(SearchReplay, F3StepsThroughThePagesMatchesAndShiftF3Back) {

@@ -308,7 +308,8 @@ SearchStatus search_status(std::string_view query, bool busy, std::size_t result
 
 std::string find_count_text(std::string_view query, std::optional<std::size_t> current, std::size_t matches) {
   if (trim_blank(query).empty()) return "Find on page";
-  if (matches > 0) return "Match " + std::to_string(current ? *current + 1 : 0) + " of " + std::to_string(matches);
+  // Until a step picks a match the count stands at the first, where a step forward goes.
+  if (matches > 0) return "Match " + std::to_string(current.value_or(0) + 1) + " of " + std::to_string(matches);
   return "No matches. Try " + shortcut_label(Command::Search);
 }
 

@@ -37,7 +37,8 @@ struct SearchStatus {
 [[nodiscard]] SearchStatus search_status(std::string_view query, bool busy, std::size_t results,
                                          notebook::SearchScope scope);
 
-// The find bar's count label: "Find on page", "Match 2 of 5" or "No matches. Try …".
+// The find bar's count label: "Find on page", "Match 2 of 5" (the first match while none is current) or
+// "No matches. Try …".
 [[nodiscard]] std::string find_count_text(std::string_view query, std::optional<std::size_t> current, std::size_t matches);
 // The match after a step forward (or back) from `current` among `count` matches, wrapping at the ends;
 // from none forward is the first and back the last. None without matches.

@@ -298,7 +298,7 @@ TEST(SearchPaneTexts, StatusFindCountAndSteps) {
   }
   EXPECT_EQ(find_count_text(" ", std::nullopt, 4), "Find on page");
   EXPECT_EQ(find_count_text("plan", 1, 4), "Match 2 of 4");
-  EXPECT_EQ(find_count_text("plan", std::nullopt, 4), "Match 0 of 4");
+  EXPECT_EQ(find_count_text("plan", std::nullopt, 4), "Match 1 of 4");
   EXPECT_EQ(find_count_text("plan", std::nullopt, 0), "No matches. Try Ctrl+E");
 
   struct StepCase {

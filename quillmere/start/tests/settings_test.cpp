@@ -212,6 +212,15 @@ TEST(Settings, ReadsEveryKeyIntoItsField) {
   EXPECT_EQ(settings->passwords, (PasswordSettings{std::nullopt, true}));
 }
 
+// Objects nested `depth` levels deep, each holding the next under the key "a", then a list.
+std::string nested_objects(std::size_t depth) {
+  std::string text;
+  for (std::size_t i = 0; i < depth; ++i) text += R"({"a": )";
+  text += "[1, null]";
+  text.append(depth, '}');
+  return text;
+}
+
 // What a file may leave out, add or spell otherwise and still be read: each case changes the defaults
 // as `expect` does.
 TEST(Settings, MissingKeysTakeDefaultsAndUnknownOnesAreSkipped) {
@@ -252,6 +261,17 @@ TEST(Settings, MissingKeysTakeDefaultsAndUnknownOnesAreSkipped) {
          s.toolbar.pen = 1;
          s.tags = {{{"L", 2, {}, {}, {}}}};
          s.recent = {{"/n", "S", {onestore::guid_constant("{7B5C52E4-D88C-4DA7-AEB1-5378D02996D3}"), 1}}};
+       }},
+      // An unknown value nested deeper than any record, beside known keys.
+      {R"({"sidebar": true, "later": )" + std::string(200, '[') + std::string(200, ']') + R"(, "toolbar": {"pen": 3}})",
+       [](Settings& s) {
+         s.sidebar = true;
+         s.toolbar.pen = 3;
+       }},
+      {R"({"toolbar": {"old": )" + nested_objects(100000) + R"(, "pen": 4}, "light_pages": true})",
+       [](Settings& s) {
+         s.toolbar.pen = 4;
+         s.light_pages = true;
        }},
       // In a map a name given twice keeps the later value.
       {R"({"keys": {"Find": ["A"], "Find": ["B"]}})", [](Settings& s) { s.keys = {{"Find", {"B"}}}; }},
@@ -364,9 +384,9 @@ TEST(Settings, RefusesTheWholeFileWithWhereReadingStopped) {
           false, [], {}, [], {}, 1])",
        "trailing characters at line 2 column 34"},
       {"{\"user_name\": \"\xFF\"}", "invalid unicode code point at line 1 column 16"},
-      // Skipped values are held to the reader's nesting limit too.
-      {R"({"skipped": )" + std::string(128, '[') + std::string(128, ']') + "}",
-       "recursion limit exceeded at line 1 column 139"},
+      // A skipped value is read for its syntax however deep it goes.
+      {R"({"skipped": )" + std::string(200, '[') + "}", "expected value at line 1 column 213"},
+      {R"({"skipped": )" + std::string(100000, '['), "EOF while parsing a list at line 1 column 100013"},
       {R"({"skipped": [{"a": [1, {"b": }]}]})", "expected value at line 1 column 30"},
   };
   for (const Case& c : cases) {
