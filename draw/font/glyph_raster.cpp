@@ -221,15 +221,15 @@ FontFaces::FontFaces(FontFaces&&) noexcept = default;
 FontFaces& FontFaces::operator=(FontFaces&&) noexcept = default;
 FontFaces::~FontFaces() = default;
 
-std::expected<void, RenderError> FontFaces::open(const std::shared_ptr<const FontHandle>& font,
-                                                 std::uint32_t face_index) {
+std::expected<std::uint32_t, RenderError> FontFaces::open(const std::shared_ptr<const FontHandle>& font,
+                                                          std::uint32_t face_index) {
   if (font == nullptr) return std::unexpected(render_error(RenderErrorKind::UnreadableFont));
   GlyphKeyView key;
   key.font = font->identity();
   key.face_index = face_index;
   auto found = state_->face_of(key, font);
   if (!found) return std::unexpected(found.error());
-  return {};
+  return static_cast<std::uint32_t>(std::max<FT_Long>((*found)->num_glyphs, 0));
 }
 
 void FontFaces::clear() { state_->drop_faces(); }

@@ -45,9 +45,10 @@ class FontFaces {
   [[nodiscard]] std::expected<AtlasImage, RenderError> rasterize(const GlyphKeyView& key,
                                                                  const std::shared_ptr<const FontHandle>& font,
                                                                  std::uint32_t max_side);
-  // Whether the font parses at the face index (UnreadableFont if not); the face is kept.
-  [[nodiscard]] std::expected<void, RenderError> open(const std::shared_ptr<const FontHandle>& font,
-                                                      std::uint32_t face_index);
+  // The number of glyphs of the font at the face index, when it parses (UnreadableFont if not); the face
+  // is kept.
+  [[nodiscard]] std::expected<std::uint32_t, RenderError> open(const std::shared_ptr<const FontHandle>& font,
+                                                               std::uint32_t face_index);
   // Forgets every face (the renderer does so when its atlas is emptied).
   void clear();
 

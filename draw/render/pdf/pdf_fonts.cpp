@@ -122,9 +122,13 @@ std::expected<std::size_t, RenderError> pdf_font_entry(PdfWriterState& state, co
   for (std::size_t i = 0; i < state.fonts.size(); ++i) {
     if (state.fonts[i].identity == identity && state.fonts[i].face_index == run.face_index) return i;
   }
-  if (auto opened = state.faces.open(run.font, run.face_index); !opened) return std::unexpected(opened.error());
+  const auto opened = state.faces.open(run.font, run.face_index);
+  if (!opened) return std::unexpected(opened.error());
   const Face face = open_face(*run.font, run.face_index);
-  const unsigned glyphs = hb_face_get_glyph_count(face.get());
+  // A face without sfnt tables (Type 1, PCF) has no glyphs for HarfBuzz but FreeType reads it: nothing
+  // here can subset it, so, having no outline tables, its glyphs are drawn as pictures as a bitmap face's are.
+  unsigned glyphs = hb_face_get_glyph_count(face.get());
+  if (glyphs == 0) glyphs = *opened;
   if (glyphs == 0) return unreadable;
   EmbeddedFont font;
   font.font = run.font;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "draw/font/tests/shaped_text.hpp"
 #include "draw/render/pdf/pdf_state.hpp"
 #include "draw/render/pdf/tests/pdf_files.hpp"
@@ -218,6 +220,19 @@ TEST(PdfDocument, HostilePagesAreErrorsWithNothingWritten) {
     ASSERT_FALSE(file) << c.name;
     EXPECT_EQ(file.error().kind, c.kind) << c.name;
   }
+}
+
+// A face without sfnt tables, such as a desktop's Type 1 fallback faces, is read by FreeType alone: its
+// glyphs are drawn as pictures and the page is written.
+TEST(PdfDocument, AFaceWithoutSfntTablesIsDrawnAsPictures) {
+  const std::string type1 = "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1";
+  if (!std::filesystem::exists(type1)) GTEST_SKIP() << type1 << " is not installed";
+  const PdfPage pages[] = {page_of(primitive::Text{text_in(font_file(type1), 36), {20, 40}, {0, 0, 0, 1}, {}})};
+  const auto file = write_pdf_document("t", pages);
+  ASSERT_TRUE(file) << to_string(file.error());
+  const std::string text(file->begin(), file->end());
+  EXPECT_NE(text.find("/Subtype /Image"), std::string::npos);
+  EXPECT_TRUE(passes_qpdf_check(written_pdf(*file, "type1_face")));
 }
 
 }  // namespace pdf_document_test
