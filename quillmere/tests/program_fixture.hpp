@@ -88,14 +88,48 @@ inline std::optional<std::chrono::milliseconds> processor_time(pid_t pid) {
   return std::chrono::milliseconds(ticks * 1000 / ::sysconf(_SC_CLK_TCK));
 }
 
-// The nanoseconds each of the process's threads has run, from /proc/<pid>/task/*/schedstat: a program
-// that is doing anything at all changes it.
+// The processes `pid` started, and theirs, from the parent field of each /proc/<pid>/stat.
+inline std::vector<pid_t> descendants(pid_t pid) {
+  std::multimap<pid_t, pid_t> children;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = read_proc_file(entry.path().string() + "/stat");
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(stat.substr(close + 1));
+    std::string state;
+    pid_t parent = 0;
+    if (fields >> state >> parent) children.emplace(parent, std::atoi(name.c_str()));
+  }
+  std::vector<pid_t> found;
+  std::vector<pid_t> open{pid};
+  while (!open.empty()) {
+    const pid_t at = open.back();
+    open.pop_back();
+    for (auto [child, end] = children.equal_range(at); child != end; ++child) {
+      found.push_back(child->second);
+      open.push_back(child->second);
+    }
+  }
+  return found;
+}
+
+// The nanoseconds each thread of the process and of the processes it started has run, from
+// /proc/<pid>/task/*/schedstat: a program that is doing anything at all changes it, and so does one
+// waiting on a dialog or tool it started that is still at work.
 inline std::map<std::string, std::string> thread_run_times(pid_t pid) {
   std::map<std::string, std::string> times;
-  std::error_code error;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-    const std::string stat = read_proc_file(task.path().string() + "/schedstat");
-    times[task.path().filename().string()] = stat.substr(0, stat.find(' '));
+  std::vector<pid_t> processes = descendants(pid);
+  processes.push_back(pid);
+  for (const pid_t process : processes) {
+    std::error_code error;
+    const std::string tasks = "/proc/" + std::to_string(process) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+      const std::string stat = read_proc_file(task.path().string() + "/schedstat");
+      times[std::to_string(process) + "/" + task.path().filename().string()] = stat.substr(0, stat.find(' '));
+    }
   }
   return times;
 }

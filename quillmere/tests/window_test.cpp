@@ -466,15 +466,20 @@ TEST_F(WindowProgram, TheTextMenuCopiesTheParagraphsLink) {
   const std::string window = sample_window(env);
   ASSERT_FALSE(window.empty());
   ASSERT_EQ(tool({"sh", "-c", "printf 'before' | xclip -selection clipboard -i"}).status, 0);
-  ASSERT_EQ(tool({"xdotool", "mousemove", "--window", window, "406", "238", "click", "1"}).status, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  ASSERT_EQ(tool({"xdotool", "click", "3"}).status, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(800));
-  ASSERT_EQ(tool({"xdotool", "mousemove", "--window", window, "450", "319", "click", "1"}).status, 0);
   std::string copied;
-  for (int i = 0; i < 50 && !copied.starts_with("onenote:"); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    copied = tool({"xclip", "-selection", "clipboard", "-o"}).out;
+  // A loaded machine may draw the menu after the row's click has gone to the page: then the menu is
+  // closed and asked for again, with longer waits.
+  for (int attempt = 1; attempt <= 3 && !copied.starts_with("onenote:"); ++attempt) {
+    ASSERT_EQ(tool({"xdotool", "key", "--window", window, "Escape"}).status, 0);
+    ASSERT_EQ(tool({"xdotool", "mousemove", "--window", window, "406", "238", "click", "1"}).status, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500 * attempt));
+    ASSERT_EQ(tool({"xdotool", "click", "3"}).status, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(800 * attempt * attempt));
+    ASSERT_EQ(tool({"xdotool", "mousemove", "--window", window, "450", "319", "click", "1"}).status, 0);
+    for (int i = 0; i < 50 && !copied.starts_with("onenote:"); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      copied = tool({"xclip", "-selection", "clipboard", "-o"}).out;
+    }
   }
   ::kill(program.pid, SIGTERM);
   const Outcome outcome = finish(program);

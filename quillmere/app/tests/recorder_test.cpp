@@ -62,6 +62,7 @@ TEST(Recorder, ASecondRecordedIntoThePageIsCompressedPlacedAndPlayedWithTheClock
   PageWindow window(page_of_lines({"Notes taken while recording"}));
   AppState& state = window.state;
   ready_to_record(window, "Meeting: 1/2");  // the slash cannot stay in a file name
+  const auto started = std::chrono::steady_clock::now();
   ASSERT_TRUE(toggle_recording(state, false));
   const auto* recording = std::get_if<recorder::Recording>(&state.transport.recorder);
   ASSERT_NE(recording, nullptr);
@@ -78,6 +79,8 @@ TEST(Recorder, ASecondRecordedIntoThePageIsCompressedPlacedAndPlayedWithTheClock
   window.frame();
   EXPECT_TRUE(transport_status(state, state.ui.now).starts_with("Recording  0:01")) << transport_status(state, state.ui.now);
   ASSERT_TRUE(toggle_recording(state, true));  // the other kind's command stops it too
+  const auto ran_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now() - started).count();
   ASSERT_TRUE(std::holds_alternative<recorder::Saving>(state.transport.recorder));
   ASSERT_TRUE(place_finished_recording(state, true));
   EXPECT_TRUE(std::holds_alternative<recorder::Idle>(state.transport.recorder));
@@ -88,7 +91,8 @@ TEST(Recorder, ASecondRecordedIntoThePageIsCompressedPlacedAndPlayedWithTheClock
   EXPECT_EQ(placed->filename, "Meeting: 1_2.wav");
   ASSERT_TRUE(placed->recording && placed->recording->duration_ms);
   EXPECT_EQ(placed->recording->kind, 1u);
-  EXPECT_NEAR(*placed->recording->duration_ms, 1000, 300);
+  EXPECT_GE(*placed->recording->duration_ms, 700);
+  EXPECT_LE(*placed->recording->duration_ms, ran_ms + 100);
   ASSERT_TRUE(placed->bytes);
   auto wav = parse_wav(placed->bytes->view());
   ASSERT_TRUE(wav);
@@ -125,6 +129,7 @@ TEST(Recorder, AVideoRecordingIsPlacedAsAviAndPlaysItsFrames) {
   PageWindow window(page_of_lines({"Notes"}));
   AppState& state = window.state;
   ready_to_record(window, " \t");  // a blank title names the recording by its kind
+  const auto started = std::chrono::steady_clock::now();
   ASSERT_TRUE(toggle_recording(state, true));
   const auto* recording = std::get_if<recorder::Recording>(&state.transport.recorder);
   ASSERT_NE(recording, nullptr);
@@ -132,13 +137,18 @@ TEST(Recorder, AVideoRecordingIsPlacedAsAviAndPlaysItsFrames) {
   const onestore::Guid id = recording->recording;
   std::this_thread::sleep_for(1s);
   stop_recording(state);
+  // On a loaded machine the pipeline starts and drains late: the recording lasts at least the second
+  // slept and no longer than the time it was running.
+  const auto ran_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now() - started).count();
   ASSERT_TRUE(place_finished_recording(state, true));
   const onestore::Attachment* placed = canvas::find_recording_attachment(state.canvas->editor, id);
   ASSERT_NE(placed, nullptr);
   EXPECT_EQ(placed->filename, "Video recording.avi");
   ASSERT_TRUE(placed->recording && placed->recording->duration_ms);
   EXPECT_EQ(placed->recording->kind, 2u);
-  EXPECT_NEAR(*placed->recording->duration_ms, 1000, 300);
+  EXPECT_GE(*placed->recording->duration_ms, 700);
+  EXPECT_LE(*placed->recording->duration_ms, ran_ms + 100);
 
   const onestore::Attachment stored = *placed;
   ASSERT_TRUE(play_recording(state, stored, 0));
