@@ -363,6 +363,53 @@ WriteResult replace_section_file(const std::string& path, const EditSnapshot& sn
   });
 }
 
+std::string replacement_path(const std::string& path) {
+  const std::string folder = parent_folder(path);
+  const auto slash = path.find_last_of('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  return (slash == std::string::npos ? std::string() : folder + "/") + "." + name + ".rewrite";
+}
+
+WriteResult replace_local_file(const std::string& path, const EditSnapshot& snapshot, std::span<const std::uint8_t> image,
+                               const ReplaceHook& before) {
+  const auto step = [&](ReplaceStep s) {
+    if (before) before(s);
+  };
+  const std::string beside = replacement_path(path);
+  // What an earlier attempt left beside the file never became the file: it goes.
+  if (::unlink(beside.c_str()) != 0 && errno != ENOENT) return write_fail(errno_error(errno), CommitState::NotCommitted);
+  const auto dropped = [&](IoError error) {
+    (void)::unlink(beside.c_str());  // ours and not in place; the failure that counts is `error`
+    return write_fail(std::move(error), CommitState::NotCommitted);
+  };
+  step(ReplaceStep::WriteBeside);
+  int fd;
+  do {
+    fd = ::open(beside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return write_fail(errno_error(errno), CommitState::NotCommitted);
+  LocalFileIo file(fd);
+  auto written = write_all(file, 0, image);
+  if (written) {
+    step(ReplaceStep::SyncBeside);
+    written = file.sync();
+  }
+  const int closed = ::close(fd);
+  if (written && closed != 0 && errno != EINTR) written = std::unexpected(errno_error(errno));
+  if (!written) return dropped(std::move(written.error()));
+  step(ReplaceStep::Rename);
+  auto replaced = replace_section_file(path, snapshot, beside);
+  if (!replaced) {
+    if (replaced.error().state == CommitState::NotCommitted) return dropped(std::move(replaced.error().error));
+    return replaced;
+  }
+  step(ReplaceStep::SyncFolder);
+  if (auto synced = sync_path(parent_folder(path), true); !synced) {
+    return write_fail(std::move(synced.error()), CommitState::Unknown);
+  }
+  return {};
+}
+
 IoResult<void> sync_path(const std::string& path, bool folder) {
   int fd;
   do {
@@ -453,6 +500,11 @@ WriteResult SectionStorage::renew_version(const EditSnapshot& snapshot) {
 
 WriteResult SectionStorage::commit(const onestore::Transaction& transaction) {
   return write_file(transaction.length, [&](SectionFileIo& file) { return commit_transaction(file, transaction); });
+}
+
+WriteResult SectionStorage::replace_whole(const EditSnapshot&, std::span<const std::uint8_t>) {
+  return write_fail(IoError(IoErrorKind::Unsupported, "This storage cannot replace a section file whole"),
+                    CommitState::NotCommitted);
 }
 
 }  // namespace notebook

@@ -134,6 +134,21 @@ WriteResult replace_after_check(SectionFileIo& file, const EditSnapshot& snapsho
 // Renames `replacement` over `path` when the file there still matches the snapshot.
 WriteResult replace_section_file(const std::string& path, const EditSnapshot& snapshot, const std::string& replacement);
 
+// Where a section file's whole replacement is written before it is renamed over the file: beside it,
+// hidden, under a name no listing takes for a section.
+std::string replacement_path(const std::string& path);
+// The steps of a whole replacement, in order; a test may stop the process before any of them.
+enum class ReplaceStep { WriteBeside, SyncBeside, Rename, SyncFolder };
+using ReplaceHook = std::function<void(ReplaceStep)>;
+// Puts `image` in place of the section file at `path` in an order a crash cannot break: a replacement
+// left by an earlier attempt removed, the image written beside the file (replacement_path) and
+// synchronized, renamed over the file under its lock once the file is checked against `snapshot`, the
+// folder synchronized. Until the rename the file is untouched and a failure removes what was written
+// beside it (NotCommitted); a failed folder synchronization after it is Unknown. Held by another
+// writer: WouldBlock, NotCommitted.
+WriteResult replace_local_file(const std::string& path, const EditSnapshot& snapshot, std::span<const std::uint8_t> image,
+                               const ReplaceHook& before = {});
+
 // Synchronizes a file, or a folder so that the entries made in it survive a crash; interrupted calls
 // are repeated.
 IoResult<void> sync_path(const std::string& path, bool folder);
@@ -163,6 +178,9 @@ class SectionStorage {
   // test's storage can count them; the sequences are never replaced.
   virtual WriteResult renew_version(const EditSnapshot& snapshot);
   virtual WriteResult commit(const onestore::Transaction& transaction);
+  // Puts `image` in place of the whole file, which must still match `snapshot`, so that a crash leaves
+  // either file whole. Unsupported, NotCommitted, where a storage has no such replacement.
+  virtual WriteResult replace_whole(const EditSnapshot& snapshot, std::span<const std::uint8_t> image);
   // The turn among this program's writers of the file, waited for while another writer holds it and
   // held until the returned holder goes: a pass that takes it before its snapshot publishes against a
   // file no such writer changes meanwhile. None where a storage has no turns (a local file, whose one
@@ -187,6 +205,9 @@ class LocalSectionStorage final : public SectionStorage {
   IoResult<EditSnapshot> take_snapshot() override { return open_local_snapshot(path_); }
   // The local lock checks the file against the length under the lock, in the step's snapshot check.
   WriteResult write_file(std::uint64_t, const FileStep& step) override { return write_local_file(path_, step); }
+  WriteResult replace_whole(const EditSnapshot& snapshot, std::span<const std::uint8_t> image) override {
+    return replace_local_file(path_, snapshot, image);
+  }
   const std::string& path() const { return path_; }
 
  private:

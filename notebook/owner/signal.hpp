@@ -94,6 +94,11 @@ struct WorkerShared {
 
 // Longest a stream of requests delays a pass after the first of them.
 inline constexpr std::chrono::seconds kLongestRequestWait{30};
+// How long an open section's worker lets queued edits settle after the latest before it publishes them,
+// so that a burst of typing goes into the file as one transaction instead of one a keystroke: longer
+// than the gap between keystrokes of steady typing, short enough that a pause publishes. An edit is
+// safe once queued; only its publication waits.
+inline constexpr std::chrono::milliseconds kPublicationSettle{750};
 
 // A fresh record (flags clear, no request, zero settle interval, last_check 0) and its wake-up receiver.
 std::pair<std::shared_ptr<WorkerShared>, WakeReceiver> new_worker_shared(SteadyNow now = &WorkerShared::Clock::now);

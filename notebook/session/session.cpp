@@ -64,7 +64,8 @@ NotebookResult<Section> assemble(std::string location, SectionCache cache, Worke
   SyncHooks hooks{sender, observer, notifier};
   auto handle = std::visit(
       [&](auto&& where) {
-        return register_sync_worker(*shared_cache, kSyncInterval, std::move(where), std::move(hooks), std::move(now));
+        return register_sync_worker(*shared_cache, kSyncInterval, std::move(where), std::move(hooks), std::move(now),
+                                    kPublicationSettle);
       },
       std::move(target));
   if (!handle) return notebook_fail(std::move(handle.error()));

@@ -3,10 +3,12 @@
 
 #include <limits>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "notebook/cache/schema.hpp"
 #include "notebook/sync/pass.hpp"
+#include "notebook/sync/rewrite.hpp"
 #include "notebook/worker/backoff.hpp"
 
 namespace notebook {
@@ -81,12 +83,19 @@ class Worker {
         if (last_succeeded_ && idle()) {
           clear_pass_now();
           stamp_check();
+          // A section idle after a full pass is the moment for the rewrite of a grown file (only the
+          // passes grow it, so an idle poll costs no more than its test). A failed rewrite changes
+          // nothing: the file and the queue stay as they were.
+          if (std::exchange(passed_since_rewrite_look_, false)) {
+            (void)rewrite_grown_section(run_.cache, *storage_, rewrite_);
+          }
           poll();
           continue;
         }
         pass = run_sync_batches(run_.cache, *storage_);
         last_succeeded_ = pass.has_value();
         if (pass) stamp_check();
+        passed_since_rewrite_look_ = passed_since_rewrite_look_ || pass.has_value();
       }
       if (!pass) last_succeeded_ = false;
       tell_section(pass);
@@ -181,6 +190,8 @@ class Worker {
   std::unique_ptr<SectionStorage> storage_;
   bool last_succeeded_ = false;
   std::uint32_t retries_ = 0;
+  RewriteWatch rewrite_;
+  bool passed_since_rewrite_look_ = false;
 };
 
 }  // namespace

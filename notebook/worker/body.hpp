@@ -5,7 +5,7 @@
 // The loop, in order at each turn: leave when stopped; while offline (and no pass is asked for now) drop
 // the storage and wait for a wake-up; let recorded requests settle; clear the pending request; make the
 // storage when there is none; after a successful pass test whether the section is idle before running a
-// full one; run the pass; record the observation, send the events, call the notifier; then wait as the
+// full one (an idle section's grown file is rewritten whole then, sync/rewrite.hpp); run the pass; record the observation, send the events, call the notifier; then wait as the
 // pass's outcome says:
 //
 //   outcome                                          retries    storage   then

@@ -43,25 +43,27 @@ IoResult<std::chrono::steady_clock::duration> checked_interval(WorkerInterval in
 }
 
 IoResult<SyncWorkerHandle> register_sync_worker(const SectionCache& cache, WorkerInterval interval, std::string path,
-                                                SyncHooks hooks, SteadyNow now) {
+                                                SyncHooks hooks, SteadyNow now, WorkerShared::Clock::duration settle) {
   return register_storage_worker(cache, interval, local_storage_source(std::move(path)), std::move(hooks),
-                                 std::move(now));
+                                 std::move(now), settle);
 }
 
 IoResult<SyncWorkerHandle> register_sync_worker(const SectionCache& cache, WorkerInterval interval, ShareTarget target,
-                                                SyncHooks hooks, SteadyNow now) {
+                                                SyncHooks hooks, SteadyNow now, WorkerShared::Clock::duration settle) {
   return register_storage_worker(cache, interval, share_storage_source(std::move(target), cache.shared->key),
-                                 std::move(hooks), std::move(now));
+                                 std::move(hooks), std::move(now), settle);
 }
 
 IoResult<SyncWorkerHandle> register_storage_worker(const SectionCache& cache, WorkerInterval interval,
-                                                   StorageSource storage, SyncHooks hooks, SteadyNow now) {
+                                                   StorageSource storage, SyncHooks hooks, SteadyNow now,
+                                                   WorkerShared::Clock::duration settle) {
   auto duration = checked_interval(interval);
   if (!duration) return std::unexpected(duration.error());
   auto slot = cache.shared->sync_worker.lock();
   if (slot.poisoned()) return io_fail(IoErrorKind::Other, kRegistrationPanicked);
   if (slot->lock()) return io_fail(IoErrorKind::WouldBlock);
   auto [shared, wake] = new_worker_shared(std::move(now));
+  shared->requests.lock()->settle = settle;  // nobody else holds the fresh record yet
   auto outcome = std::make_shared<WorkerOutcome>();
   auto spawned = spawn_named_thread(
       kThreadName, [run = WorkerRun{cache, std::move(storage), std::move(hooks), *duration, shared, std::move(wake)},

@@ -51,16 +51,20 @@ StorageSource share_storage_source(ShareTarget target, std::optional<SectionKey>
 // The interval as a duration; InvalidInput kIntervalRefused when it is zero or cannot be added to now.
 IoResult<std::chrono::steady_clock::duration> checked_interval(WorkerInterval interval);
 
-// Registers and starts the worker, which decides by the clock `now`. Failures: InvalidInput kIntervalRefused; Other kRegistrationPanicked
+// Registers and starts the worker, which decides by the clock `now` and lets requests settle for `settle`
+// after the latest (kPublicationSettle for an open section; none unless given). Failures: InvalidInput kIntervalRefused; Other kRegistrationPanicked
 // (a poisoned slot); WouldBlock, without text, while a live worker is registered (it keeps running); the
 // system's failure when the thread cannot be started.
 IoResult<SyncWorkerHandle> register_sync_worker(const SectionCache& cache, WorkerInterval interval, std::string path,
-                                                SyncHooks hooks, SteadyNow now = &WorkerShared::Clock::now);
+                                                SyncHooks hooks, SteadyNow now = &WorkerShared::Clock::now,
+                                                WorkerShared::Clock::duration settle = {});
 IoResult<SyncWorkerHandle> register_sync_worker(const SectionCache& cache, WorkerInterval interval, ShareTarget target,
-                                                SyncHooks hooks, SteadyNow now = &WorkerShared::Clock::now);
+                                                SyncHooks hooks, SteadyNow now = &WorkerShared::Clock::now,
+                                                WorkerShared::Clock::duration settle = {});
 // The same over any storage source.
 IoResult<SyncWorkerHandle> register_storage_worker(const SectionCache& cache, WorkerInterval interval,
                                                    StorageSource storage, SyncHooks hooks,
-                                                   SteadyNow now = &WorkerShared::Clock::now);
+                                                   SteadyNow now = &WorkerShared::Clock::now,
+                                                   WorkerShared::Clock::duration settle = {});
 
 }  // namespace notebook

@@ -12,6 +12,7 @@
 #include "onestore/protected/cipher.hpp"
 #include "onestore/read/files.hpp"
 #include "onestore/read/graph.hpp"
+#include "onestore/read/header.hpp"
 #include "onestore/read/objects.hpp"
 #include "onestore/read/revisions.hpp"
 #include "onestore/read/schema.hpp"
@@ -225,6 +226,31 @@ ProtectionResult<std::vector<std::uint8_t>> rewrite_protected_section(ByteView i
                                                                       const std::optional<SectionProtection>& old_protection,
                                                                       const std::optional<SectionProtection>& new_protection) {
   return rewrite_protected_section(image, old_protection, new_protection, random_guid);
+}
+
+ProtectionResult<std::vector<std::uint8_t>> rewrite_section_in_place(ByteView image,
+                                                                     const std::optional<SectionProtection>& protection) {
+  auto store = parse_store(image);
+  if (!store) return store_failure(store.error());
+  auto revisions = read_revisions(*store);
+  if (!revisions) return store_failure(revisions.error());
+  // The rewrite draws one GUID per distinct space GUID in ascending space order, then one per declared
+  // file data object in the store's order: handing each its own GUID back renames nothing.
+  std::vector<Guid> same;
+  std::set<Guid> seen;
+  for (const auto& [id, space] : revisions->object_spaces)
+    if (seen.insert(id.guid).second) same.push_back(id.guid);
+  for (const Guid& guid : file_data_guids(*store)) same.push_back(guid);
+  std::size_t next = 0;
+  const RandomSource kept = [&]() -> Result<Guid> {
+    if (next == same.size()) return std::unexpected(Error{0, "A rewrite kept fewer identities than the section has"});
+    return same[next++];
+  };
+  auto written = rewrite_protected_section(image, protection, protection, kept);
+  if (!written) return std::unexpected(written.error());
+  // The new skeleton's guidFile is fresh; the section keeps its own. No checksum covers the header.
+  std::copy_n(image.begin() + header_offset::guidFile, 16, written->begin() + header_offset::guidFile);
+  return written;
 }
 
 }  // namespace onestore

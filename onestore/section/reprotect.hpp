@@ -48,4 +48,14 @@ ProtectionResult<std::vector<std::uint8_t>> rewrite_protected_section(ByteView i
                                                                       const std::optional<SectionProtection>& new_protection,
                                                                       const RandomSource& random);
 
+// The image written again whole under the protection it has (none: in the clear), every identity kept:
+// the same space, object and file data GUIDs and the same guidFile, so that pages, links, caches and
+// tables of contents that name the section or its pages still find them. What a rewrite drops is what
+// the file's history piled up: revisions no assignment names any more, objects their roots no longer
+// reach, superseded lists and transactions. Failures: those of rewrite_protected_section, and
+// "A rewrite kept fewer identities than the section has" at 0 when the writer asks for more GUIDs than
+// the image declares (the rewrite then stops rather than rename anything).
+ProtectionResult<std::vector<std::uint8_t>> rewrite_section_in_place(ByteView image,
+                                                                     const std::optional<SectionProtection>& protection);
+
 }  // namespace onestore

@@ -396,10 +396,12 @@ class EditingReplay : public WindowProgram {
   std::vector<FolderText> replay(const std::string& folder, const View& view, const std::string& start,
                                  const std::vector<Step>& steps) {
     std::string script = "resize 1180 760\nwait 100\naccessibility " + path("dump-0.txt") + "\nwait 200\n";
+    // The worker publishes a step once its edits have settled for kPublicationSettle.
+    const std::string publish = std::to_string((notebook::kPublicationSettle + std::chrono::milliseconds(300)).count());
     for (std::size_t i = 0; i < steps.size(); ++i)
       // Time for the step to show, then for the worker to publish it before the next.
       script += steps[i].keys + "wait " + std::to_string(steps[i].settle) + "\naccessibility " +
-                path("dump-" + std::to_string(i + 1) + ".txt") + "\nwait 300\n";
+                path("dump-" + std::to_string(i + 1) + ".txt") + "\nwait " + publish + "\n";
     script += "quit\n";
     FolderWatch watch(folder);
     const Outcome outcome = run({folder}, on_screen({{"QUILLMERE_REPLAY", make_file("steps.txt", script)},

@@ -86,6 +86,9 @@ class ProbedStorage final : public SectionStorage {
     if (failure->meanwhile) failure->meanwhile();
     return write_fail(failure->error, failure->state);
   }
+  WriteResult replace_whole(const EditSnapshot& snapshot, std::span<const std::uint8_t> image) override {
+    return inner_->replace_whole(snapshot, image);
+  }
 
  private:
   std::unique_ptr<SectionStorage> inner_;
@@ -149,8 +152,10 @@ class SectionSide {
     return SyncHooks{std::move(sender), observer_,
                      std::make_shared<SectionNotifier>([calls = notified_] { ++*calls; })};
   }
-  IoResult<SyncWorkerHandle> registered_over(StorageSource source, WorkerInterval interval) {
-    return register_storage_worker(cache_, interval, probed(std::move(source), probe_), hooks(), clock_of(clock_));
+  IoResult<SyncWorkerHandle> registered_over(StorageSource source, WorkerInterval interval,
+                                             WorkerShared::Clock::duration settle = {}) {
+    return register_storage_worker(cache_, interval, probed(std::move(source), probe_), hooks(), clock_of(clock_),
+                                   settle);
   }
   NotebookResult<void> stop() {
     auto handle = std::move(*worker_);
@@ -227,11 +232,11 @@ class WorkerFixture : public ::testing::Test, protected SectionSide {
     *notified_ = 0;
     SetUp();
   }
-  IoResult<SyncWorkerHandle> registered(WorkerInterval interval) {
-    return registered_over(local_storage_source(section_), interval);
+  IoResult<SyncWorkerHandle> registered(WorkerInterval interval, WorkerShared::Clock::duration settle = {}) {
+    return registered_over(local_storage_source(section_), interval, settle);
   }
-  void start(WorkerInterval interval) {
-    auto handle = registered(interval);
+  void start(WorkerInterval interval, WorkerShared::Clock::duration settle = {}) {
+    auto handle = registered(interval, settle);
     ASSERT_TRUE(handle) << to_string(handle.error());
     worker_.emplace(std::move(*handle));
   }

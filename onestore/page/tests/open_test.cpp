@@ -20,22 +20,7 @@ namespace open_test {
 
 constexpr std::uint64_t kEditTime = 132670944000000000ull;  // 2021-06-02 08:00 UTC
 
-// A page edited twice after it was written, its two earlier states kept as versions, and a page without
-// versions after it.
-testing::SectionStore versioned_section() {
-  testing::SectionSpec spec;
-  spec.authors = {"Ann Lee"};
-  testing::PageSpec& page = spec.pages.emplace_back();
-  page.title = "Notes";
-  page.edits = 2;
-  page.versions = true;
-  testing::OutlineSpec& outline = page.outlines.emplace_back();
-  testing::TextRunSpec run;
-  run.text = "Text";
-  outline.paragraphs.emplace_back().runs.push_back(run);
-  spec.pages.emplace_back().title = "Other";
-  return testing::build_section(spec);
-}
+testing::SectionStore versioned_section() { return testing::build_section(testing::versioned_section_spec()); }
 
 // The text of the page's first paragraph outside its title.
 std::string first_text(const Result<Page>& page) {

@@ -1022,6 +1022,20 @@ SectionStore build_section(const SectionSpec& spec) {
   return out;
 }
 
+SectionSpec versioned_section_spec() {
+  SectionSpec spec;
+  spec.authors = {"Ann Lee"};
+  PageSpec& page = spec.pages.emplace_back();
+  page.title = "Notes";
+  page.edits = 2;
+  page.versions = true;
+  TextRunSpec run;
+  run.text = "Text";
+  page.outlines.emplace_back().paragraphs.emplace_back().runs.push_back(run);
+  spec.pages.emplace_back().title = "Other";
+  return spec;
+}
+
 SectionSpec varied_section_spec(std::size_t pages, std::uint64_t seed) {
   static constexpr std::uint32_t kLevels[] = {1, 2, 3, 1, 1, 2};
   Content c(seed);

@@ -228,6 +228,10 @@ SectionStore build_section(const SectionSpec& spec);
 // in a paragraph of its own, so that every page opens in the page model.
 SectionSpec varied_section_spec(std::size_t pages, std::uint64_t seed = 1);
 
+// A page "Notes" (of the author "Ann Lee") edited twice after it was written, its two earlier states kept
+// as versions, and a page "Other" without versions after it.
+SectionSpec versioned_section_spec();
+
 // The text of a run list as the decoder gives it (link field codes included).
 std::string stored_text(const std::vector<TextRunSpec>& runs);
 

@@ -21,6 +21,7 @@
 #include "onestore/section/open.hpp"
 #include "onestore/section/pages.hpp"
 #include "onestore/section/tests/section_support.hpp"
+#include "onestore/section/versions/versions.hpp"
 #include "onestore/section/working.hpp"
 #include "onestore/write/create.hpp"
 
@@ -376,6 +377,100 @@ TEST(ReprotectSection, Refusals) {
   ASSERT_TRUE(over) << over.error();
   EXPECT_EQ(unlock_section(*over, kFirst.password).error(), ProtectionError::work_limit());
   EXPECT_EQ(to_string(ProtectionError::work_limit()), "Opening the protected section exceeded its work limit");
+}
+
+// --- A rewrite in place ---
+
+Bytes versioned_section() { return testing::build_section(testing::versioned_section_spec()).image; }
+
+// Every page's listed versions, by page.
+std::map<ExGuid, std::vector<ListedVersion>> listed_versions(OpenSection& section) {
+  std::map<ExGuid, std::vector<ListedVersion>> out;
+  auto pages = list_pages(section);
+  if (!pages) {
+    ADD_FAILURE() << pages.error();
+    return out;
+  }
+  for (const PageListEntry& entry : *pages) {
+    auto versions = page_versions(section, entry.page);
+    if (!versions) {
+      ADD_FAILURE() << versions.error();
+      continue;
+    }
+    out[entry.page] = *versions;
+  }
+  return out;
+}
+
+// The section written again with every identity kept: the same spaces, roots, objects and their data,
+// file data, page list and versions (each version's content too), and the same guidFile; only what the
+// assignments name is written.
+TEST(RewriteSectionInPlace, KeepsEveryIdentityPageAndVersion) {
+  const SectionProtection first = testing::cheap_protection(kFirst);
+  auto protected_image = rewrite_protected_section(clear_section(), std::nullopt, first);
+  ASSERT_TRUE(protected_image) << protected_image.error();
+  struct Case {
+    const char* name;
+    Bytes image;
+    Protection protection;
+  };
+  const Case cases[] = {
+      {"pages, pictures, attachments and a file nothing names", clear_section(), std::nullopt},
+      {"a page with versions", versioned_section(), std::nullopt},
+      {"a protected section", *protected_image, first},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto rewritten = rewrite_section_in_place(c.image, c.protection);
+    ASSERT_TRUE(rewritten) << rewritten.error();
+    EXPECT_EQ(Bytes(rewritten->begin() + 16, rewritten->begin() + 32), Bytes(c.image.begin() + 16, c.image.begin() + 32))
+        << "guidFile";
+    EXPECT_EQ(has_key_container(*rewritten), c.protection.has_value());
+    auto before = open_with(c.image, c.protection);
+    auto after = open_with(*rewritten, c.protection);
+    ASSERT_TRUE(before && after);
+    EXPECT_EQ(after->root, before->root);
+    ASSERT_EQ(after->spaces.size(), before->spaces.size());
+    for (const auto& [id, state] : before->spaces) {
+      SCOPED_TRACE(ex_guid_text(id));
+      ASSERT_TRUE(after->spaces.contains(id));
+      const LoadedRevision& old_objects = stored(*before, id);
+      const LoadedRevision& new_objects = stored(*after, id);
+      EXPECT_EQ(new_objects.roots, old_objects.roots);
+      auto reachable = reachable_object_ids(old_objects);
+      ASSERT_TRUE(reachable) << reachable.error();
+      ASSERT_EQ(new_objects.objects.size(), reachable->size());
+      for (const ExGuid& object : *reachable) {
+        ASSERT_TRUE(new_objects.objects.contains(object)) << ex_guid_text(object);
+        EXPECT_EQ(new_objects.objects.at(object).jcid, old_objects.objects.at(object).jcid);
+        if (std::holds_alternative<object_data::Plain>(old_objects.objects.at(object).data)) {
+          EXPECT_EQ(new_objects.objects.at(object).data, old_objects.objects.at(object).data);
+        }
+      }
+    }
+    ASSERT_EQ(after->file_data->size(), before->file_data->size());
+    auto old_pages = list_pages(*before);
+    auto new_pages = list_pages(*after);
+    ASSERT_TRUE(old_pages && new_pages);
+    EXPECT_EQ(*new_pages, *old_pages);
+    const auto old_versions = listed_versions(*before);
+    EXPECT_EQ(listed_versions(*after), old_versions);
+    for (const auto& [page, versions] : old_versions) {
+      for (const ListedVersion& listed : versions) {
+        auto old_document = page_version_document(*before, page, listed.version.version);
+        auto new_document = page_version_document(*after, page, listed.version.version);
+        ASSERT_TRUE(old_document && new_document);
+        EXPECT_EQ(new_document->objects.roots, old_document->objects.roots);
+        EXPECT_EQ(new_document->objects.objects.size(), old_document->objects.objects.size());
+      }
+    }
+  }
+  // The versioned case must have had versions to keep.
+  auto versioned = open_with(versioned_section(), std::nullopt);
+  ASSERT_TRUE(versioned);
+  std::size_t kept = 0;
+  for (const auto& [page, versions] : listed_versions(*versioned)) kept += versions.size();
+  EXPECT_EQ(kept, 2u);
 }
 
 }  // namespace reprotect_test
