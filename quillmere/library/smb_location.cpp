@@ -299,9 +299,9 @@ std::string smb_error_text(const notebook::IoError& error, const SmbLocation& lo
   return "Couldn\u2019t connect to " + quoted(host) + ". Try again.";
 }
 
-std::string share_library_name(const ServerLogin& login) {
-  const std::vector<std::string_view> parts = smb_location_detail::components(login.location.path);
-  if (parts.empty()) return login.location.share;
+std::string share_library_name(const SmbLocation& location) {
+  const std::vector<std::string_view> parts = smb_location_detail::components(location.path);
+  if (parts.empty()) return location.share;
   return std::string(parts.back());
 }
 

@@ -98,6 +98,6 @@ std::string smb_service_address(const SmbLocation& location);
 std::string smb_error_text(const notebook::IoError& error, const SmbLocation& location, bool guest);
 
 // The last non-empty component of the location's folder, or the share's name when it has none.
-std::string share_library_name(const ServerLogin& login);
+std::string share_library_name(const SmbLocation& location);
 
 }  // namespace quillmere

@@ -148,9 +148,8 @@ TEST(ServerLocations, TheNameOfALibraryOnAShare) {
   };
   const Case cases[] = {{"notes", "Work/Plans", "Plans"}, {"notes", "Work", "Work"}, {"notes", "", "notes"}};
   for (const Case& c : cases) {
-    const ServerLogin login{SmbLocation{"files", std::string(c.share), "", std::string(c.path), std::nullopt}, "", "",
-                            ""};
-    EXPECT_EQ(share_library_name(login), c.name) << c.path;
+    const SmbLocation location{"files", std::string(c.share), "", std::string(c.path), std::nullopt};
+    EXPECT_EQ(share_library_name(location), c.name) << c.path;
   }
 }
 
