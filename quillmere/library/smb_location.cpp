@@ -269,7 +269,8 @@ KeyringServer keyring_server(const SmbLocation& location) {
 
 std::string smb_error_text(const notebook::IoError& error, const SmbLocation& location, bool guest) {
   using notebook::SmbFailure;
-  const std::string host(split_host_port(location.host));
+  // With its port, as written: two servers on one host are told apart.
+  const std::string& host = location.host;
   const auto quoted = [](std::string_view text) { return "\u201C" + std::string(text) + "\u201D"; };
   switch (notebook::smb_error_kind(error)) {
     case SmbFailure::Unreachable:
