@@ -75,6 +75,16 @@ IoResult<std::shared_ptr<ShareConnection>> connect_share(std::string_view addres
                                            std::move(*runtime));
 }
 
+IoResult<void> reach_server(std::string_view address, Timeout timeout) {
+  if (inside_runtime()) return io_fail(IoErrorKind::InvalidInput, "Servers are not reached on a runtime thread");
+  auto runtime = Runtime::current_thread();
+  if (!runtime) return std::unexpected(runtime.error());
+  auto client = SmbClient::open(**runtime, address, deadline_after(timeout));
+  if (!client) return std::unexpected(client.error());
+  (*client)->close();
+  return {};
+}
+
 bool speaks_only_smb1(std::string_view address, Timeout timeout) {
   if (inside_runtime()) return false;
   auto runtime = Runtime::current_thread();

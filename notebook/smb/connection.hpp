@@ -67,6 +67,10 @@ IoResult<std::shared_ptr<SmbClient>> smb_connect(Runtime& runtime, std::string_v
                                                  const SmbCredentials& credentials, Timeout timeout,
                                                  Deadline deadline);
 
+// Whether anything accepts a connection at `address` ("host:port", 445 without a port) within `timeout`:
+// the transport opened and closed again, nothing sent. The failures are SmbClient::open's.
+IoResult<void> reach_server(std::string_view address, Timeout timeout);
+
 // Whether the server at `address` answers only the SMB1 NEGOTIATE; never fails.
 bool speaks_only_smb1(std::string_view address, Timeout timeout);
 

@@ -17,8 +17,8 @@ std::optional<std::string> stored_password(const KeyringServer& server, const Ke
   const std::optional<std::filesystem::path> tool =
       access.secret_tool ? access.secret_tool : find_program("secret-tool");
   if (!tool) return std::nullopt;
-  std::vector<std::string> argv{tool->string(), "lookup", "protocol", "smb", "server",
-                                std::string(split_host_port(server.server))};
+  // Keyed by the host with its port: two servers on one host keep two passwords.
+  std::vector<std::string> argv{tool->string(), "lookup", "protocol", "smb", "server", server.server};
   if (server.user && !server.user->empty()) {
     argv.emplace_back("user");
     argv.emplace_back(*server.user);
@@ -70,7 +70,7 @@ std::expected<Credentials, std::string> keyring_lookup(const KeyringServer& serv
 std::expected<void, std::string> keyring_store(const KeyringServer& server, const Credentials& credentials,
                                                const KeyringAccess& access) {
   using namespace keyring_detail;
-  const std::string host(split_host_port(server.server));
+  const std::string& host = server.server;
   const std::filesystem::path tool =
       access.secret_tool ? *access.secret_tool : find_program("secret-tool").value_or("secret-tool");
   std::vector<std::string> argv{tool.string(), "store",  "--label", credentials.user + " on " + host,

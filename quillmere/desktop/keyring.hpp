@@ -3,8 +3,8 @@
 // keeps no password of its own, and none is ever on a command line: the prompt and the keyring's lookup
 // answer on standard output, and a stored password goes to the keyring on standard input.
 //
-// A keyring item has the attributes protocol=smb, server=<host without its port>, user=<user name> and
-// the label "<user> on <host without its port>"; its secret is the password's bytes, no line feed added.
+// A keyring item has the attributes protocol=smb, server=<host with its port, as written>, user=<user
+// name> and the label "<user> on <host with its port>"; its secret is the password's bytes, no line feed added.
 // A lookup without a user name asks with protocol and server only.
 //
 // Every call waits for the programs it starts (a prompt until the user answers). Failures come back as

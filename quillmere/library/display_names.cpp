@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "quillmere/library/library.hpp"
+#include "quillmere/library/smb_location.hpp"
 #include "quillmere/watch/replace_file.hpp"
 
 namespace quillmere {
@@ -93,12 +94,19 @@ std::expected<void, std::string> store_display_name(const Library& library, std:
   return store_display_name(library.cache_dir, library.path, name);
 }
 
-std::string notebook_display_name(const std::filesystem::path& cache_dir, std::string_view path) {
-  if (auto stored = stored_display_name(cache_dir, path)) return std::move(*stored);
+std::string location_display_name(std::string_view path) {
+  if (is_server_location(path))
+    if (std::optional<SmbLocation> parsed = parse_smb_location(path))
+      return share_library_name(*parsed);
   std::string_view trimmed = path;
   while (trimmed.size() > 1 && trimmed.ends_with('/')) trimmed.remove_suffix(1);
   const std::size_t slash = trimmed.find_last_of('/');
-  return std::string(slash == std::string_view::npos ? trimmed : trimmed.substr(slash + 1));
+  return std::string(slash == std::string_view::npos || trimmed.size() == 1 ? trimmed : trimmed.substr(slash + 1));
+}
+
+std::string notebook_display_name(const std::filesystem::path& cache_dir, std::string_view path) {
+  if (auto stored = stored_display_name(cache_dir, path)) return std::move(*stored);
+  return location_display_name(path);
 }
 
 }  // namespace quillmere

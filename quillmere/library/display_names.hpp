@@ -31,7 +31,11 @@ std::optional<std::string> stored_display_name(const std::filesystem::path& cach
 // end after the closing brace; "{}" for none.
 std::string display_names_text(const std::map<std::string, std::string>& names);
 
-// The name a notebook is shown under: the stored one, else its folder's name.
+// The name a place's notebook is shown under when none is stored: for a server location the last
+// folder of its path (else its share), decoded ("Team%20Notebook" is "Team Notebook"); for a local path
+// its last component ("/" itself for the root).
+[[nodiscard]] std::string location_display_name(std::string_view path);
+// The name a notebook is shown under: the stored one, else location_display_name.
 std::string notebook_display_name(const std::filesystem::path& cache_dir, std::string_view path);
 
 }  // namespace quillmere

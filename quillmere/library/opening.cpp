@@ -96,13 +96,6 @@ std::expected<ServerCredentials, std::string> credentials_for(const SmbLocation&
   return world.keyring(location);
 }
 
-std::string last_component_or(std::string_view path, std::string_view otherwise) {
-  while (path.ends_with('/')) path.remove_suffix(1);
-  const std::size_t slash = path.rfind('/');
-  const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  return std::string(last.empty() ? otherwise : last);
-}
-
 }  // namespace
 
 library_content::Notebook notebook_content(notebook::Notebook notebook) {
@@ -177,7 +170,7 @@ std::expected<Library, std::string> build_server_library(std::string_view locati
   if (auto stored = stored_display_name(cache_dir, kept)) {
     name = std::move(*stored);
   } else if (is_server_location(kept)) {
-    name = share_library_name(*login);
+    name = share_library_name(login->location);
   } else {
     name = folder_display_name(kept);
   }
@@ -203,7 +196,7 @@ Library build_mounted_share_library(std::string_view location, const std::string
         failure = std::move(credentials.error());
       }
       const std::string kept = location_without_password(location);
-      std::string name = stored_display_name(cache_dir, kept).value_or(last_component_or(parsed->path, parsed->share));
+      std::string name = stored_display_name(cache_dir, kept).value_or(share_library_name(*parsed));
       Library library = new_library(kept, std::move(name), cache_dir);
       library.content = library_content::Unavailable{std::move(failure)};
       return library;

@@ -45,6 +45,16 @@ std::expected<ServerFolder, notebook::IoError> list_shares_of(const ServerLogin&
   return listed;
 }
 
+std::expected<ServerFolder, notebook::IoError> reach_host_of(const ServerLogin& login) {
+  auto server = server_share_of(login);
+  if (!server) return std::unexpected(server.error());
+  auto address = notebook::server_address(*server);
+  if (!address) return std::unexpected(address.error());
+  if (auto reached = notebook::smb::reach_server(*address, server->timeout); !reached)
+    return std::unexpected(reached.error());
+  return ServerFolder{};
+}
+
 }  // namespace
 
 void sort_by_lower_case(std::vector<std::string>& names) {
@@ -74,6 +84,7 @@ ServerFolder server_folder_listing(std::span<const notebook::FolderEntry> entrie
 
 ServerListing list_server_folder(const ServerRequest& request) {
   const ServerLogin& login = request.login;
+  if (request.reach) return ServerListing{login.location, request.number, reach_host_of(login)};
   return ServerListing{login.location, request.number,
                        login.location.share.empty() ? list_shares_of(login) : list_share_folder_of(login)};
 }

@@ -29,10 +29,12 @@ namespace quillmere {
 inline constexpr std::uint64_t kServerFolderLimit = 10000;
 
 // One question of the server form: the location (without a share: the server's shares) with the
-// sign-in, and the form's number for it.
+// sign-in, and the form's number for it. A reach question only asks whether the location's host takes
+// connections on its port, before anyone is asked for a password; it signs in to nothing.
 struct ServerRequest {
   ServerLogin login;
   std::uint64_t number = 0;
+  bool reach = false;
 };
 
 struct ServerFolder {
@@ -56,6 +58,8 @@ struct ServerListing {
 // Sorted by the names' full lower-case forms; names whose forms are equal keep their order.
 void sort_by_lower_case(std::vector<std::string>& names);
 
+// The answer to a request: for a reach question an empty folder once the host took a connection (10 s
+// allowed), else the listing.
 [[nodiscard]] ServerListing list_server_folder(const ServerRequest& request);
 
 // What answers a request: list_server_folder, or a stand-in.

@@ -269,7 +269,8 @@ KeyringServer keyring_server(const SmbLocation& location) {
 
 std::string smb_error_text(const notebook::IoError& error, const SmbLocation& location, bool guest) {
   using notebook::SmbFailure;
-  const std::string host(split_host_port(location.host));
+  // With its port, as written: two servers on one host are told apart.
+  const std::string& host = location.host;
   const auto quoted = [](std::string_view text) { return "\u201C" + std::string(text) + "\u201D"; };
   switch (notebook::smb_error_kind(error)) {
     case SmbFailure::Unreachable:
@@ -299,9 +300,9 @@ std::string smb_error_text(const notebook::IoError& error, const SmbLocation& lo
   return "Couldn\u2019t connect to " + quoted(host) + ". Try again.";
 }
 
-std::string share_library_name(const ServerLogin& login) {
-  const std::vector<std::string_view> parts = smb_location_detail::components(login.location.path);
-  if (parts.empty()) return login.location.share;
+std::string share_library_name(const SmbLocation& location) {
+  const std::vector<std::string_view> parts = smb_location_detail::components(location.path);
+  if (parts.empty()) return location.share;
   return std::string(parts.back());
 }
 

@@ -89,8 +89,7 @@ std::string smb_service_address(const SmbLocation& location);
 // that would name another port or path than the location does is InvalidInput.
 [[nodiscard]] notebook::IoResult<notebook::ServerShare> server_share_of(const ServerLogin& login);
 
-// The server the keyring keeps the location's password for (split_host_port, the keyring's, gives the
-// host without a trailing port).
+// The server the keyring keeps the location's password for: the host with its port, as written.
 [[nodiscard]] KeyringServer keyring_server(const SmbLocation& location);
 
 // The sentence a user reads for a failed connection to `location`, by the failure's kind; `guest`: the
@@ -98,6 +97,6 @@ std::string smb_service_address(const SmbLocation& location);
 std::string smb_error_text(const notebook::IoError& error, const SmbLocation& location, bool guest);
 
 // The last non-empty component of the location's folder, or the share's name when it has none.
-std::string share_library_name(const ServerLogin& login);
+std::string share_library_name(const SmbLocation& location);
 
 }  // namespace quillmere

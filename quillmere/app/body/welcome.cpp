@@ -8,6 +8,7 @@
 #include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/navigation/navigation_menu.hpp"
 #include "quillmere/app/server/server_dialog.hpp"
+#include "quillmere/library/display_names.hpp"
 
 namespace quillmere {
 
@@ -121,7 +122,7 @@ void empty_view(AppState& state, const FramePalette& palette, ui::Id id, ui::Rgb
   queue_action_if_any(state.outcomes, std::move(chosen));
   if (recent) {
     const NavigationTarget target{TargetKind::RecentPlace, notebooks[recent->index], "", std::nullopt,
-                                  recent_notebook_name(notebooks[recent->index])};
+                                  location_display_name(notebooks[recent->index])};
     if (recent->menu_at) open_context_menu(state, target, *recent->menu_at);
     else if (auto opened = run_navigation_action(state, target, navigation_action::Open{}); !opened)
       std::fprintf(stderr, "%s\n", opened.error().c_str());
@@ -143,18 +144,12 @@ std::vector<std::string> recent_notebooks(std::span<const Place> recent) {
   return notebooks;
 }
 
-std::string recent_notebook_name(std::string_view notebook) {
-  while (notebook.size() > 1 && notebook.ends_with('/')) notebook.remove_suffix(1);
-  const std::size_t slash = notebook.rfind('/');
-  return std::string(slash == std::string_view::npos || notebook.size() == 1 ? notebook : notebook.substr(slash + 1));
-}
-
 std::optional<RecentNotebookChoice> recent_notebook_rows(ui::UiContext& ui, std::span<const std::string> notebooks) {
   if (notebooks.empty()) return std::nullopt;
   welcome_detail::list_heading(ui, "recent notebooks", "Recent Notebooks");
   std::optional<RecentNotebookChoice> chosen;
   for (std::size_t i = 0; i < notebooks.size(); ++i) {
-    const std::string name = recent_notebook_name(notebooks[i]);
+    const std::string name = location_display_name(notebooks[i]);
     const ui::NodeStyle row = welcome_detail::list_line(ui, name, draw::icons::kNotebookList);
     const ui::UiResponse used = ui::ui_leaf(ui, ui::IdKey::indexed("notebook", i), row);
     const ui::Id id = ui::ui_id_indexed(ui::ui_current_parent(ui), "notebook", i);

@@ -35,8 +35,6 @@ void empty_view(AppState& state, const FramePalette& palette, ui::Id id, ui::Rgb
 
 // The notebooks of the recent places, most recent first, each once.
 [[nodiscard]] std::vector<std::string> recent_notebooks(std::span<const Place> recent);
-// What a recent notebook's row shows: the last name of its path.
-[[nodiscard]] std::string recent_notebook_name(std::string_view notebook);
 // A recent notebook's row used: which one, and the point of a secondary click that asks for its menu.
 struct RecentNotebookChoice {
   std::size_t index = 0;

@@ -37,12 +37,11 @@ struct Declared {
 
 ui::Id under_popup(std::string_view key) { return ui::ui_id_with(server_popup_id(), key); }
 
-std::string host_shown(const ServerDialogState& dialog) {
-  return dialog.location ? std::string(split_host_port(dialog.location->host)) : std::string();
-}
+// The host as written, with its port: two servers on one host are two places.
+std::string host_shown(const ServerDialogState& dialog) { return dialog.location ? dialog.location->host : std::string(); }
 
 std::string breadcrumb(const SmbLocation& location) {
-  std::string text(split_host_port(location.host));
+  std::string text = location.host;
   const auto part = [&](std::string_view piece) {
     if (piece.empty()) return;
     text += kBreadcrumbSeparator;
@@ -274,12 +273,15 @@ void remember_server(AppState& state, const std::string& text) {
 void keep_password(const ServerDialogState& dialog, const SmbLocation& location) {
   if (dialog.remember != RememberOption::On || dialog.guest) return;
   if (auto kept = keyring_store(keyring_server(location), server_dialog_credentials(dialog)); !kept)
-    std::fprintf(stderr, "Keeping the password for %s: %s\n", std::string(split_host_port(location.host)).c_str(),
-                 kept.error().c_str());
+    std::fprintf(stderr, "Keeping the password for %s: %s\n", location.host.c_str(), kept.error().c_str());
 }
 
+// The frame that started the request was declared before it: the next one shows its busy status (and
+// no longer the last attempt's message) while the server is asked.
 void start_request(AppState& state, std::optional<ServerRequest> request) {
-  if (state.server_dialog) start_server_request(*state.server_dialog, std::move(request));
+  if (!state.server_dialog) return;
+  request_redraw(state);
+  start_server_request(*state.server_dialog, std::move(request));
 }
 
 void close_server_dialog(AppState& state) {
@@ -331,7 +333,8 @@ void open_server_dialog(AppState& state, std::optional<std::string> address) {
   std::optional<ServerRequest> request;
   if (address) {
     form.open_when_ready = true;
-    (void)pending_server_entry(form);
+    // A named place is connected to at once: its sign-in is known or asked for below.
+    if (read_server_address(form)) form.stage = ServerStage::SignInPage;
     if (form.location) {
       bool looked_up = true;
       if (!form.location->user) {
@@ -402,6 +405,7 @@ void build_server_dialog(AppState& state) {
   ServerDialog& dialog = *state.server_dialog;
   ServerDialogState& form = dialog.state;
 
+  const ServerStage stage_before = form.stage;
   if (const std::optional<SmbLocation> signed_in = take_server_answers(dialog)) {
     keep_password(form, *signed_in);
     remember_server(state, recent_server_text(*signed_in));
@@ -415,7 +419,10 @@ void build_server_dialog(AppState& state) {
   } else if (form.stage == ServerStage::SignInPage && !form.guest) {
     enter_fields = {server_form::name_field_id(), server_form::password_field_id(), server_form::domain_field_id()};
   }
+  // The host answered: the sign-in's first field to fill.
+  if (stage_before == ServerStage::AddressPage && form.stage == ServerStage::SignInPage) focus_stage_field(ui, form);
   const bool enter = take_dialog_enter(ui, enter_fields);
+  if (form.stage == ServerStage::SignInPage && !form.guest) take_dialog_tab(ui, enter_fields);
 
   bool guest_toggled = false, remember_toggled = false;
   const Declared declared = declare(state, form, guest_toggled, remember_toggled);
@@ -434,10 +441,7 @@ void build_server_dialog(AppState& state) {
       if (const std::optional<ServerLogin> target = server_dialog_target(form)) open_server_target(state, *target);
       return;
     }
-    const ServerStage before = form.stage;
-    std::optional<ServerRequest> request = pending_server_entry(form);
-    if (before == ServerStage::AddressPage && form.stage == ServerStage::SignInPage) focus_stage_field(ui, form);
-    start_request(state, std::move(request));
+    start_request(state, pending_server_entry(form));
   }
 }
 

@@ -31,6 +31,14 @@ ServerRequest request_for(ServerDialogState& state, SmbLocation location, std::s
                        state.request};
 }
 
+// Whether the address's host takes connections, asked with no sign-in at all.
+ServerRequest reach_request_for(ServerDialogState& state, SmbLocation location) {
+  ++state.request;
+  state.status = std::string(kServerConnecting);
+  state.busy = true;
+  return ServerRequest{ServerLogin{std::move(location), {}, {}, {}}, state.request, true};
+}
+
 void show_message(ServerDialogState& state, std::string_view text) {
   state.status = std::string(text);
   state.busy = false;
@@ -60,23 +68,27 @@ ServerCredentials server_dialog_credentials(const ServerDialogState& state) {
   return {std::string(trim_white_space(state.name)), state.password, std::string(trim_white_space(state.domain))};
 }
 
+bool read_server_address(ServerDialogState& state) {
+  using namespace server_state_detail;
+  std::optional<SmbLocation> parsed =
+      written_as_server_address(state.address) ? parse_smb_location(state.address) : std::nullopt;
+  if (!parsed) {
+    show_message(state, kServerAddressHint);
+    return false;
+  }
+  if (parsed->user) state.name = *parsed->user;
+  state.domain = parsed->domain;
+  state.location = std::move(parsed);
+  clear_status(state);
+  return true;
+}
+
 std::optional<ServerRequest> pending_server_entry(ServerDialogState& state) {
   using namespace server_state_detail;
   switch (state.stage) {
-    case ServerStage::AddressPage: {
-      std::optional<SmbLocation> parsed =
-          written_as_server_address(state.address) ? parse_smb_location(state.address) : std::nullopt;
-      if (!parsed) {
-        show_message(state, kServerAddressHint);
-        return std::nullopt;
-      }
-      if (parsed->user) state.name = *parsed->user;
-      state.domain = parsed->domain;
-      state.location = std::move(parsed);
-      state.stage = ServerStage::SignInPage;
-      clear_status(state);
-      return std::nullopt;
-    }
+    case ServerStage::AddressPage:
+      if (!read_server_address(state)) return std::nullopt;
+      return reach_request_for(state, *state.location);
     case ServerStage::SignInPage:
       if (!state.guest && trim_white_space(state.name).empty()) {
         show_message(state, kServerNameHint);
@@ -142,6 +154,16 @@ std::optional<ServerLogin> server_dialog_target(const ServerDialogState& state) 
 bool apply_server_result(ServerDialogState& state, ServerListing answer) {
   using namespace server_state_detail;
   if (answer.number != state.request) return false;
+  if (state.stage == ServerStage::AddressPage) {
+    // The answer to the reach question: the sign-in once the host took the connection.
+    if (answer.listed) {
+      state.stage = ServerStage::SignInPage;
+      clear_status(state);
+    } else {
+      show_message(state, smb_error_text(answer.listed.error(), answer.location, false));
+    }
+    return false;
+  }
   if (answer.listed) {
     const bool signed_in = state.stage == ServerStage::SignInPage;
     state.stage = ServerStage::BrowsePage;
@@ -153,11 +175,10 @@ bool apply_server_result(ServerDialogState& state, ServerListing answer) {
   const notebook::IoError& failure = answer.listed.error();
   show_message(state, smb_error_text(failure, answer.location, state.guest));
   const notebook::SmbFailure kind = notebook::smb_error_kind(failure);
+  // What the user typed stays for the next attempt, the password too.
   if (kind == notebook::SmbFailure::SignIn || kind == notebook::SmbFailure::Denied ||
-      state.stage != ServerStage::BrowsePage) {
-    state.password.clear();
+      state.stage != ServerStage::BrowsePage)
     state.stage = ServerStage::SignInPage;
-  }
   return false;
 }
 

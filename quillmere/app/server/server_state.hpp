@@ -58,10 +58,13 @@ struct ServerDialogState {
 // of white space, the password as typed.
 [[nodiscard]] ServerCredentials server_dialog_credentials(const ServerDialogState& state);
 
-// Connect (or Enter). At the address: the address read (its user and domain fill the form), the
-// sign-in next, no request; an address that is neither "smb://…" nor "//…" or "\\…" only shows the
-// hint. At the sign-in: the request for the location with the typed user, unless the name is blank and
-// not a guest. While browsing: nothing.
+// The address read: its location kept, its user and domain filling the form; false, with the hint shown,
+// for an address that is neither "smb://…" nor "//…" or "\\…". The stage stays as it is.
+bool read_server_address(ServerDialogState& state);
+// Connect (or Enter). At the address: the address read, then the question whether its host takes
+// connections on its port (the sign-in follows its answer); an address that does not read only shows
+// the hint. At the sign-in: the request for the location with the typed user, unless the name is blank
+// and not a guest. While browsing: nothing.
 [[nodiscard]] std::optional<ServerRequest> pending_server_entry(ServerDialogState& state);
 // Opens the share or folder at `index` of the listing; nothing for an index past it.
 [[nodiscard]] std::optional<ServerRequest> server_dialog_open_folder(ServerDialogState& state, std::size_t index);
@@ -76,7 +79,8 @@ struct ServerDialogState {
 [[nodiscard]] std::optional<ServerLogin> server_dialog_target(const ServerDialogState& state);
 
 // Applies a listing thread's answer; true when it completed a sign-in (the form may then keep the
-// password). A stale answer changes nothing.
+// password). At the address, a host that took the connection leads to the sign-in; one that did not is
+// named in the status. A failure keeps every field as typed. A stale answer changes nothing.
 bool apply_server_result(ServerDialogState& state, ServerListing answer);
 
 // --- Requests and answers ---

@@ -14,6 +14,7 @@
 #include "quillmere/app/links/links.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
 #include "quillmere/app/tests/work_notebook.hpp"
+#include "quillmere/library/display_names.hpp"
 
 namespace {
 namespace body_test {
@@ -381,8 +382,11 @@ TEST(Welcome, SavedServerRows) {
 
 TEST(Welcome, RecentNotebookNames) {
   const std::pair<std::string_view, std::string_view> cases[] = {
-      {"/home/ann/Work", "Work"}, {"/home/ann/Work/", "Work"}, {"Work", "Work"}, {"/", "/"}, {"/Trips//", "Trips"}};
-  for (const auto& [path, name] : cases) EXPECT_EQ(recent_notebook_name(path), name) << path;
+      {"/home/ann/Work", "Work"}, {"/home/ann/Work/", "Work"}, {"Work", "Work"}, {"/", "/"}, {"/Trips//", "Trips"},
+      // A server's notebook by its decoded folder, else its share.
+      {"smb://ann@files:4455/notes/Team%20Notebook", "Team Notebook"}, {"smb://files/Shared%20Notes", "Shared Notes"},
+      {"smb://files/notes/Projects/Q%C3%A9bec/", "Q\u00E9bec"}};
+  for (const auto& [path, name] : cases) EXPECT_EQ(location_display_name(path), name) << path;
 }
 
 // The recent places' notebooks, each once and most recent first, between the action rows and the

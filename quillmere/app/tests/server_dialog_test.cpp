@@ -107,10 +107,22 @@ class ServerDialogTest : public ::testing::Test {
     bt::click(state->ui, id);
     bt::frame(*state, kSize);
   }
+  // Connect on the address page, and the frames until the host's answer led to the sign-in.
+  bool to_sign_in() {
+    click(button("connect"));
+    return answered() && state->server_dialog && form().stage == ServerStage::SignInPage;
+  }
 
   bt::TempFolder folder;
   std::unique_ptr<AppState> state;
 };
+
+// A stand-in server that takes every connection and lists `listed` for every folder.
+ServerLister stand_in(ServerFolder listed) {
+  return [listed = std::move(listed)](const ServerRequest& request) {
+    return ServerListing{request.login.location, request.number, request.reach ? ServerFolder{} : listed};
+  };
+}
 
 // A notebook "Team" of two sections in a folder of the test server's share.
 struct ShareNotebook {
@@ -169,16 +181,22 @@ TEST_F(ServerDialogTest, SignInBrowseAndOpenANotebookWithThePasswordTheKeyringKe
   form().address = "smb://" + share.address();
   bt::key(state->ui, draw::NamedKey::Enter);  // Enter in the address field
   bt::frame(*state, kSize);
+  // The host is asked whether it takes connections before anyone types a password.
+  EXPECT_EQ(form().stage, ServerStage::AddressPage);
+  EXPECT_EQ(form().status, std::optional<std::string>("Connecting\u2026"));
+  ASSERT_TRUE(answered());
   ASSERT_EQ(form().stage, ServerStage::SignInPage);
   EXPECT_FALSE(form().status.has_value());
   bt::frame(*state, kSize);
   EXPECT_EQ(state->ui.focused, server_form::name_field_id()) << "the name is empty";
+  EXPECT_EQ(node_text(*state, child("title")),
+            "Enter your name and password for the server \u201C" + share.address() + "\u201D.");
   ASSERT_TRUE(ui::ui_last_rect(state->ui, child("remember")).has_value());
 
   click(button("connect"));
   EXPECT_EQ(form().status, std::optional<std::string>("Enter your name, or connect as a guest."));
 
-  // A wrong password: the text, the password emptied, still signing in.
+  // A wrong password: the text, the fields kept as typed, still signing in.
   form().name = server_testing::kUser;
   form().password = "wrong";
   click(button("connect"));
@@ -187,13 +205,15 @@ TEST_F(ServerDialogTest, SignInBrowseAndOpenANotebookWithThePasswordTheKeyringKe
   ASSERT_TRUE(answered());
   EXPECT_EQ(form().stage, ServerStage::SignInPage);
   EXPECT_EQ(form().status, std::optional<std::string>("The name or password is incorrect."));
-  EXPECT_EQ(form().password, "");
+  EXPECT_EQ(form().password, "wrong");
+  EXPECT_EQ(form().name, server_testing::kUser);
 
-  // The right one, remembered.
+  // The right one, remembered; the last message gives way to the busy status while it is tried.
   form().password = server_testing::kPassword;
   click(child("remember"));
   EXPECT_EQ(form().remember, RememberOption::On);
   click(button("connect"));
+  EXPECT_EQ(form().status, std::optional<std::string>("Connecting\u2026"));
   ASSERT_TRUE(answered());
   ASSERT_EQ(form().stage, ServerStage::BrowsePage) << form().status.value_or("");
   EXPECT_EQ(form().listing.shares, std::vector<std::string>{"notes"});
@@ -205,6 +225,8 @@ TEST_F(ServerDialogTest, SignInBrowseAndOpenANotebookWithThePasswordTheKeyringKe
   const auto kept = keyring_lookup({share.address(), server_testing::kUser, ""}, KeyringAccess{std::nullopt, false});
   ASSERT_TRUE(kept) << kept.error();
   EXPECT_EQ(kept->password, server_testing::kPassword);
+  // Kept for the host with its port: the same host on another port has none.
+  EXPECT_FALSE(keyring_lookup({"127.0.0.1", server_testing::kUser, ""}, KeyringAccess{std::nullopt, false}));
 
   // The shares, then the folder, then the notebook; no notebook yet, so Open waits.
   bt::frame(*state, kSize);
@@ -226,10 +248,10 @@ TEST_F(ServerDialogTest, SignInBrowseAndOpenANotebookWithThePasswordTheKeyringKe
   EXPECT_TRUE(form().listing.notebook);
   EXPECT_EQ(form().listing.sections, (std::vector<std::string>{"Notes.ONE", "Plans.one"}));
   bt::frame(*state, kSize);
-  // Rows show a section's name without ".one", compared exactly; the breadcrumb drops the port.
+  // Rows show a section's name without ".one", compared exactly; the breadcrumb names the port.
   EXPECT_EQ(node_text(*state, section_row(0)), "Notes.ONE");
   EXPECT_EQ(node_text(*state, section_row(1)), "Plans");
-  EXPECT_EQ(node_text(*state, child("place")), "127.0.0.1 \u25B8 notes \u25B8 " + share.folder + " \u25B8 Team");
+  EXPECT_EQ(node_text(*state, child("place")), share.address() + " \u25B8 notes \u25B8 " + share.folder + " \u25B8 Team");
   EXPECT_FALSE(ui::ui_last_rect(state->ui, child("status")).has_value()) << "a notebook: no hint";
 
   click(button("open"));
@@ -262,20 +284,32 @@ TEST_F(ServerDialogTest, ServersThatCannotBeReachedOrRefuseGuestsAreNamedInTheSt
     std::string address;
     bool guest;
     std::string status;
+    bool at_address = false;  // the host takes no connection: said before the sign-in
   };
+  const std::string server = "127.0.0.1:" + std::to_string(signed_server->port);
   const std::vector<Case> cases = {
+      {"smb://127.0.0.1:1/notes", false,
+       "Can\u2019t reach \u201C127.0.0.1:1\u201D. Check the address and that the server is on this network.", true},
       {"smb://" + closing.address() + "/notes", false,
-       "Can\u2019t reach \u201C127.0.0.1\u201D. Check the address and that the server is on this network."},
-      {"smb://127.0.0.1:" + std::to_string(signed_server->port) + "/notes", true,
-       "\u201C127.0.0.1\u201D doesn\u2019t allow guests. Sign in with a name and password."},
-      {"smb://127.0.0.1:" + std::to_string(signed_server->port) + "/nosuch", false,
-       "\u201C127.0.0.1\u201D has no shared folder named \u201Cnosuch\u201D. Check the address."},
+       "Can\u2019t reach \u201C" + closing.address() + "\u201D. Check the address and that the server is on this network."},
+      {"smb://" + server + "/notes", true,
+       "\u201C" + server + "\u201D doesn\u2019t allow guests. Sign in with a name and password."},
+      {"smb://" + server + "/nosuch", false,
+       "\u201C" + server + "\u201D has no shared folder named \u201Cnosuch\u201D. Check the address."},
   };
   for (const Case& c : cases) {
     open_server_dialog(*state, std::nullopt);
     bt::frame(*state, kSize);
     form().address = c.address;
     click(button("connect"));
+    ASSERT_TRUE(answered()) << c.address;
+    if (c.at_address) {
+      EXPECT_EQ(form().stage, ServerStage::AddressPage) << c.address;
+      EXPECT_EQ(form().status, std::optional<std::string>(c.status)) << c.address;
+      EXPECT_EQ(form().address, c.address);
+      click(button("cancel"));
+      continue;
+    }
     ASSERT_EQ(form().stage, ServerStage::SignInPage) << c.address;
     bt::frame(*state, kSize);
     if (c.guest) {
@@ -289,6 +323,9 @@ TEST_F(ServerDialogTest, ServersThatCannotBeReachedOrRefuseGuestsAreNamedInTheSt
     ASSERT_TRUE(answered()) << c.address;
     EXPECT_EQ(form().stage, ServerStage::SignInPage) << c.address;
     EXPECT_EQ(form().status, std::optional<std::string>(c.status)) << c.address;
+    if (!c.guest) {
+      EXPECT_EQ(form().password, server_testing::kPassword) << "a failed attempt keeps the password";
+    }
     EXPECT_TRUE(state->settings.servers.empty()) << "a failed sign-in is not remembered";
     click(button("cancel"));
     EXPECT_FALSE(state->server_dialog.has_value());
@@ -333,7 +370,8 @@ TEST_F(ServerDialogTest, ConnectPressedAgainWhileConnectingSendsNothingMore) {
   open_server_dialog(*state, std::nullopt);
   bt::frame(*state, kSize);
   form().address = "smb://nas/notes";
-  click(button("connect"));
+  state->server_dialog->lister = stand_in({});
+  ASSERT_TRUE(to_sign_in());
   form().name = "ann";
   // A server that answers only when the test lets it.
   std::promise<void> release;
@@ -371,7 +409,8 @@ TEST_F(ServerDialogTest, TheLabelledRowsLineUpAndTellTheirFields) {
   open_server_dialog(*state, std::nullopt);
   bt::frame(*state, kSize);
   form().address = "smb://nas";
-  click(button("connect"));
+  state->server_dialog->lister = stand_in({});
+  ASSERT_TRUE(to_sign_in());
   bt::frame(*state, kSize);
   struct Case {
     std::string_view label;
@@ -424,11 +463,9 @@ TEST_F(ServerDialogTest, SignInsAreRememberedOnceAndOnlyANamedUsersPasswordIsKep
   const auto sign_in = [&](bool guest) {
     open_server_dialog(*state, std::nullopt);
     bt::frame(*state, kSize);
-    state->server_dialog->lister = [](const ServerRequest& request) {
-      return ServerListing{request.login.location, request.number, ServerFolder{{}, {}, false, {"notes"}}};
-    };
+    state->server_dialog->lister = stand_in(ServerFolder{{}, {}, false, {"notes"}});
     form().address = "smb://nas:1445";
-    click(button("connect"));
+    ASSERT_TRUE(to_sign_in());
     form().name = "ann";
     form().password = "pw 1";
     form().guest = guest;
@@ -445,8 +482,9 @@ TEST_F(ServerDialogTest, SignInsAreRememberedOnceAndOnlyANamedUsersPasswordIsKep
   EXPECT_EQ(state->settings.servers,
             (std::vector<std::string>{"smb://ann@nas:1445", "smb://nas:1445", "smb://old", "smb://ann@nas"}));
   EXPECT_EQ(load_settings(*state->settings_path).servers, state->settings.servers);
-  EXPECT_EQ(file_text(folder / "kept"), "store|--label|ann on nas|protocol|smb|server|nas|user|ann|pw 1\n"
-                                        "store|--label|ann on nas|protocol|smb|server|nas|user|ann|pw 1\n");
+  // Kept for the host with its port.
+  EXPECT_EQ(file_text(folder / "kept"), "store|--label|ann on nas:1445|protocol|smb|server|nas:1445|user|ann|pw 1\n"
+                                        "store|--label|ann on nas:1445|protocol|smb|server|nas:1445|user|ann|pw 1\n");
 }
 
 // The dialog as the user sees it: the address page with the recent servers, the sign-in page with its
@@ -469,7 +507,8 @@ TEST_F(ServerDialogTest, Pictures) {
     EXPECT_EQ(dialog->label, std::optional<std::string>("Open Notebook from Server"));
     EXPECT_TRUE(bt::matches_app_reference("server-address" + scheme, bt::drawn(*state, kSize, 1)));
 
-    click(button("connect"));
+    state->server_dialog->lister = stand_in({});
+    ASSERT_TRUE(to_sign_in());
     form().name = "ann";
     form().password = "pw";
     form().status = "The name or password is incorrect.";

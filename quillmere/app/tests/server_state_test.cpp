@@ -33,10 +33,19 @@ ServerFolder folders(Names names, Names sections = {}, bool notebook = false) {
   return ServerFolder{std::move(names), std::move(sections), notebook, {}};
 }
 
+// Connect at the address, answered by a host that takes connections: the sign-in.
+void at_sign_in(ServerDialogState& state) {
+  const std::optional<ServerRequest> reach = pending_server_entry(state);
+  ASSERT_TRUE(reach.has_value());
+  EXPECT_TRUE(reach->reach);
+  EXPECT_FALSE(apply_server_result(state, listed(*reach, {})));
+  EXPECT_EQ(state.stage, ServerStage::SignInPage);
+}
+
 // A form signed in at smb://nas, browsing its shares.
 ServerDialogState browsing_shares(Names names = {"notes", "public"}) {
   ServerDialogState state = new_server_dialog_state("smb://nas", false);
-  EXPECT_FALSE(pending_server_entry(state).has_value());
+  at_sign_in(state);
   state.name = "ann";
   state.password = "pw";
   const std::optional<ServerRequest> connect = pending_server_entry(state);
@@ -72,14 +81,25 @@ TEST(ServerForm, ConnectAtTheAddress) {
     SCOPED_TRACE(c.address);
     ServerDialogState state = new_server_dialog_state(c.address, true);
     const std::uint64_t number = state.request;
-    EXPECT_FALSE(pending_server_entry(state).has_value()) << "nothing is asked of the server yet";
-    EXPECT_EQ(state.request, number);
+    const std::optional<ServerRequest> reach = pending_server_entry(state);
     if (!c.accepted) {
+      EXPECT_FALSE(reach.has_value());
+      EXPECT_EQ(state.request, number);
       EXPECT_EQ(state.stage, ServerStage::AddressPage);
       EXPECT_EQ(state.status, std::string(kServerAddressHint));
       EXPECT_FALSE(state.location.has_value());
       continue;
     }
+    // Only whether the host takes connections is asked, with no sign-in; the sign-in follows the answer.
+    ASSERT_TRUE(reach.has_value());
+    EXPECT_TRUE(reach->reach);
+    EXPECT_EQ(reach->number, number + 1);
+    EXPECT_EQ(reach->login.password, "");
+    EXPECT_EQ(reach->login.location.host, c.host);
+    EXPECT_EQ(state.stage, ServerStage::AddressPage);
+    EXPECT_EQ(state.status, std::string(kServerConnecting));
+    EXPECT_TRUE(state.busy);
+    EXPECT_FALSE(apply_server_result(state, listed(*reach, {})));
     EXPECT_EQ(state.stage, ServerStage::SignInPage);
     EXPECT_FALSE(state.status.has_value());
     EXPECT_EQ(state.name, c.name);
@@ -107,7 +127,7 @@ TEST(ServerForm, ConnectAtTheSignIn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ServerDialogState state = new_server_dialog_state("smb://nas/notes", false);
-    (void)pending_server_entry(state);
+    at_sign_in(state);
     state.name = c.name;
     state.domain = c.domain;
     state.password = " pw ";
@@ -229,7 +249,7 @@ TEST(ServerForm, AnAnswerTheUserMovedPastIsDropped) {
 
   // Back to the address while connecting: the sign-in's answer finds nothing to do.
   ServerDialogState connecting = new_server_dialog_state("smb://nas", false);
-  (void)pending_server_entry(connecting);
+  at_sign_in(connecting);
   connecting.guest = true;
   const std::optional<ServerRequest> connect = pending_server_entry(connecting);
   ASSERT_TRUE(connect);
@@ -247,16 +267,16 @@ TEST(ServerForm, FailuresAtSignInAndWhileBrowsing) {
     bool browsing;  // failed on opening a folder rather than at the sign-in
     SmbFailure failure;
     ServerStage stage;
-    bool password_kept;
+    bool password_kept;  // a failure keeps what the user typed for the next attempt
     std::string_view status;
   };
   const Case cases[] = {
-      {"wrong password", false, SmbFailure::SignIn, ServerStage::SignInPage, false, "The name or password is incorrect."},
-      {"unreachable before connecting", false, SmbFailure::Unreachable, ServerStage::SignInPage, false,
+      {"wrong password", false, SmbFailure::SignIn, ServerStage::SignInPage, true, "The name or password is incorrect."},
+      {"unreachable before connecting", false, SmbFailure::Unreachable, ServerStage::SignInPage, true,
        "Can\u2019t reach \u201Cnas\u201D. Check the address and that the server is on this network."},
-      {"refused while browsing", true, SmbFailure::SignIn, ServerStage::SignInPage, false,
+      {"refused while browsing", true, SmbFailure::SignIn, ServerStage::SignInPage, true,
        "The name or password is incorrect."},
-      {"folder denied while browsing", true, SmbFailure::Denied, ServerStage::SignInPage, false,
+      {"folder denied while browsing", true, SmbFailure::Denied, ServerStage::SignInPage, true,
        "This account can\u2019t open \u201Cnotes\u201D. Sign in with another account."},
       {"missing folder while browsing", true, SmbFailure::NoShare, ServerStage::BrowsePage, true,
        "\u201Cnas\u201D has no shared folder named \u201Cnotes\u201D. Check the address."},
@@ -266,7 +286,7 @@ TEST(ServerForm, FailuresAtSignInAndWhileBrowsing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ServerDialogState state = new_server_dialog_state("smb://nas", false);
-    (void)pending_server_entry(state);
+    at_sign_in(state);
     state.name = "ann";
     state.password = "pw";
     std::optional<ServerRequest> request = pending_server_entry(state);
@@ -290,12 +310,30 @@ TEST(ServerForm, FailuresAtSignInAndWhileBrowsing) {
 
   // A guest the server refuses is told so by the server's name.
   ServerDialogState guest = new_server_dialog_state("smb://nas:139", false);
-  (void)pending_server_entry(guest);
+  at_sign_in(guest);
   guest.guest = true;
   const std::optional<ServerRequest> request = pending_server_entry(guest);
   ASSERT_TRUE(request);
   (void)apply_server_result(guest, failed(*request, SmbFailure::SignIn));
-  EXPECT_EQ(guest.status, "\u201Cnas\u201D doesn\u2019t allow guests. Sign in with a name and password.");
+  EXPECT_EQ(guest.status, "\u201Cnas:139\u201D doesn\u2019t allow guests. Sign in with a name and password.");
+}
+
+// A host that takes no connection on its port is named, port and all, on the address page: nobody is
+// asked for a password, and the address stays as typed.
+TEST(ServerForm, AHostThatTakesNoConnectionIsToldAtTheAddress) {
+  ServerDialogState state = new_server_dialog_state("smb://ann@nas:4455/notes", false);
+  const std::optional<ServerRequest> reach = pending_server_entry(state);
+  ASSERT_TRUE(reach.has_value());
+  EXPECT_FALSE(apply_server_result(state, failed(*reach, notebook::SmbFailure::Unreachable)));
+  EXPECT_EQ(state.stage, ServerStage::AddressPage);
+  EXPECT_EQ(state.status, "Can\u2019t reach \u201Cnas:4455\u201D. Check the address and that the server is on this network.");
+  EXPECT_FALSE(state.busy);
+  EXPECT_EQ(state.address, "smb://ann@nas:4455/notes");
+  // Connect again asks again.
+  const std::optional<ServerRequest> again = pending_server_entry(state);
+  ASSERT_TRUE(again.has_value());
+  EXPECT_TRUE(again->reach);
+  EXPECT_EQ(state.status, std::string(kServerConnecting));
 }
 
 // --- Through listing threads ---
@@ -349,12 +387,18 @@ TEST(ServerForm, ListingThreadsAnswerAndLateAnswersAreDropped) {
   StandInServer server;
   Wakes wakes;
   ServerDialog browser{new_server_dialog_state("smb://nas/notes", false), server.lister(), wakes.wake()};
-  start_server_request(browser, pending_server_entry(browser.state));  // the address read; nothing asked
-  browser.state.name = "ann";
+  // The address read: the host is asked whether it takes connections, and its yes leads to the sign-in.
   start_server_request(browser, pending_server_entry(browser.state));
   server.wait_asked(1);
-  server.answer(1, folders({"Work", "Team"}));
+  server.answer(1, folders({}));
   wakes.wait(1);
+  EXPECT_FALSE(take_server_answers(browser));
+  EXPECT_EQ(browser.state.stage, ServerStage::SignInPage);
+  browser.state.name = "ann";
+  start_server_request(browser, pending_server_entry(browser.state));
+  server.wait_asked(2);
+  server.answer(2, folders({"Work", "Team"}));
+  wakes.wait(2);
   EXPECT_TRUE(take_server_answers(browser)) << "the sign-in completed";
   EXPECT_EQ(browser.state.listing.folders, (Names{"Work", "Team"}));
 
@@ -362,11 +406,11 @@ TEST(ServerForm, ListingThreadsAnswerAndLateAnswersAreDropped) {
   // server's shares, and Work's answer, coming last, is stale.
   start_server_request(browser, server_dialog_open_folder(browser.state, 0));
   start_server_request(browser, server_dialog_back(browser.state));
-  server.wait_asked(3);
-  server.answer(3, shares({"notes", "public"}));
-  wakes.wait(2);
-  server.answer(2, folders({"Inside Work"}));
+  server.wait_asked(4);
+  server.answer(4, shares({"notes", "public"}));
   wakes.wait(3);
+  server.answer(3, folders({"Inside Work"}));
+  wakes.wait(4);
   EXPECT_FALSE(take_server_answers(browser));
   EXPECT_EQ(browser.state.listing.shares, (Names{"notes", "public"}));
   EXPECT_EQ(browser.state.location->share, "");
@@ -377,10 +421,10 @@ TEST(ServerForm, ListingThreadsAnswerAndLateAnswersAreDropped) {
   {
     ServerDialog closing{browser.state, server.lister(), wakes.wake()};
     start_server_request(closing, server_dialog_open_folder(closing.state, 1));
-    server.wait_asked(4);
+    server.wait_asked(5);
   }
-  server.answer(4, folders({}));
-  wakes.wait(4);
+  server.answer(5, folders({}));
+  wakes.wait(5);
 }
 
 }  // namespace server_state_test

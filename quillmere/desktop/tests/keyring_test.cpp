@@ -48,14 +48,14 @@ class Keyring : public StandInTest {
   std::string tool_input() const { return file_text(folder / "input"); }
 };
 
-TEST_F(Keyring, ALookupAsksWithTheHostWithoutItsPortAndTheUserWhenThereIsOne) {
+TEST_F(Keyring, ALookupAsksWithTheHostAndItsPortAndTheUserWhenThereIsOne) {
   struct Case {
     KeyringServer server;
     std::vector<std::string> arguments;
   };
   const Case cases[] = {
       {{"nas", "ann", ""}, {"lookup", "protocol", "smb", "server", "nas", "user", "ann"}},
-      {{"nas:1445", "ann", "WORK"}, {"lookup", "protocol", "smb", "server", "nas", "user", "ann"}},
+      {{"nas:1445", "ann", "WORK"}, {"lookup", "protocol", "smb", "server", "nas:1445", "user", "ann"}},
       {{"nas:abc", "ann", ""}, {"lookup", "protocol", "smb", "server", "nas:abc", "user", "ann"}},
       {{"nas", std::nullopt, ""}, {"lookup", "protocol", "smb", "server", "nas"}},
       {{"nas", "", ""}, {"lookup", "protocol", "smb", "server", "nas"}},
@@ -176,7 +176,7 @@ TEST_F(Keyring, AStoredPasswordGoesOnStandardInputAndNeverOnTheCommandLine) {
   };
   const Case cases[] = {
       {{"nas:1445", "ann", "WORK"}, {"ann", "s3 cret|\n", "WORK"}, 0,
-       {"store", "--label", "ann on nas", "protocol", "smb", "server", "nas", "user", "ann"}, std::nullopt},
+       {"store", "--label", "ann on nas:1445", "protocol", "smb", "server", "nas:1445", "user", "ann"}, std::nullopt},
       {{"nas", std::nullopt, ""}, {"", "pw", ""}, 0,
        {"store", "--label", " on nas", "protocol", "smb", "server", "nas", "user", ""}, std::nullopt},
       {{"nas", "ann", ""}, {"ann", "pw", ""}, 1,
@@ -263,13 +263,15 @@ TEST_F(Keyring, APasswordIsStoredFoundAndClearedInTheDesktopsKeyring) {
   const std::string password = "s3cret with spaces|and a bar";
   const auto kept = keyring_store(server, {"ann", password, "WORK"});
   const auto found = keyring_lookup(server, no_prompt);
-  // Another port of the same host shares the item; another user does not.
+  // Another port of the same host is another server, with none kept; another user has none either.
   const auto other_port = keyring_lookup({"nas", "ann", ""}, no_prompt);
-  const auto other_user = keyring_lookup({"nas", "bob", ""}, no_prompt);
+  const auto other_user = keyring_lookup({"nas:1445", "bob", ""}, no_prompt);
   const auto guest_kept = keyring_store({"nas", std::nullopt, ""}, {"", "guest pw", ""});
   const auto any_user = run_program({"/usr/bin/secret-tool", "search", "--all", "protocol", "smb", "server", "nas"});
+  const auto port_items =
+      run_program({"/usr/bin/secret-tool", "search", "--all", "protocol", "smb", "server", "nas:1445"});
   const auto cleared =
-      run_program({"/usr/bin/secret-tool", "clear", "protocol", "smb", "server", "nas", "user", "ann"});
+      run_program({"/usr/bin/secret-tool", "clear", "protocol", "smb", "server", "nas:1445", "user", "ann"});
   const auto after = keyring_lookup(server, no_prompt);
 
   if (saved_address) {
@@ -282,13 +284,14 @@ TEST_F(Keyring, APasswordIsStoredFoundAndClearedInTheDesktopsKeyring) {
   EXPECT_EQ(found->password, password);
   EXPECT_EQ(found->user, "ann");
   EXPECT_EQ(found->domain, "WORK");
-  ASSERT_TRUE(other_port);
-  EXPECT_EQ(other_port->password, password);
+  EXPECT_FALSE(other_port);
   EXPECT_FALSE(other_user);
   EXPECT_TRUE(guest_kept) << guest_kept.error();
   ASSERT_TRUE(any_user);
-  EXPECT_NE(any_user->output.find("label = ann on nas"), std::string::npos) << any_user->output;
-  EXPECT_NE(any_user->output.find("label =  on nas"), std::string::npos) << any_user->output;
+  EXPECT_NE(any_user->output.find("label =  on nas\n"), std::string::npos) << any_user->output;
+  EXPECT_EQ(any_user->output.find("label = ann on"), std::string::npos) << any_user->output;
+  ASSERT_TRUE(port_items);
+  EXPECT_NE(port_items->output.find("label = ann on nas:1445"), std::string::npos) << port_items->output;
   ASSERT_TRUE(cleared);
   EXPECT_EQ(cleared->status, 0);
   EXPECT_FALSE(after) << "cleared";

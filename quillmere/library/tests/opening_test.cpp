@@ -265,7 +265,7 @@ TEST_F(Opening, AMountedShareThatRefusesOpensTheFolderLocally) {
       {"//127.0.0.1:" + port + "/notes " + root + " cifs rw,username=nobody 0 0\n", "wrong password",
        "The name or password is incorrect."},
       {"//127.0.0.1:" + port + "/nosuch " + root + " smb3 rw,username=nobody 0 0\n", server_testing::kPassword,
-       "\u201C127.0.0.1\u201D has no shared folder named \u201Cnosuch\u201D. Check the address."},
+       "\u201C127.0.0.1:" + port + "\u201D has no shared folder named \u201Cnosuch\u201D. Check the address."},
   };
   for (const Case& c : cases) {
     ::testing::internal::CaptureStderr();

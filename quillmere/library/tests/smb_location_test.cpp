@@ -148,9 +148,8 @@ TEST(ServerLocations, TheNameOfALibraryOnAShare) {
   };
   const Case cases[] = {{"notes", "Work/Plans", "Plans"}, {"notes", "Work", "Work"}, {"notes", "", "notes"}};
   for (const Case& c : cases) {
-    const ServerLogin login{SmbLocation{"files", std::string(c.share), "", std::string(c.path), std::nullopt}, "", "",
-                            ""};
-    EXPECT_EQ(share_library_name(login), c.name) << c.path;
+    const SmbLocation location{"files", std::string(c.share), "", std::string(c.path), std::nullopt};
+    EXPECT_EQ(share_library_name(location), c.name) << c.path;
   }
 }
 
@@ -249,7 +248,7 @@ TEST(ServerFailureTexts, EachKindIsWordedForItsLocation) {
   };
   const Case cases[] = {
       {SmbFailure::Unreachable, "nas:1445", "", false,
-       "Can\u2019t reach \u201Cnas\u201D. Check the address and that the server is on this network."},
+       "Can\u2019t reach \u201Cnas:1445\u201D. Check the address and that the server is on this network."},
       {SmbFailure::Smb1, "nas", "", false,
        "\u201Cnas\u201D only uses SMB1, an old version of file sharing Quillmere doesn\u2019t support. Turn on SMB2 "
        "or later on the server."},
@@ -266,7 +265,7 @@ TEST(ServerFailureTexts, EachKindIsWordedForItsLocation) {
        "This account can\u2019t open \u201Cnotes\u201D. Sign in with another account."},
       {SmbFailure::NoFolder, "nas", "projects/2024", false,
        "\u201Cprojects/2024\u201D isn\u2019t on the share. Check the address."},
-      {SmbFailure::Other, "nas:+445", "", false, "Couldn\u2019t connect to \u201Cnas\u201D. Try again."},
+      {SmbFailure::Other, "nas:+445", "", false, "Couldn\u2019t connect to \u201Cnas:+445\u201D. Try again."},
       {SmbFailure::Other, "nas:65536", "", false, "Couldn\u2019t connect to \u201Cnas:65536\u201D. Try again."},
   };
   for (const Case& c : cases) {
@@ -275,9 +274,9 @@ TEST(ServerFailureTexts, EachKindIsWordedForItsLocation) {
     EXPECT_EQ(smb_error_text(notebook::IoError(notebook::IoErrorKind::Other, c.failure), location, c.guest), c.text)
         << c.host << " " << c.path;
     const std::string logged = ::testing::internal::GetCapturedStderr();
-    // Only a failure of no known kind leaves a line, naming the host without its port.
+    // Only a failure of no known kind leaves a line, naming the host with its port.
     if (c.failure == SmbFailure::Other) {
-      EXPECT_TRUE(logged.starts_with("Connecting to " + std::string(split_host_port(c.host)) + ": ")) << logged;
+      EXPECT_TRUE(logged.starts_with("Connecting to " + std::string(c.host) + ": ")) << logged;
       EXPECT_TRUE(logged.ends_with("\n")) << logged;
       EXPECT_EQ(std::ranges::count(logged, '\n'), 1) << logged;
     } else {
