@@ -77,6 +77,7 @@ draw::LinearRgba page_colour(const std::optional<std::uint32_t>& color) {
 struct PlannedPage {
   PrintablePage page;
   PrintPlan plan;
+  std::string group;  // the name its sheets' footers carry
 };
 
 std::expected<std::optional<TextLayout>, LayoutError> lay_out_footer(const LayoutContext& context,
@@ -216,15 +217,15 @@ std::expected<PrintPlan, PageError> plan_print_page(const PrintExtent& extent, o
 
 // --- Footers ---
 
-std::optional<std::string> footer_text(std::uint8_t footer, std::string_view title, std::uint64_t number) {
+std::optional<std::string> footer_text(std::uint8_t footer, std::string_view name, std::uint64_t number) {
   const std::string page = "Page " + std::to_string(number);
   switch (footer) {
     case 0:
-      return title.empty() ? page : std::string(title) + " " + page;
+      return name.empty() ? page : std::string(name) + " " + page;
     case 1:
       return page;
     case 2:
-      return std::string(title);
+      return std::string(name);
     default:
       return std::nullopt;
   }
@@ -281,7 +282,7 @@ std::expected<std::vector<draw::PdfPage>, PrintError> print_sheets(std::vector<P
       if (!extent) return std::unexpected(print_error::PageLayout{extent.error()});
       const auto plan = plan_print_page(*extent, printable->margin_origin, options);
       if (!plan) return std::unexpected(print_error::PageLayout{plan.error()});
-      planned.push_back({std::move(*printable), *plan});
+      planned.push_back({std::move(*printable), *plan, group.name});
     }
   }
   std::vector<std::vector<draw::RenderPrimitive>> contents(planned.size());
@@ -325,7 +326,7 @@ std::expected<std::vector<draw::PdfPage>, PrintError> print_sheets(std::vector<P
       content.scale = s;
       sheet.layers.push_back(std::move(content));
 
-      auto footer = detail::lay_out_footer(context, footer_text(options.footer, planned[i].page.title, number));
+      auto footer = detail::lay_out_footer(context, footer_text(options.footer, planned[i].group, number));
       if (!footer) return std::unexpected(print_error::FooterLayout{footer.error()});
       if (*footer) {
         draw::RenderLayer text;

@@ -11,7 +11,7 @@
 // Each page is drawn once; its sheets share the primitive list and differ only in translation and
 // scissor. Every sheet's paper layer carries the page colour and the rule lines of its own band, drawn
 // as the screen draws them at 100 % and mirrored against the white of `kPrintTheme`; its footer is one
-// line, centred on the placement point, its baseline on it. The first failing page, footer or PDF step
+// line that names the page's group, centred on the placement point, its baseline on it. The first failing page, footer or PDF step
 // ends the job and nothing else is returned.
 #pragma once
 
@@ -40,7 +40,7 @@ namespace canvas {
 struct PrintOptions {
   float width = 612;  // paper, points
   float height = 792;
-  std::uint8_t footer = 0;  // 0 title and sheet number, 1 sheet number, 2 title, anything else none
+  std::uint8_t footer = 0;  // 0 group name and sheet number, 1 sheet number, 2 group name, anything else none
   bool fit_width = false;   // shrink content wider than the paper
 };
 
@@ -78,7 +78,7 @@ struct PrintPlan {
 };
 
 struct PrintPage {
-  std::string name;  // of the group; the layout does not read it
+  std::string name;  // of the group (a section's), which its sheets' footers carry
   std::vector<onestore::Page> pages;
 };
 
@@ -132,8 +132,9 @@ PrintContentDrawing print_content_drawing(const ThemeColors& theme = kPrintTheme
                                                                   onestore::Point margin_origin,
                                                                   const PrintOptions& options);
 
-// The footer of sheet `number` (counted over the whole job from 1); none when the choice shows none.
-std::optional<std::string> footer_text(std::uint8_t footer, std::string_view title, std::uint64_t number);
+// The footer of sheet `number` (counted over the whole job from 1) of a page of the group `name`; none
+// when the choice shows none.
+std::optional<std::string> footer_text(std::uint8_t footer, std::string_view name, std::uint64_t number);
 
 // The rule lines of each sheet of the plan, in sheet order: those of the page inside the sheet's band,
 // from the plan's left edge across paper_width / scale and from the sheet's top down one slice height,

@@ -1,5 +1,6 @@
 #include "quillmere/library/library.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -157,7 +158,7 @@ LibraryKey group_key(const notebook::DiscoveredFolder& group) {
 }
 
 LibraryGroup library_tree(const notebook::DiscoveredFolder& root) {
-  LibraryGroup group{root.path, {}, {}, {}, std::nullopt, group_key(root)};
+  LibraryGroup group{root.path, {}, {}, {}, std::nullopt, group_key(root), root.order};
   if (root.toc) group.toc_name = root.toc->filename;
   for (const notebook::DiscoveredSection& section : root.sections) {
     group.sections.push_back(
@@ -299,6 +300,46 @@ bool library_lists_unopened_entries(const Library& library) {
     }
   }
   return false;
+}
+
+namespace library_detail {
+
+void collect_group_sections(const LibraryGroup& group, std::vector<std::string>& out) {
+  std::vector<bool> sections_placed(group.sections.size()), groups_placed(group.groups.size());
+  const auto place_section = [&](std::size_t at) {
+    sections_placed[at] = true;
+    if (!std::holds_alternative<section_state::Unresolved>(group.sections[at].state))
+      out.push_back(group.sections[at].path);
+  };
+  const auto place_group = [&](std::size_t at) {
+    groups_placed[at] = true;
+    if (!is_recycle_bin(group.groups[at])) collect_group_sections(group.groups[at], out);
+  };
+  for (const std::string& path : group.order) {
+    const auto section = std::ranges::find(group.sections, path, &LibrarySection::path);
+    if (section != group.sections.end()) {
+      const auto at = static_cast<std::size_t>(section - group.sections.begin());
+      if (!sections_placed[at]) place_section(at);
+      continue;
+    }
+    const auto child = std::ranges::find(group.groups, path, &LibraryGroup::path);
+    if (child == group.groups.end()) continue;
+    const auto at = static_cast<std::size_t>(child - group.groups.begin());
+    if (!groups_placed[at]) place_group(at);
+  }
+  for (std::size_t at = 0; at < group.sections.size(); ++at)
+    if (!sections_placed[at]) place_section(at);
+  for (std::size_t at = 0; at < group.groups.size(); ++at)
+    if (!groups_placed[at]) place_group(at);
+}
+
+}  // namespace library_detail
+
+std::vector<std::string> notebook_print_sections(const Library& library) {
+  if (std::holds_alternative<library_content::SingleSection>(library.content)) return {library.path};
+  std::vector<std::string> out;
+  if (const LibraryGroup* root = library_root(library)) collect_group_sections(*root, out);
+  return out;
 }
 
 std::vector<const LibraryGroup*> library_groups(const LibraryGroup& group) { return walk(group, true); }

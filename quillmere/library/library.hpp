@@ -86,6 +86,8 @@ struct LibraryGroup {
   std::vector<GroupEntry> entries;
   std::optional<std::string> toc_name;  // the file name of its table of contents
   LibraryKey key{};
+  // The paths of its sections and groups together, in table-of-contents order; a path may name nothing.
+  std::vector<std::string> order;
   friend bool operator==(const LibraryGroup&, const LibraryGroup&) = default;
 };
 
@@ -227,6 +229,11 @@ struct GroupEntryKey {
 [[nodiscard]] bool section_is_protected(const Library& library, std::string_view path);
 // Whether some entry is not on this device yet: the notebook is still arriving.
 [[nodiscard]] bool library_lists_unopened_entries(const Library& library);
+// The sections a whole notebook prints, in its tables of contents' order: each group's sections and
+// child groups as its table lists them (a child group's sections in its place), then those its table
+// does not list, sections before groups; the recycle bin and unresolved sections left out. A single
+// section's library prints its file; an unavailable one nothing.
+[[nodiscard]] std::vector<std::string> notebook_print_sections(const Library& library);
 // The group and every group below it, breadth first, recycle-bin groups left out.
 [[nodiscard]] std::vector<const LibraryGroup*> library_groups(const LibraryGroup& group);
 // The same with the recycle-bin groups.

@@ -1,13 +1,17 @@
 // The print and Save As dialogs in the program's window, driven by replay scripts: opened by their
-// shortcuts, a choice changed, confirmed, and the job they hand on read from the action trace; Escape
-// and Cancel hand nothing on; Save As a section as PDF goes on to the export, whose chosen path gets
-// its ".pdf" and the whole section; Save As a section writes its copy. The desktop's dialogs are the
-// tests' stand-in.
+// shortcuts, the palette or the shown section's menu, a choice changed, confirmed (by a click or Enter),
+// and the job they hand on read from the action trace; Escape and Cancel hand nothing on; Save As a
+// section as PDF goes on to the export, whose chosen path gets its ".pdf" and the whole section, each
+// sheet's footer as the dialog named it, and a notice names the file; a whole notebook exports in its
+// contents order without its recycle bin; Save As a section writes its copy. The desktop's dialogs are
+// the tests' stand-in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "draw/render/pdf/tests/pdf_files.hpp"
+#include "notebook/notebook.hpp"
 #include "quillmere/app/action_trace.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
 #include "quillmere/tests/window_fixture.hpp"
@@ -22,6 +26,7 @@ const std::string kStandIn = std::string(QUILLMERE_TESTDATA) + "/desktop/dialog-
 
 // Where the dialogs' controls lie in an 800 × 600 window (the app tests lay the same dialogs out at that
 // size): the dialogs are centred across the window, below its top.
+const std::string kPrintRange = "move 464 137\n";
 const std::string kPrintFitWidth = "move 345.5 239\n";
 const std::string kPrintGo = "move 520 312\n";
 const std::string kPrintCancel = "move 444 312\n";
@@ -38,6 +43,11 @@ class PrintReplay : public WindowProgram {
   // the desktop's dialogs with `answer`.
   Outcome replay(const std::string& name, const std::string& script, const std::string& answer = {}) {
     const std::string section = fs::exists(path("replayed.one")) ? path("replayed.one") : section_copy("replayed.one");
+    return replay_over({"--section", section, kFirstPage}, name, script, answer);
+  }
+  // The same over what `args` open.
+  Outcome replay_over(std::vector<std::string> args, const std::string& name, const std::string& script,
+                      const std::string& answer) {
     // A print finds no bus and so no portal, and the stand-in is its viewer.
     fs::create_directories(path("bin"));
     if (!fs::exists(path("bin/xdg-open"))) fs::create_symlink(kStandIn, path("bin/xdg-open"));
@@ -51,7 +61,8 @@ class PrintReplay : public WindowProgram {
                                                           {"LC_ALL", std::nullopt},
                                                           {"LC_PAPER", "en_US.UTF-8"}};
     if (!answer.empty()) env["QUILLMERE_STANDIN_ANSWER"] = answer;
-    return run({"--section", section, kFirstPage, "--cache", path("cache")}, on_screen(env));
+    args.insert(args.end(), {"--cache", path("cache")});
+    return run(args, on_screen(env), std::chrono::seconds(120));
   }
   static std::string actions(const std::string& err) {
     std::string lines;
@@ -110,19 +121,138 @@ TEST_F(PrintReplay, SaveAsASectionAsPdfExportsWithTheExtensionAdded) {
   const std::string tree = slurp(path("export.tree"));
   EXPECT_NE(tree.find("Export as PDF"), std::string::npos) << tree;
   EXPECT_NE(tree.find("Print range = Current Section"), std::string::npos) << tree;
+  EXPECT_NE(tree.find("Footer = replayed Page (number)"), std::string::npos) << tree;
   // The sample section holds six pages.
   EXPECT_EQ(actions(outcome.err), "Action print pages=6 output=" + chosen +
                                       ".pdf paper=612x792 footer=0 fit_width=true whole=true export=true "
                                       "title=replayed sections=0\n")
       << outcome.err;
-  // Only the file was asked for: no warning followed, and the PDF holds every page of the section.
-  EXPECT_EQ(quillmere::read_standin_log(path("dialogs.log")).size(), 1u) << outcome.err;
+  // The file was asked for, then a notice named it: no warning, and the PDF holds every page of the section.
+  const auto calls = quillmere::read_standin_log(path("dialogs.log"));
+  ASSERT_EQ(calls.size(), 2u) << outcome.err;
+  EXPECT_NE(std::ranges::find(calls[1], "--info"), calls[1].end()) << outcome.err;
+  EXPECT_NE(std::ranges::find(calls[1], "--text=Saved as " + chosen + ".pdf"), calls[1].end()) << outcome.err;
   ASSERT_TRUE(fs::exists(chosen + ".pdf"));
   EXPECT_FALSE(fs::exists(chosen + ".pdf.partial"));
   EXPECT_TRUE(draw::testing::passes_qpdf_check(chosen + ".pdf"));
   const std::string text = draw::testing::pdftotext(chosen + ".pdf");
-  for (int page = 1; page <= 6; ++page)
+  // Each sheet's footer is what the dialog's Footer row named: the section's name and the sheet's number.
+  for (int page = 1; page <= 6; ++page) {
     EXPECT_NE(text.find("Page " + std::to_string(page) + ":"), std::string::npos) << page << " in\n" << text;
+    EXPECT_NE(text.find("replayed Page " + std::to_string(page)), std::string::npos) << page << " in\n" << text;
+  }
+}
+
+// "Trips": Alpha.one (the section shown first); the group Europe, whose table of contents lists its
+// group Italy (Rome.one) before its own Paris.one; Omega.one after the group; Gone.one deleted into the
+// recycle bin. Each section's one page is titled after it.
+std::string trips_notebook(const std::string& folder, const std::string& listing) {
+  auto made = notebook::create_notebook(folder, listing, 0x00E4A88A, page_called("Alpha page", 1));
+  EXPECT_TRUE(made.has_value()) << notebook::to_string(made.error());
+  if (!made) return folder;
+  const auto done = [](const auto& result) { EXPECT_TRUE(result.has_value()) << notebook::to_string(result.error()); };
+  done(notebook::rename_notebook_item(*made, std::string(notebook::kFirstSectionName) + ".one", "Alpha"));
+  done(notebook::create_section_group(*made, "", "Europe"));
+  done(notebook::create_section_group(*made, "Europe", "Italy"));
+  done(notebook::create_section(*made, "Europe/Italy", "Rome", page_called("Rome page", 2)));
+  done(notebook::create_section(*made, "Europe", "Paris", page_called("Paris page", 3)));
+  done(notebook::create_section(*made, "", "Omega", page_called("Omega page", 4)));
+  done(notebook::create_section(*made, "", "Gone", page_called("Gone page", 5)));
+  done(notebook::delete_notebook_item(*made, "Gone.one"));
+  return folder;
+}
+
+// Ctrl+Shift+P and a command's name, chosen with Enter.
+std::string palette_command(const std::string& name) {
+  return "modifiers control shift\nkey p\nmodifiers\nwait 150\ntype " + name + "\nwait 300\nkey Enter\n";
+}
+
+// "Current Notebook" prints the notebook's sections as its tables of contents order them, a group's
+// subgroup where the table puts it, and never the recycle bin's, whichever section is shown: also from
+// the bin, whose tab row lists only the bin's sections. Each sheet's footer names its section.
+TEST_F(PrintReplay, ANotebookExportsInItsContentsOrderWithoutTheRecycleBin) {
+  const std::string folder = trips_notebook(path("Trips"), path("listing"));
+  struct Case {
+    const char* name;
+    std::string before;  // what the script does before it exports
+  };
+  const Case cases[] = {
+      {"from the first section", ""},
+      {"from the recycle bin", palette_command("Notebook Recycle Bin") + "wait 2500\n"},
+  };
+  const std::vector<std::string> printed{"Alpha page", "Alpha Page 1", "Rome page", "Rome Page 2",
+                                         "Paris page", "Paris Page 3", "Omega page", "Omega Page 4"};
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string chosen = path("notebook" + std::to_string(++run));
+    const std::string script = "resize 800 600\nwait 1500\n" + c.before + palette_command("Export as PDF") +
+                               "wait 300\n" + kPrintRange + kClick + "key Down\nkey Down\nkey Down\nkey Enter\n"
+                               "wait 200\naccessibility " + path("notebook.tree") + "\n" + kExportGo + kClick +
+                               "wait 4000\nquit\n";
+    const Outcome outcome = replay_over({folder}, "notebook", script, chosen);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const std::string tree = slurp(path("notebook.tree"));
+    EXPECT_NE(tree.find("Print range = Current Notebook"), std::string::npos) << tree;
+    ASSERT_TRUE(fs::exists(chosen + ".pdf")) << outcome.err;
+    const std::string text = draw::testing::pdftotext(chosen + ".pdf");
+    std::size_t at = 0;
+    for (const std::string& shown : printed) {
+      const std::size_t found = text.find(shown, at);
+      EXPECT_NE(found, std::string::npos) << shown << " after the one before in\n" << text;
+      if (found != std::string::npos) at = found;
+    }
+    EXPECT_EQ(text.find("Gone"), std::string::npos) << text;
+  }
+}
+
+// Enter presses "Export…" as a click on it does, and once the file is written a notice names it.
+TEST_F(PrintReplay, EnterExportsAndANoticeNamesTheFile) {
+  const std::string chosen = path("entered");
+  const Outcome outcome = replay("enter", "resize 800 600\nwait 500\n" + palette_command("Export as PDF") +
+                                              "wait 300\nkey Enter\nwait 4000\nquit\n",
+                                 chosen);
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_NE(actions(outcome.err).find("Action print pages=1 output=" + chosen + ".pdf "), std::string::npos)
+      << outcome.err;
+  ASSERT_TRUE(fs::exists(chosen + ".pdf")) << outcome.err;
+  EXPECT_NE(draw::testing::pdftotext(chosen + ".pdf").find(kFirstPage), std::string::npos);
+  const auto calls = quillmere::read_standin_log(path("dialogs.log"));
+  ASSERT_EQ(calls.size(), 2u) << outcome.err;
+  EXPECT_NE(std::ranges::find(calls[0], "--title=Export as PDF"), calls[0].end());
+  EXPECT_NE(std::ranges::find(calls[1], "--info"), calls[1].end());
+  EXPECT_NE(std::ranges::find(calls[1], "--title=Exported as PDF"), calls[1].end());
+  EXPECT_NE(std::ranges::find(calls[1], "--text=Saved as " + chosen + ".pdf"), calls[1].end());
+}
+
+// The shown section's menu (its tab right-clicked) offers Export as PDF… and Print…, its last rows,
+// each opening the dialog in its mode.
+TEST_F(PrintReplay, TheShownSectionsMenuOpensTheDialogInEitherMode) {
+  // The tab's middle, then the pointer off the menu and the highlight on its first row.
+  const std::string menu = "move 64 61\npress right\nrelease right\nwait 600\nmove 790 590\nwait 100\nkey Down\nkey Up\n";
+  struct Case {
+    int downs;  // from Rename, over the enabled rows
+    std::string title;
+    std::string button;
+    std::string row;  // as the trace writes the row chosen
+  };
+  const Case cases[] = {{7, "Export as PDF", "Export\u2026", "\"Export as PDF\u2026\""},
+                        {8, "Print", "Print\u2026", "Print\u2026"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    std::string script = "resize 800 600\nwait 1500\n" + menu;
+    for (int i = 0; i < c.downs; ++i) script += "key Down\n";
+    script += "key Enter\nwait 600\naccessibility " + path("menu.tree") + "\nkey Escape\nwait 200\nquit\n";
+    const Outcome outcome = replay("menu", script);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const std::string tree = slurp(path("menu.tree"));
+    EXPECT_NE(tree.find("dialog " + c.title + " [focused]"), std::string::npos) << tree;
+    EXPECT_NE(tree.find("push button " + c.button), std::string::npos) << tree;
+    // The row was chosen, and closing the dialog handed nothing on.
+    EXPECT_EQ(actions(outcome.err),
+              "Action navigation target=section path=" + path("replayed.one") + " row=" + c.row + "\n")
+        << outcome.err;
+  }
 }
 
 // The section's copy in its own format: written where the stand-in answered, the extension added.

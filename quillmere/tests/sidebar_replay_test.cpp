@@ -224,7 +224,7 @@ TEST_F(SidebarReplay, EveryKindOfRowsMenuActsOnTheNotebooksFiles) {
           menu_row(garden, 2) + "wait 2500\nkey Escape\nwait 300\n" +
           // The notebook (its sync line first): New Section Group at the top level, then its link copied.
           menu_row(household, 6) + "wait 2000\n" + menu_row(household, 4) + "wait 300\n" +
-          // Plans: Theme…, its last row; the themes dialog it opens is closed again.
+          // Plans: Theme…; the themes dialog it opens is closed again.
           menu_row(plans, 9) + "wait 600\nkey Escape\nwait 300\n" +
           // Recipes: Move, into Garden/Old (the second group offered).
           menu_row(recipes, 3, "Right") + "wait 300\n" + sub_row(1) + "wait 2500\n" +

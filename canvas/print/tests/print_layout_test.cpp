@@ -319,7 +319,8 @@ TEST(PrintSheets, LongPageAtA4AndLetterBreaksBetweenLines) {
       EXPECT_EQ(sheet.width, paper.width);
       EXPECT_EQ(sheet.height, paper.height);
       ASSERT_EQ(sheet.layers.size(), 3u);
-      EXPECT_EQ(footer_of(sheet), "Long page Page " + std::to_string(i + 1));
+      // The group's name, not the page's title.
+      EXPECT_EQ(footer_of(sheet), "Section Page " + std::to_string(i + 1));
       const float t = plan->breaks[i];
       const float next = i + 1 < plan->breaks.size() ? plan->breaks[i + 1] : t + plan->slice_height;
       EXPECT_EQ(sheet.layers[1].translation, (draw::Point{-plan->left, 36 - t}));
@@ -337,16 +338,17 @@ TEST(PrintSheets, LongPageAtA4AndLetterBreaksBetweenLines) {
     const std::string text = draw::testing::pdftotext(path);
     EXPECT_NE(text.find("Paragraph number 1 of the long page"), std::string::npos);
     EXPECT_NE(text.find("Paragraph number 250 of the long page"), std::string::npos);
-    EXPECT_NE(text.find("Long page Page " + std::to_string(sheets->size())), std::string::npos);
+    EXPECT_NE(text.find("Section Page " + std::to_string(sheets->size())), std::string::npos);
   }
 }
 
 TEST(PrintSheets, SheetNumbersRunOverThePagesOfTheJob) {
   canvas::testing::Ids ids;
-  // A two-sheet page, then a three-sheet page, in two groups, the first group's leading group empty.
-  std::vector<canvas::PrintPage> job{{"Empty", {}}, {"First", {}}, {"Second", {}}};
-  job[1].pages.push_back(long_page(ids, 80, "Notes"));
-  job[2].pages.push_back(long_page(ids, 130, "Meeting"));
+  // A two-sheet page, then a three-sheet page, in two groups, the first group's leading group empty;
+  // each sheet's footer names its page's group.
+  std::vector<canvas::PrintPage> job{{"Empty", {}}, {"Notes", {}}, {"Meeting", {}}};
+  job[1].pages.push_back(long_page(ids, 80, "Monday"));
+  job[2].pages.push_back(long_page(ids, 130, "Tuesday"));
   auto sizes = [&](std::uint8_t footer) {
     std::vector<canvas::PrintPage> copy = job;
     PrintOptions options = kLetter;
@@ -361,7 +363,7 @@ TEST(PrintSheets, SheetNumbersRunOverThePagesOfTheJob) {
   EXPECT_EQ(footers, (std::vector<std::string>{"Notes Page 1", "Notes Page 2", "Meeting Page 3", "Meeting Page 4",
                                                "Meeting Page 5"}));
 
-  job[2].pages[0].title.clear();
+  job[2].name.clear();
   const auto untitled = sizes(0);
   ASSERT_TRUE(untitled);
   ASSERT_EQ(untitled->size(), 5u);
@@ -376,7 +378,7 @@ TEST(PrintSheets, SheetNumbersRunOverThePagesOfTheJob) {
   const std::string path = draw::testing::written_pdf(*pdf, "two-pages");
   EXPECT_TRUE(draw::testing::passes_qpdf_check(path));
   // Titled after the first page of the first group that has pages.
-  EXPECT_NE(std::string(pdf->begin(), pdf->end()).find("/Title (Notes)"), std::string::npos);
+  EXPECT_NE(std::string(pdf->begin(), pdf->end()).find("/Title (Monday)"), std::string::npos);
 }
 
 TEST(PrintSheets, FitWidthScalesEveryLayer) {
@@ -505,7 +507,7 @@ TEST(PrintSheets, ThePageDrawingOnSheets) {
     const std::string text = draw::testing::pdftotext(path);
     EXPECT_NE(text.find("Paragraph number 1 of the long page"), std::string::npos) << text;
     EXPECT_NE(text.find("Paragraph number 120 of the long page"), std::string::npos);
-    EXPECT_NE(text.find("Drawn page Page 2"), std::string::npos);
+    EXPECT_NE(text.find("Drawn Page 2"), std::string::npos);
   }
 }
 
@@ -633,7 +635,7 @@ TEST(PrintSheets, RuledAndGridPagesOnPaper) {
     EXPECT_TRUE(draw::testing::passes_qpdf_check(path));
     const std::string text = draw::testing::pdftotext(path);
     EXPECT_NE(text.find("Paragraph number 130 of the long page"), std::string::npos);
-    EXPECT_NE(text.find(std::string(grid ? "Grid page" : "Ruled page") + " Page 2"), std::string::npos);
+    EXPECT_NE(text.find("Lines Page 2"), std::string::npos);
 
     // On paper: the sheet begins at the margin origin 36 points below the paper's top and 72 points right
     // of its left edge shows the margin origin. Rows every 18 points from y = 36; right of the text

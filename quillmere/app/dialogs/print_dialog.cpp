@@ -57,9 +57,14 @@ std::array<std::string, 4> footer_entries(std::string_view section_name) {
 
 std::pair<std::size_t, std::size_t> page_group_range(std::span<const std::uint32_t> levels, std::size_t index) {
   if (index >= levels.size()) return {index, index};
+  // A subpage with no page above level 2 before it heads its own group.
   std::size_t first = index;
-  while (first > 0 && levels[first] >= 2) --first;
-  std::size_t end = index + 1;
+  for (std::size_t at = index + 1; at-- > 0;)
+    if (levels[at] < 2) {
+      first = at;
+      break;
+    }
+  std::size_t end = first + 1;
   while (end < levels.size() && levels[end] >= 2) ++end;
   return {first, end};
 }
@@ -133,9 +138,8 @@ std::expected<std::optional<PrintJob>, std::string> make_print_job(AppState& sta
     if (!chosen) return std::nullopt;
     job.output = with_default_extension(*chosen, "pdf").string();
   }
-  if (choices.range == PrintRange::CurrentNotebook && state.library)
-    for (const std::size_t index : shown_side_sections(*state.library))
-      job.sections.push_back(state.library->sections[index].path);
+  if (choices.range == PrintRange::CurrentNotebook && state.open_library)
+    job.sections = notebook_print_sections(*state.open_library);
   job.paper = choices.orientation == 1 ? PaperSize{choices.paper.height, choices.paper.width} : choices.paper;
   job.footer = choices.footer;
   job.fit_width = choices.fit_width;
@@ -186,6 +190,10 @@ void print_dialog(AppState& state) {
   constexpr float kComboWidth = 180;
   PrintRows rows;
   std::optional<PrintDialogState> confirmed;
+  // No text field here takes Enter: pressed on the dialog itself, where the keyboard is once it opens,
+  // it presses the confirming button. On one of its controls Enter is that control's.
+  const ui::Id self[] = {popup};
+  const bool enter = state.dialogs.print.dialog && take_dialog_enter(ui, self);
   const bool open = run_dialog(
       ui, state.dialogs.print.dialog, frame,
       [&](PrintDialogState& record, float u) {
@@ -204,7 +212,7 @@ void print_dialog(AppState& state) {
         const bool cancel = dialog_button(ui, "cancel", "Cancel", false);
         const bool go = dialog_button(ui, "go", exporting ? "Export\u2026" : "Print\u2026", true);
         ui::ui_pop(ui);
-        return cancel ? DialogClick::Dismiss : go ? DialogClick::Confirm : DialogClick::None;
+        return cancel ? DialogClick::Dismiss : go || enter ? DialogClick::Confirm : DialogClick::None;
       },
       [&](PrintDialogState& record) {
         confirmed = record;

@@ -86,8 +86,8 @@ void open_print_dialog(AppState& state, bool export_pdf);
 std::array<std::string, 4> footer_entries(std::string_view section_name);
 
 // The page group of the page at `index` among pages of these levels, as [first, end): from the nearest
-// page at or before it whose level is below 2 (the first page when none is) up to the next page after it
-// whose level is below 2.
+// page at or before it whose level is below 2 (the page itself when none is) up to the next page after
+// that one whose level is below 2.
 std::pair<std::size_t, std::size_t> page_group_range(std::span<const std::uint32_t> levels, std::size_t index);
 // The keys of the pages the range takes from the section's list, in list order.
 std::vector<onestore::ExGuid> pages_in_range(std::span<const onestore::PageListEntry> pages, onestore::ExGuid open_page,

@@ -52,6 +52,9 @@ Result apply(AppState& state, continuation::Printed& done) {
   } else if (const auto* pdf = std::get_if<printed::Pdf>(&outcome.result)) {
     if (auto started = start_print(pdf->bytes, outcome.title, print_folder(state.cache_dir)); !started)
       warn(outcome.failure_title, std::move(started.error()));
+  } else if (const auto* exported = std::get_if<printed::Exported>(&outcome.result)) {
+    // The file is written away from the window: without a word the user cannot tell it is done.
+    show_message_detached(MessageKind::Info, kExportedTitle, "Saved as " + exported->path);
   }
   return {};
 }

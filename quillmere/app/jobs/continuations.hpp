@@ -49,7 +49,8 @@ struct PackageUnpacked {
 struct CopySaved {
   std::expected<void, std::string> saved;
 };
-// A print or export laid out: its PDF goes to the desktop's print service.
+// A print or export laid out: a print's PDF goes to the desktop's print service, an export's file is
+// named in a notice.
 struct Printed {
   PrintOutcome outcome;
 };

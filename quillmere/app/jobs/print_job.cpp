@@ -94,7 +94,8 @@ std::expected<std::optional<std::vector<std::uint8_t>>, std::string> carried(con
 }  // namespace print_job_detail
 
 PrintOutcome run_print_job(const PrintJob& job, const LayoutHandle& layout, const LibraryHandle& library) {
-  PrintOutcome outcome{std::monostate{}, job.title, job.export_pdf ? kCouldNotExport : kCouldNotPrint};
+  PrintOutcome outcome{printed::Exported{job.output.value_or("")}, job.title,
+                       job.export_pdf ? kCouldNotExport : kCouldNotPrint};
   auto done = print_job_detail::carried(job, layout, library);
   if (!done) {
     outcome.result = printed::Failed{std::move(done.error())};

@@ -21,6 +21,8 @@ namespace quillmere {
 
 inline constexpr const char* kCouldNotPrint = "Couldn't print";
 inline constexpr const char* kCouldNotExport = "Couldn't export the PDF";
+// The notice of an export that wrote its file.
+inline constexpr const char* kExportedTitle = "Exported as PDF";
 
 namespace printed {
 struct Failed {
@@ -29,12 +31,16 @@ struct Failed {
 struct Pdf {
   std::vector<std::uint8_t> bytes;
 };
+// An export's file, written whole.
+struct Exported {
+  std::string path;
+};
 }  // namespace printed
 
-// What the job carries back: nothing (an export was written), a failure, or a print's PDF; the
-// document's title, and the title of the message a failure is shown under.
+// What the job carries back: the file an export wrote, a failure, or a print's PDF; the document's
+// title, and the title of the message a failure is shown under.
 struct PrintOutcome {
-  std::variant<std::monostate, printed::Failed, printed::Pdf> result;
+  std::variant<printed::Exported, printed::Failed, printed::Pdf> result;
   std::string title;
   std::string failure_title;
 };

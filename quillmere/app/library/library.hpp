@@ -93,7 +93,7 @@ std::optional<std::size_t> first_section_outside_recycle_bin(const ShownLibrary&
 // recycle bin, or the bin's while the section at `shown` is in it, so that the one shown keeps its tab.
 std::vector<std::size_t> tab_row_sections(const ShownLibrary& library, std::size_t shown);
 // The same for the section the tabs stand for: what the window's other section lists offer (the palette,
-// the print range, the conflict page's copy menu).
+// the conflict page's copy menu).
 std::vector<std::size_t> shown_side_sections(const ShownLibrary& library);
 // The section at `from` given the path a rename gave it (and the name that goes with it); false when
 // no section is at `from`.

@@ -9,6 +9,7 @@
 #include "quillmere/app/server/server_dialog.hpp"
 #include "quillmere/app/shell/galleries.hpp"
 #include "quillmere/app/commands/command.hpp"
+#include "quillmere/app/commands/command_state.hpp"
 #include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/conflicts/versions.hpp"
 #include "quillmere/app/content.hpp"
@@ -169,6 +170,12 @@ std::vector<NavigationEntry> section_rows(const AppState& state, const Navigatio
         row("Empty Recycle Bin", na::EmptyRecycleBin{}, true),
         submenu_row("Section Color", NavigationSubmenu::Colours, colours, true),
     };
+  // The print dialog works on the page and the section shown, so only the shown section's menu offers it.
+  const bool shown = current_section_path(state, target) == target.path;
+  const auto command_row = [&](Command command, bool separator) {
+    return row(std::string(command_label(command)), na::RunCommand{command}, separator,
+               shown && command_state(state, command, {}).enabled);
+  };
   return {
       row("Rename", na::Rename{}),
       row("Save As\u2026", na::SaveAs{}),
@@ -180,6 +187,8 @@ std::vector<NavigationEntry> section_rows(const AppState& state, const Navigatio
       submenu_row("Section Color", NavigationSubmenu::Colours, colours),
       row("Show in Files", na::OpenFolder{}, false, !is_server_location(target.notebook)),
       row("Theme\u2026", na::Theme{}),
+      command_row(Command::ExportPdf, true),
+      command_row(Command::Print, false),
   };
 }
 
@@ -481,6 +490,11 @@ Result run_item_action(AppState& state, const NavigationTarget& target, const Na
           },
           [&](const na::PasswordProtect&) -> Result {
             if (section) open_password_dialog(state, target.notebook, target.path);
+            return {};
+          },
+          [&](const na::RunCommand& run) -> Result {
+            state.outcomes.emplace_back(action::Run{run.command});
+            request_redraw(state);
             return {};
           },
           [&](const auto&) -> Result { return {}; },

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "onestore/onestore.hpp"
+#include "quillmere/app/commands/command.hpp"
 #include "ui/ui.hpp"
 
 namespace quillmere {
@@ -101,6 +102,11 @@ struct MoveNotebook {
   friend bool operator==(const MoveNotebook&, const MoveNotebook&) = default;
 };
 struct PasswordProtect {};
+// A command of the window run as its other places run it (Print…, Export as PDF…).
+struct RunCommand {
+  Command command;
+  friend bool operator==(const RunCommand&, const RunCommand&) = default;
+};
 }  // namespace navigation_action
 using NavigationAction =
     std::variant<navigation_action::Open, navigation_action::Rename, navigation_action::Delete,
@@ -112,7 +118,7 @@ using NavigationAction =
                  navigation_action::MarkNotebookRead, navigation_action::CopyLink, navigation_action::MakeSubpage,
                  navigation_action::PromoteSubpage, navigation_action::PageVersions, navigation_action::Theme,
                  navigation_action::SyncNow, navigation_action::NewNotebook, navigation_action::MoveNotebook,
-                 navigation_action::PasswordProtect>;
+                 navigation_action::PasswordProtect, navigation_action::RunCommand>;
 
 // A row chosen for a page of another section, held until that page is shown.
 struct PendingPageAction {

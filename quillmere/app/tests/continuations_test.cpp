@@ -61,7 +61,7 @@ TEST_F(Continuations, EachKindShowsWarnsOrDropsAsItsWindowNowIs) {
     std::function<void(AppState&)> before;  // the window as the result finds it
     std::function<Continuation()> result;
     std::optional<std::string> shown;        // the notebook shown afterwards
-    std::optional<std::string> warning;      // "title|text" of the one warning, if any
+    std::optional<std::string> warning;      // "title|text" of the one message (a warning or a notice), if any
     std::optional<std::string> error;        // what the loop's handler is given
   };
   const std::string work = notebook("Work");
@@ -101,8 +101,11 @@ TEST_F(Continuations, EachKindShowsWarnsOrDropsAsItsWindowNowIs) {
        },
        std::nullopt, "Couldn't print|Page layout failed", std::nullopt},
       {"an export written by its worker", nullptr,
-       [] { return continuation::Printed{PrintOutcome{std::monostate{}, "Trip plans", kCouldNotExport}}; },
-       std::nullopt, std::nullopt, std::nullopt},
+       [] {
+         return continuation::Printed{
+             PrintOutcome{printed::Exported{"/home/u/Trip plans.pdf"}, "Trip plans", kCouldNotExport}};
+       },
+       std::nullopt, "Exported as PDF|Saved as /home/u/Trip plans.pdf", std::nullopt},
       {"a colour that could not be written", nullptr,
        [&] { return continuation::NotebookColoured{work, std::unexpected(std::string("Couldn't colour the notebook"))}; },
        std::nullopt, "Couldn't open|Couldn't colour the notebook", "Couldn't colour the notebook"},

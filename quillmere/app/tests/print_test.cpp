@@ -93,7 +93,11 @@ TEST(PrintDialog, PageGroupsRunFromTheTopLevelPageToTheNext) {
       {{1, 2, 3, 1}, 0, {0, 3}},  // the first page and the deeper ones, not the last
       {{1, 2, 3, 1}, 2, {0, 3}},
       {{1, 2, 3, 1}, 3, {3, 4}},
-      {{2, 3, 1}, 1, {0, 2}},      // no page above level 2 before it: from the first page
+      {{2, 3, 1}, 1, {1, 2}},      // no page above level 2 before it: the page heads its own group
+      {{2, 3, 1}, 0, {0, 2}},
+      {{2, 2, 1}, 1, {1, 2}},
+      {{1, 2, 2, 1, 2}, 2, {0, 3}},
+      {{1, 2, 2, 1, 2}, 4, {3, 5}},
       {{1, 1, 1}, 1, {1, 2}},
       {{1, 2, 2}, 2, {0, 3}},      // to the end of the list
       {{1}, 0, {0, 1}},
@@ -295,7 +299,8 @@ TEST_F(PrintNotebook, APrintReachesThePortalAndLeavesNoPdfBehind) {
   const std::filesystem::path copy = folder / "received.pdf";
   std::ofstream(copy, std::ios::binary)
       .write(reinterpret_cast<const char*>(received[0].bytes.data()), static_cast<std::streamsize>(received[0].bytes.size()));
-  EXPECT_TRUE(pdf_check(copy, {"Trip plans", "Trip plans Page 1"}));
+  // The footer names the section, as the dialog's Footer row does.
+  EXPECT_TRUE(pdf_check(copy, {"Trip plans", "Plans Page 1"}));
   const std::filesystem::path printing = print_folder(state->cache_dir);
   for (int i = 0; i < 500 && !print_files_left().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_TRUE(print_files_left().empty());
@@ -366,15 +371,32 @@ TEST_F(PrintNotebook, CancelEscapeAndADismissedPopupRunNothingAndKeepTheChoices)
     EXPECT_FALSE(state->dialogs.print.dialog.has_value());
     EXPECT_EQ(state->dialogs.print.remembered->range, PrintRange::PageGroup);
   }
-  // Enter takes no part: the dialog has no text field.
+  EXPECT_TRUE(calls().empty());
+}
+
+// Enter on the dialog presses its confirming button; on one of its controls it is left to that control.
+TEST_F(PrintNotebook, EnterConfirmsUnlessAControlHasTheKeyboard) {
   open_print(false);
+  EXPECT_EQ(state->ui.focused, print_popup_id());
+  const std::string confirmed = traced([&] {
+    bt::key(state->ui, draw::NamedKey::Enter);
+    frames(*state);
+  });
+  EXPECT_NE(confirmed.find("Action print pages=1 "), std::string::npos) << confirmed;
+  EXPECT_FALSE(state->dialogs.print.dialog.has_value());
+  EXPECT_TRUE(state->dialogs.print.remembered.has_value());
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(posted_testing::run_completions(*state, 1).empty());
+  (void)calls_when(1);  // the viewer the print thread opens
+  (void)::testing::internal::GetCapturedStderr();
+
+  open_print(false);
+  ui::ui_focus(state->ui, print_button("cancel"));
   EXPECT_EQ(traced([&] {
               bt::key(state->ui, draw::NamedKey::Enter);
               frames(*state);
             }),
             "");
-  EXPECT_TRUE(state->dialogs.print.dialog.has_value());
-  EXPECT_TRUE(calls().empty());
 }
 
 TEST_F(PrintNotebook, ExportingAsksForTheFileAndAddsTheExtension) {
@@ -397,8 +419,12 @@ TEST_F(PrintNotebook, ExportingAsksForTheFileAndAddsTheExtension) {
   EXPECT_NE(std::ranges::find(asked, "--file-filter=PDF | *.pdf"), asked.end());
   // Every section of the notebook, the sheets numbered through; nothing left to print.
   EXPECT_TRUE(posted_testing::run_completions(*state, 1).empty());
-  EXPECT_TRUE(pdf_check(folder / "trip.pdf", {"Trip plans Page 1", "Budget Page 2"}));
-  EXPECT_EQ(calls().size(), 1u) << "no message, no viewer";
+  EXPECT_TRUE(pdf_check(folder / "trip.pdf", {"Trip plans", "Plans Page 1", "Budget", "Work Notes Page 2"}));
+  // The save dialog, then the notice naming the file; no viewer.
+  const auto made = calls_when(2);
+  ASSERT_EQ(made.size(), 2u);
+  EXPECT_NE(std::ranges::find(made[1], "--info"), made[1].end());
+  EXPECT_EQ(messages_when(2)[1], "Exported as PDF|Saved as " + (folder / "trip.pdf").string());
   EXPECT_TRUE(print_files_left().empty());
   // Printing next shows the page; exporting again keeps the notebook.
   open_print(false);

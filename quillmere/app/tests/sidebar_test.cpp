@@ -373,7 +373,7 @@ TEST(Sidebar, RowsThatCannotBeOpenedAndTheRecycleBinAreShownAsTheyShould) {
   root.entries.push_back({"Shut", "Cannot read Shut: permission denied", false, true, true});
   root.entries.push_back({"Far.one", "Not downloaded to this device yet", true, false, false});
   root.entries.push_back({"OneNote_RecycleBin", "Cannot read it", false, false, true});
-  root.groups.push_back(LibraryGroup{"OneNote_RecycleBin", {}, {}, {}, std::nullopt, {}});
+  root.groups.push_back(LibraryGroup{"OneNote_RecycleBin", {}, {}, {}, std::nullopt, {}, {}});
   root.sections.push_back(LibrarySection{"Copy.one", section_state::Unresolved{}, {}, 0});
   bt::settle(state, kWindow, 1);
   EXPECT_EQ(work.row_labels(), (Paths{"Work", "Plans", "Trips", "Copy", "Projects", "Alpha", "Old", "Beta", "Shut", "Far"}));

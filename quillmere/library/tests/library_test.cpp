@@ -32,7 +32,7 @@ LibrarySection unresolved(std::string path, std::uint8_t id) {
   return LibrarySection{std::move(path), section_state::Unresolved{}, key(id), 0};
 }
 LibraryGroup group(std::string path, std::vector<LibrarySection> sections, std::vector<LibraryGroup> groups = {}) {
-  return LibraryGroup{std::move(path), std::move(sections), std::move(groups), {}, std::nullopt, {}};
+  return LibraryGroup{std::move(path), std::move(sections), std::move(groups), {}, std::nullopt, {}, {}};
 }
 
 Library over(LibraryGroup root) {
@@ -195,6 +195,40 @@ TEST(LibraryLookup, FirstListedSectionPassesOverGroupsWithoutRows) {
       {"nothing", group("", {}), std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(first_listed_section(over(c.root)), c.first) << c.name;
+}
+
+// A notebook prints each group's entries where its table of contents puts them, a child group's
+// sections in its place; what the table does not list follows; the recycle bin never prints.
+TEST(LibraryPrinting, ANotebookPrintsInItsTablesOfContentsOrder) {
+  const auto ordered = [](LibraryGroup g, std::vector<std::string> order) {
+    g.order = std::move(order);
+    return g;
+  };
+  const auto tree = [&](bool with_order) {
+    std::vector<std::string> none;
+    LibraryGroup trips = ordered(group("Trips", {listed("Trips/B.one", 4)}, {group("Trips/Old", {listed("Trips/Old/C.one", 5)})}),
+                                 with_order ? std::vector<std::string>{"Trips/Old", "Trips/B.one"} : none);
+    return ordered(group("", {listed("A.one", 1), unresolved("Copy.one", 2), listed("Z.one", 3)},
+                         {std::move(trips), group("OneNote_RecycleBin", {listed("OneNote_RecycleBin/Gone.one", 8)})}),
+                   with_order ? std::vector<std::string>{"Trips", "A.one", "OneNote_RecycleBin", "Copy.one", "Moved"}
+                              : none);
+  };
+  struct Case {
+    const char* name;
+    Library library;
+    std::vector<std::string> printed;
+  };
+  const Case cases[] = {
+      // Z.one is in no table: after the listed entries.
+      {"in table order", over(tree(true)), {"Trips/Old/C.one", "Trips/B.one", "A.one", "Z.one"}},
+      {"no table order: sections before groups", over(tree(false)),
+       {"A.one", "Z.one", "Trips/B.one", "Trips/Old/C.one"}},
+      {"a recycle bin alone", over(group("", {}, {group("OneNote_RecycleBin", {listed("OneNote_RecycleBin/Gone.one", 9)})})),
+       {}},
+      {"a single section", library_for_path("/home/u/Loose/Ideas.one", "/tmp/cache"), {"/home/u/Loose/Ideas.one"}},
+      {"an unavailable library", unavailable(), {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(notebook_print_sections(c.library), c.printed) << c.name;
 }
 
 TEST(LibraryLookup, EntriesNotYetDownloaded) {
