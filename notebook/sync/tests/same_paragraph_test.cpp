@@ -245,14 +245,22 @@ std::string run_round(const Case& c, std::uint32_t seed) {
 
 class SameParagraph : public ::testing::TestWithParam<std::size_t> {};
 
+// Every round runs, so that many rounds give the share of orders that fail; the first failing seed is
+// reported.
 TEST_P(SameParagraph, EachWritersTextStandsWholeWhereItWasTyped) {
   const Case& c = cases().at(GetParam());
   const std::uint32_t first = first_seed();
+  int failed = 0;
+  std::string first_wrong;
   for (int round = 0; round < rounds(); ++round) {
     const std::uint32_t seed = first + static_cast<std::uint32_t>(round);
     const std::string wrong = run_round(c, seed);
-    ASSERT_TRUE(wrong.empty()) << c.name << ", QUILLMERE_SAME_PARAGRAPH_SEED=" << seed << ": " << wrong;
+    if (wrong.empty()) continue;
+    ++failed;
+    if (first_wrong.empty()) first_wrong = "QUILLMERE_SAME_PARAGRAPH_SEED=" + std::to_string(seed) + ": " + wrong;
   }
+  std::printf("%s: %d rounds, %d failed\n", c.name, rounds(), failed);
+  EXPECT_TRUE(first_wrong.empty()) << c.name << ", " << first_wrong;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SameParagraph, ::testing::Range<std::size_t>(0, 4));
