@@ -37,8 +37,8 @@ std::vector<Text*> body_texts(Page& page) {
 }
 
 // The copy's page with the keystroke typed into it, or none when the run does not take the keystroke.
-std::optional<onestore::Page> typed_into_copy(const ConflictRun& run, onestore::OpenSection& working,
-                                              const ExGuid& page, const po::Text& text) {
+std::optional<onestore::Page> typed_into_copy(ConflictRun& run, onestore::OpenSection& working, const ExGuid& page,
+                                              const po::Text& text) {
   if (text.range.start != text.range.end) return std::nullopt;
   auto model = onestore::open_page_model(working, page);
   auto copy = onestore::open_page_model(working, run.copy);
@@ -48,7 +48,8 @@ std::optional<onestore::Page> typed_into_copy(const ConflictRun& run, onestore::
   if (ours.size() != kept.size()) return std::nullopt;
   const auto at = std::ranges::find(ours, text.text, &onestore::TextObject::id);
   if (at == ours.end()) return std::nullopt;
-  onestore::TextObject& target = *kept[static_cast<std::size_t>(at - ours.begin())];
+  const auto index = static_cast<std::size_t>(at - ours.begin());
+  onestore::TextObject& target = *kept[index];
   if (!run.marked.contains(target.id)) return std::nullopt;
   const std::string& shown = (*at)->text.text;
   // The caret moves over the difference between the page's paragraph and the copy's as a window moves a
@@ -59,7 +60,9 @@ std::optional<onestore::Page> typed_into_copy(const ConflictRun& run, onestore::
   auto length = onestore::utf16_units(shown);
   if (!change || !length) return std::nullopt;
   std::uint32_t caret = std::min(text.range.start, *length);
-  if (*change && caret > (*change)->range.start) {
+  if (run.paragraph == index) {
+    caret = run.caret;
+  } else if (*change && caret > (*change)->range.start) {
     const onestore::Utf16Range changed = (*change)->range;
     auto written = onestore::utf16_units((*change)->with);
     if (!written) return std::nullopt;
@@ -71,6 +74,10 @@ std::optional<onestore::Page> typed_into_copy(const ConflictRun& run, onestore::
   if (auto span = onestore::run_at(target.text, caret); span && *span) format = (*span)->format;
   const onestore::Paragraph typed{text.with, {onestore::Span{text.with.size(), std::move(format)}}};
   target.text = onestore::spliced_text(target.text, *into, *into, typed);
+  auto written = onestore::utf16_units(text.with);
+  if (!written) return std::nullopt;
+  run.paragraph = index;
+  run.caret = caret + *written;
   return std::move(*copy);
 }
 
@@ -85,9 +92,12 @@ void start_conflict_runs(ConflictRuns& runs, const std::vector<std::pair<std::st
       const auto* conflict = section ? std::get_if<so::Conflict>(&section->op) : nullptr;
       if (!conflict) continue;
       const auto last = typed.find(conflict->of);
-      runs.pages.insert_or_assign(conflict->of, ConflictRun{ExGuid{conflict->creation.guid, 1}, author,
+      runs.pages.insert_or_assign(conflict->of, ConflictRun{ExGuid{conflict->creation.guid, 1},
+                                                            author,
                                                             {conflict->objects.begin(), conflict->objects.end()},
-                                                            last == typed.end() ? edit.at : last->second});
+                                                            last == typed.end() ? edit.at : last->second,
+                                                            std::nullopt,
+                                                            0});
     }
   }
 }
@@ -121,8 +131,12 @@ onestore::Edit carry_into_conflict_runs(ConflictRuns& runs, onestore::OpenSectio
       continue;
     }
     const auto& conflict = std::get<so::Conflict>(*replaced);
-    ConflictRun next{ExGuid{conflict.creation.guid, 1}, std::string(author),
-                     {conflict.objects.begin(), conflict.objects.end()}, std::max(run->second.last, edit.at)};
+    ConflictRun next{ExGuid{conflict.creation.guid, 1},
+                     std::string(author),
+                     {conflict.objects.begin(), conflict.objects.end()},
+                     std::max(run->second.last, edit.at),
+                     run->second.paragraph,
+                     run->second.caret};
     ops.push_back(onestore::op::Section{so::Delete{{run->second.copy}}});
     ops.push_back(onestore::op::Section{std::move(*replaced)});
     run->second = std::move(next);

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -37,6 +38,11 @@ struct ConflictRun {
   std::string author;                  // who typed the run
   std::set<onestore::ExGuid> marked;   // the copy's conflicting objects
   std::uint64_t last = 0;              // the time of the run's last edit
+  // Where the run's last keystroke went in the copy: the paragraph (by its place among the page's
+  // paragraphs) and the UTF-16 offset behind it. The next keystroke in that paragraph follows it there,
+  // for the window's caret stands in the page, among the other writer's text.
+  std::optional<std::size_t> paragraph;
+  std::uint32_t caret = 0;
 };
 
 // The runs of one section cache, by the page they conflicted on; shared by its owner threads.

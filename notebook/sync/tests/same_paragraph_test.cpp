@@ -267,8 +267,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SameParagraph, ::testing::Range<std::size_t>(0, 
 
 // Conflicting runs: each writer selects the paragraph's last word and types over it, keystroke by
 // keystroke, the caret carried over every change the page shows as the window carries it (kept before
-// the change, behind it when inside it, shifted when after it). The two first keystrokes replace one
-// word, so they conflict; what follows is the writer's run.
+// the change, behind it when inside it, shifted when after it). Both first keystrokes replace the word
+// before either writer's pass, so they conflict; what follows is the writer's run.
 std::size_t carried_caret(const std::string& before, const std::string& after, std::size_t caret) {
   auto change = onestore::text_difference(ExGuid{}, before, after);
   if (!change || !*change || caret <= (*change)->range.start) return caret;
@@ -345,9 +345,13 @@ RunFigures run_overwrites(const RunCase& c, std::uint32_t seed) {
   typists[1].words = c.second;
   figures.wrong = open_writers(folder, file, typists);
   if (!figures.wrong.empty()) return figures;
-  // Both select the word before either types.
+  // Both type over the word at the same moment: each one's first keystroke is queued before any pass.
+  std::uint64_t at = kTypedAt;
   for (Typist& typist : typists) {
-    if (auto served = served_paragraph(typist.cache->get())) typist.seen = served->value;
+    if (!overwrite_one(typist, at -= 10'000)) {
+      figures.wrong = typist.author + "'s first keystroke failed";
+      return figures;
+    }
   }
   figures.wrong = type_interleaved(typists, seed, overwrite_one);
   if (!figures.wrong.empty()) return figures;
