@@ -45,6 +45,7 @@
 #include "notebook/errors/notebook_error.hpp"
 #include "notebook/owner/channel.hpp"
 #include "notebook/owner/poison.hpp"
+#include "notebook/owner/runs.hpp"
 #include "notebook/owner/set_aside.hpp"
 #include "notebook/sqlite/sqlite.hpp"
 #include "onestore/page/op/edit.hpp"
@@ -195,6 +196,7 @@ struct SectionShared {
   std::optional<JobSender> jobs;  // absent once the section is stopped
   SyncOwnerLock sync_owner;
   const SuccessorBody successor;
+  ConflictRuns conflict_runs;  // a leaf lock
 };
 
 // The handle of an open section's cache. The two numbers start at zero; their use lies with the handle's

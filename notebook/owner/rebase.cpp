@@ -211,6 +211,19 @@ NotebookResult<Preserved> preserve_conflicts(MergedQueue& merged, LocalPages& lo
   return preserved;
 }
 
+// By conflicting page, the time of the last queued edit that conflicted on it.
+std::map<ExGuid, std::uint64_t> last_conflicting_edits(const MergeOutcome& outcome, const std::vector<QueuedEdit>& queued) {
+  std::map<ExGuid, std::uint64_t> times;
+  for (const auto& [page, conflict] : outcome.conflicts) {
+    for (const QueuedEdit& edit : queued) {
+      if (!conflict.edits.contains(edit.id)) continue;
+      std::uint64_t& time = times[page];
+      time = std::max(time, edit.edit.at);
+    }
+  }
+  return times;
+}
+
 // The set-aside record of the rebase, its archive named beside the cache file; none when nothing was set
 // aside.
 std::optional<SetAside> set_aside_of(Connection& db, Preserved& preserved) {
@@ -372,6 +385,7 @@ NotebookResult<RebaseReply> rebase_working_cache(SectionShared& shared, std::opt
       !rewritten) {
     return unwritten(std::move(rewritten.error()));
   }
+  start_conflict_runs(shared.conflict_runs, preserved->copies, last_conflicting_edits(merged->outcome, input->queued));
   return RebaseReply{rebase_reply(before, after, left_out), std::move(set_aside)};
 }
 

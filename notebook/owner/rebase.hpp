@@ -24,6 +24,8 @@
 // - A new image written from a copy older than the base (a page of it without the base's revision and
 //   with other content; a page missing when its page list does not come from the base's) loses nothing
 //   of ours: each such page gets a conflict copy, or comes back whole, as the local side has it.
+// - Each conflict copy a successful rebase queued starts its author's run on the page (runs.hpp): the
+//   keystrokes that follow at once go on into that copy.
 #pragma once
 
 #include <cstdint>

@@ -92,6 +92,7 @@ RevisionMap touched_revisions(const onestore::OpenSection& section, const std::s
 }
 
 JobOutcome submit_edit(SectionShared& shared, OwnerState& state, section_job::SubmitEdit job) {
+  job.edit = carry_into_conflict_runs(shared.conflict_runs, state.working.section, job.author, std::move(job.edit));
   auto applied = onestore::apply_ops(state.working.section, job.author, job.edit);
   if (applied) {
     for (const onestore::ExGuid& space : spaces_of_edit(job.edit, state.working.section.root)) {

@@ -104,6 +104,46 @@ TEST_F(ConflictCopies, APageTheRemoteKeptGetsAConflictPageMarkedWhereTheLocalVer
   EXPECT_EQ(merged_pages().size(), 4u) << "a conflict page stays out of the page list";
 }
 
+// The title paragraph of a page model and the format of its paragraph style.
+const onestore::PageParagraph* title_paragraph(const onestore::Page& page) {
+  for (const onestore::PageObject& object : page.objects) {
+    const auto* title = std::get_if<onestore::Title>(&object);
+    if (title && !title->outlines.empty() && !title->outlines.front().paragraphs.empty()) {
+      return &title->outlines.front().paragraphs.front();
+    }
+  }
+  return nullptr;
+}
+onestore::Format title_style(const onestore::Page& page) {
+  const onestore::PageParagraph* paragraph = title_paragraph(page);
+  if (!paragraph || !paragraph->style) return {};
+  const auto style = page.definitions.find(*paragraph->style);
+  return style == page.definitions.end() ? onestore::Format{} : style->second.format;
+}
+
+TEST_F(ConflictCopies, TheCopysTitleIsInThePagesTitleFontAndColour) {
+  local_ops({page_op(page(0), po::Text{text(0, 0), {0, 5}, "omega"})});
+  remote_ops({page_op(page(0), po::Text{text(0, 0), {2, 4}, "--"})});
+  onestore::Page model = local_model(page(0));
+  for (onestore::PageObject& object : model.objects) {
+    auto* title = std::get_if<onestore::Title>(&object);
+    if (!title) continue;
+    auto& text_object = std::get<onestore::TextObject>(title->outlines.at(0).paragraphs.at(0).content);
+    for (onestore::Span& span : text_object.text.spans) {
+      span.format.font = "Arial";
+      span.format.color = 0x00336699;
+    }
+  }
+  auto edit = preserve(page(0), model, {text(0, 0)});
+  ASSERT_TRUE(edit) << to_string(edit.error());
+  const auto& conflict = std::get<so::Conflict>(std::get<onestore::op::Section>(edit->ops[0]).op);
+  auto copied = onestore::open_page_model(merged_, ExGuid{conflict.creation.guid, 1});
+  ASSERT_TRUE(copied) << onestore::to_string(copied.error());
+  const onestore::Format look = title_style(*copied);
+  EXPECT_EQ(look.font, std::optional<std::string>("Arial"));
+  EXPECT_EQ(look.color, std::optional<std::uint32_t>(0x00336699));
+}
+
 TEST_F(ConflictCopies, AConflictPageOfAnUntitledPageHasNoTitle) {
   onestore::Page model = local_model(page(0));
   std::erase_if(model.objects, [](const onestore::PageObject& o) { return std::holds_alternative<onestore::Title>(o); });

@@ -266,6 +266,57 @@ TEST_F(RebaseTest, ABatchWithoutEditsLeavesNoBatch) {
   EXPECT_EQ(texts(rebase_page(1)), (Texts{"Remote alpha beta", "second"}));
 }
 
+// After the rebase kept Ann's "omega beta" of P1 as a conflict copy, her next edit of P1 goes on into
+// that copy, or into the page as typed.
+struct RunKeystroke {
+  const char* name;
+  std::string author;
+  std::uint64_t after;  // FILETIME ticks after the edit that conflicted
+  std::size_t paragraph;
+  onestore::Utf16Range range;
+  Texts page;  // P1's paragraphs afterwards
+  Texts copy;  // its one conflict copy's
+};
+
+class ConflictRunTest : public RebaseTest, public ::testing::WithParamInterface<RunKeystroke> {};
+
+TEST_P(ConflictRunTest, AKeystrokeRightAfterAConflictGoesIntoTheWritersOneCopy) {
+  const RunKeystroke& c = GetParam();
+  const SectionCache& cache = open();
+  queue_sealed_and_open(cache);
+  ASSERT_TRUE(post_to_section_thread(cache, remote_change()));
+  const onestore::Op op =
+      page_op(rebase_page(0), po::Text{*rebase_section().pages.at(0).elements.at(0).at(c.paragraph).text, c.range, "x"});
+  ASSERT_TRUE(submit_section_edit(cache, c.author, onestore::Edit{kQueuedAt + c.after, {op}}));
+  EXPECT_EQ(texts(rebase_page(0)), c.page);
+  auto conflicts = query_section_metadata(cache);
+  ASSERT_TRUE(conflicts) << to_string(conflicts.error());
+  ASSERT_EQ(conflicts->size(), 1u);
+  ASSERT_EQ((*conflicts)[0].conflicts.size(), 1u) << "one copy of the run";
+  EXPECT_EQ((*conflicts)[0].conflicts[0].author, "Ann");
+  EXPECT_EQ(texts((*conflicts)[0].conflicts[0].space), c.copy);
+}
+
+constexpr std::uint64_t kSecond = 10'000'000;
+INSTANTIATE_TEST_SUITE_P(
+    Keystrokes, ConflictRunTest,
+    ::testing::Values(
+        // The page's "al--" stands where the copy has "omeg": a caret behind it is carried behind "omeg".
+        RunKeystroke{"at the end at once", "Ann", kSecond, 0, {10, 10}, {"al--a beta", "second"},
+                     {"omega betax", "second"}},
+        RunKeystroke{"inside the change", "Ann", kSecond, 0, {2, 2}, {"al--a beta", "second"}, {"omegxa beta", "second"}},
+        RunKeystroke{"before the change", "Ann", kSecond, 0, {0, 0}, {"al--a beta", "second"}, {"xomega beta", "second"}},
+        RunKeystroke{"after a pause", "Ann", 3 * kSecond, 0, {10, 10}, {"al--a betax", "second"}, {"omega beta", "second"}},
+        RunKeystroke{"over a selection", "Ann", kSecond, 0, {0, 2}, {"x--a beta", "second"}, {"omega beta", "second"}},
+        RunKeystroke{"by another writer", "Bob", kSecond, 0, {10, 10}, {"al--a betax", "second"}, {"omega beta", "second"}},
+        RunKeystroke{"in a paragraph without conflict", "Ann", kSecond, 1, {6, 6}, {"al--a beta", "secondx"},
+                     {"omega beta", "second"}}),
+    [](const ::testing::TestParamInfo<RunKeystroke>& keystroke) {
+      std::string name = keystroke.param.name;
+      std::ranges::replace(name, ' ', '_');
+      return name;
+    });
+
 TEST(SamePageModel, ComparesEveryFieldButThePageIdentity) {
   const onestore::OpenSection section = opened(rebase_section().image);
   auto first = onestore::open_page_model(section, rebase_page(0));

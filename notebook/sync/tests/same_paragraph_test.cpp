@@ -3,13 +3,16 @@
 // writer sees the page at that moment, and synchronization passes of either writer falling between the
 // keystrokes in a seeded random order. Afterwards each writer's text stands whole in the file, where its
 // writer put it: at the paragraph's start and end, or side by side when both typed at its end, and no
-// conflict copy is made for it.
+// conflict copy is made for it. When both type over one word, the one whose keystrokes conflict keeps
+// typing into its one conflict copy: every word either typed stands whole in the page or in that copy.
 //
 // QUILLMERE_SAME_PARAGRAPH_ROUNDS sets how many random orders each case runs (a few by default),
 // QUILLMERE_SAME_PARAGRAPH_SEED the first seed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -21,6 +24,7 @@
 #include "notebook/cache/tests/cache_support.hpp"
 #include "notebook/cache/tests/sync_support.hpp"
 #include "notebook/sync/pass.hpp"
+#include "onestore/op/lower/text.hpp"
 #include "onestore/section/open.hpp"
 #include "onestore/section/pages.hpp"
 
@@ -44,6 +48,8 @@ struct Typist {
   std::unique_ptr<StepStorage> storage;
   std::size_t typed = 0;
   std::string lost;  // why the writer could not find its own text any more
+  std::string seen;  // the paragraph as the writer last saw it, and its caret there
+  std::size_t carried = 0;
 };
 
 // The first paragraph's text of the first page and its identity, as `cache` serves it.
@@ -159,19 +165,9 @@ std::uint32_t first_seed() {
   return given ? static_cast<std::uint32_t>(std::strtoul(given, nullptr, 10)) : 1;
 }
 
-// One round: both writers type their words keystroke by keystroke, passes of either falling between in
-// the order the seed gives; then passes until both are idle. Gives what went wrong, empty when all held.
-std::string run_round(const Case& c, std::uint32_t seed) {
-  TempFolder folder;
-  const std::string file = folder.file("Section.one");
+// Both writers' caches on the file, in `folder`, each to type its words.
+std::string open_writers(const TempFolder& folder, const std::string& file, std::vector<Typist>& typists) {
   write_file(file, two_pages().image);
-  std::vector<Typist> typists(2);
-  typists[0].author = "Ann";
-  typists[0].words = c.first;
-  typists[0].caret = c.first_caret;
-  typists[1].author = "Bob";
-  typists[1].words = c.second;
-  typists[1].caret = c.second_caret;
   for (Typist& typist : typists) {
     const std::string path = folder.file(typist.author + ".sqlite");
     create_or_fail(path, two_pages().image);
@@ -180,7 +176,14 @@ std::string run_round(const Case& c, std::uint32_t seed) {
     typist.cache = std::make_unique<ClosingCache>(std::move(*cache));
     typist.storage = std::make_unique<StepStorage>(file);
   }
+  return {};
+}
 
+// Both writers type their words keystroke by keystroke, each keystroke by `type` at a time of its own,
+// passes of either falling between in the order the seed gives; then passes until both are idle. Gives
+// what went wrong, empty when all held.
+template <class Type>
+std::string type_interleaved(std::vector<Typist>& typists, std::uint32_t seed, Type type) {
   std::mt19937 order(seed);
   std::uint64_t at = kTypedAt;
   for (;;) {
@@ -193,7 +196,8 @@ std::string run_round(const Case& c, std::uint32_t seed) {
     if (typists[0].typed == typists[0].words.size() && typists[1].typed == typists[1].words.size()) break;
     const int choice = choices[order() % choices.size()];
     if (choice < 2) {
-      if (!type_one(typists[choice], at += 10'000)) return typists[choice].lost;
+      Typist& typist = typists[choice];
+      if (!type(typist, at += 10'000)) return typist.lost.empty() ? typist.author + "'s keystroke failed" : typist.lost;
     } else if (!pass_of(typists[choice - 2])) {
       return "a pass failed";
     }
@@ -202,6 +206,22 @@ std::string run_round(const Case& c, std::uint32_t seed) {
     if (pass == 20) return "the writers never settled";
     if (!pass_of(typists[pass % 2])) return "a pass failed";
   }
+  return {};
+}
+
+// One round of a case: what went wrong, empty when all held.
+std::string run_round(const Case& c, std::uint32_t seed) {
+  TempFolder folder;
+  const std::string file = folder.file("Section.one");
+  std::vector<Typist> typists(2);
+  typists[0].author = "Ann";
+  typists[0].words = c.first;
+  typists[0].caret = c.first_caret;
+  typists[1].author = "Bob";
+  typists[1].words = c.second;
+  typists[1].caret = c.second_caret;
+  if (std::string failed = open_writers(folder, file, typists); !failed.empty()) return failed;
+  if (std::string failed = type_interleaved(typists, seed, type_one); !failed.empty()) return failed;
 
   auto section = onestore::open_section_image(std::make_shared<onestore::ClearArena>(), read_file(file));
   if (!section) return "open_section_image: " + onestore::to_string(section.error());
@@ -225,17 +245,184 @@ std::string run_round(const Case& c, std::uint32_t seed) {
 
 class SameParagraph : public ::testing::TestWithParam<std::size_t> {};
 
+// Every round runs, so that many rounds give the share of orders that fail; the first failing seed is
+// reported.
 TEST_P(SameParagraph, EachWritersTextStandsWholeWhereItWasTyped) {
   const Case& c = cases().at(GetParam());
   const std::uint32_t first = first_seed();
+  int failed = 0;
+  std::string first_wrong;
   for (int round = 0; round < rounds(); ++round) {
     const std::uint32_t seed = first + static_cast<std::uint32_t>(round);
     const std::string wrong = run_round(c, seed);
-    ASSERT_TRUE(wrong.empty()) << c.name << ", QUILLMERE_SAME_PARAGRAPH_SEED=" << seed << ": " << wrong;
+    if (wrong.empty()) continue;
+    ++failed;
+    if (first_wrong.empty()) first_wrong = "QUILLMERE_SAME_PARAGRAPH_SEED=" + std::to_string(seed) + ": " + wrong;
   }
+  std::printf("%s: %d rounds, %d failed\n", c.name, rounds(), failed);
+  EXPECT_TRUE(first_wrong.empty()) << c.name << ", " << first_wrong;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SameParagraph, ::testing::Range<std::size_t>(0, 4));
+
+// Conflicting runs: each writer selects the paragraph's last word and types over it, keystroke by
+// keystroke, the caret carried over every change the page shows as the window carries it (kept before
+// the change, behind it when inside it, shifted when after it). Both first keystrokes replace the word
+// before either writer's pass, so they conflict; what follows is the writer's run.
+std::size_t carried_caret(const std::string& before, const std::string& after, std::size_t caret) {
+  auto change = onestore::text_difference(ExGuid{}, before, after);
+  if (!change || !*change || caret <= (*change)->range.start) return caret;
+  const onestore::Utf16Range changed = (*change)->range;
+  const std::size_t written = (*change)->with.size();
+  return caret < changed.end ? changed.start + written : caret - changed.end + changed.start + written;
+}
+
+bool overwrite_one(Typist& typist, std::uint64_t at) {
+  const auto served = served_paragraph(typist.cache->get());
+  if (!served) return false;
+  onestore::Utf16Range range{};
+  if (typist.typed == 0) {
+    const std::size_t word = served->value.rfind(' ') + 1;
+    range = {static_cast<std::uint32_t>(word), static_cast<std::uint32_t>(served->value.size())};
+  } else {
+    const auto caret = static_cast<std::uint32_t>(carried_caret(typist.seen, served->value, typist.carried));
+    range = {caret, caret};
+  }
+  const onestore::Op op = onestore::op::Page{
+      two_pages().pages.at(0).space, onestore::page_op::Text{served->text, range, typist.words.substr(typist.typed, 1)}};
+  auto id = submit_section_edit(typist.cache->get(), typist.author, onestore::Edit{at, {op}});
+  if (!id) {
+    ADD_FAILURE() << "submit_section_edit: " << to_string(id.error());
+    return false;
+  }
+  typist.seen = served->value.substr(0, range.start) + typist.words.substr(typist.typed, 1) + served->value.substr(range.end);
+  typist.carried = range.start + 1;
+  ++typist.typed;
+  return true;
+}
+
+struct RunCase {
+  const char* name;
+  std::string first;
+  std::string second;
+};
+
+const std::vector<RunCase>& run_cases() {
+  static const std::vector<RunCase> all{
+      {"one word each over one word", "mango", "tulip"},
+      {"four words each over one word", "mango melon mint maple", "tulip tansy thyme teasel"},
+  };
+  return all;
+}
+
+std::vector<std::string> words_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    const std::size_t space = text.find(' ', from);
+    const std::size_t end = space == std::string::npos ? text.size() : space;
+    if (end > from) out.push_back(text.substr(from, end - from));
+    from = end + 1;
+  }
+  return out;
+}
+
+struct RunFigures {
+  std::string wrong;
+  int copies = 0;
+  int words = 0;
+  int intact = 0;
+};
+
+RunFigures run_overwrites(const RunCase& c, std::uint32_t seed) {
+  RunFigures figures;
+  TempFolder folder;
+  const std::string file = folder.file("Section.one");
+  std::vector<Typist> typists(2);
+  typists[0].author = "Ann";
+  typists[0].words = c.first;
+  typists[1].author = "Bob";
+  typists[1].words = c.second;
+  figures.wrong = open_writers(folder, file, typists);
+  if (!figures.wrong.empty()) return figures;
+  // Both type over the word at the same moment: each one's first keystroke is queued before any pass.
+  std::uint64_t at = kTypedAt;
+  for (Typist& typist : typists) {
+    if (!overwrite_one(typist, at -= 10'000)) {
+      figures.wrong = typist.author + "'s first keystroke failed";
+      return figures;
+    }
+  }
+  figures.wrong = type_interleaved(typists, seed, overwrite_one);
+  if (!figures.wrong.empty()) return figures;
+  auto section = onestore::open_section_image(std::make_shared<onestore::ClearArena>(), read_file(file));
+  if (!section) {
+    figures.wrong = "open_section_image: " + onestore::to_string(section.error());
+    return figures;
+  }
+  std::vector<std::string> kept;
+  auto model = onestore::open_page_model(*section, two_pages().pages.at(0).space);
+  if (model && !paragraph_texts(*model).empty()) kept.push_back(paragraph_texts(*model).front());
+  auto conflicts = onestore::list_pages_with_metadata(*section);
+  std::map<std::string, int> copies_by;
+  if (conflicts) {
+    for (const onestore::PageConflicts& page : *conflicts) {
+      for (const onestore::ConflictPage& copy : page.conflicts) {
+        ++copies_by[copy.author];
+        ++figures.copies;
+        auto held = onestore::open_page_model(*section, copy.space);
+        if (held && !paragraph_texts(*held).empty()) kept.push_back(paragraph_texts(*held).front());
+      }
+    }
+  }
+  for (const auto& [author, count] : copies_by) {
+    if (count > 1) figures.wrong += author + " has " + std::to_string(count) + " conflict copies; ";
+  }
+  for (const std::string& typed : {c.first, c.second}) {
+    for (const std::string& word : words_of(typed)) {
+      ++figures.words;
+      const bool whole = std::ranges::any_of(kept, [&](const std::string& text) {
+        const std::vector<std::string> held = words_of(text);
+        return std::ranges::find(held, word) != held.end();
+      });
+      if (whole) {
+        ++figures.intact;
+      } else {
+        figures.wrong += "\"" + word + "\" is whole nowhere; ";
+      }
+    }
+  }
+  if (!figures.wrong.empty()) {
+    figures.wrong += "kept:";
+    for (const std::string& text : kept) figures.wrong += " \"" + text + "\"";
+  }
+  return figures;
+}
+
+class ConflictingRun : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(ConflictingRun, OneCopyPerWriterAndEveryWordWhole) {
+  const RunCase& c = run_cases().at(GetParam());
+  const std::uint32_t first = first_seed();
+  int copies = 0, words = 0, intact = 0, failed = 0;
+  std::string first_wrong;
+  for (int round = 0; round < rounds(); ++round) {
+    const std::uint32_t seed = first + static_cast<std::uint32_t>(round);
+    const RunFigures figures = run_overwrites(c, seed);
+    copies += figures.copies;
+    words += figures.words;
+    intact += figures.intact;
+    if (!figures.wrong.empty()) {
+      ++failed;
+      if (first_wrong.empty()) first_wrong = "QUILLMERE_SAME_PARAGRAPH_SEED=" + std::to_string(seed) + ": " + figures.wrong;
+    }
+  }
+  std::printf("%s: %d rounds, %d failed, %d of %d words whole, %d conflict copies\n", c.name, rounds(), failed,
+              intact, words, copies);
+  EXPECT_TRUE(first_wrong.empty()) << c.name << ", " << first_wrong;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConflictingRun, ::testing::Range<std::size_t>(0, 2));
 
 }  // namespace same_paragraph_test
 }  // namespace
