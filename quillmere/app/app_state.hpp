@@ -311,7 +311,6 @@ struct AppState {
   SidebarState sidebar;  // the notebook list's folded rows and held section row
 
   // --- Commands ---
-  CommandMemory commands;
   UndoHistory history;
   NavigationHistory navigation;  // the places visited, Back and Forward, the recent places
   SwipeTracker swipe;
