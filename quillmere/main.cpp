@@ -122,8 +122,9 @@ int main(int argc, char** argv) {
       loop->backend() == Backend::Wayland, [proxy] { return proxy.post(user_event::AppearanceChanged{}); },
       [proxy] { return proxy.post(user_event::FrameChanged{}); });
 
-  if (auto listening = start_instance_listener(std::move(listener), [proxy](std::vector<std::string> paths) {
-        return proxy.post(user_event::OpenPaths{std::move(paths)});
+  if (auto listening = start_instance_listener(std::move(listener), [proxy](std::vector<std::string> paths,
+                                                                             InstanceAnswer answer) {
+        return proxy.post(user_event::OpenPaths{std::move(paths), std::move(answer)});
       });
       !listening)
     return fail(listening.error());

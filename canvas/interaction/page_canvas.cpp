@@ -286,6 +286,18 @@ void request_visible_pictures(PageCanvas& canvas, draw::LinearRgba background, d
   if (!canvas.pictures) return;
   page_canvas_detail::request_pictures_at(canvas, canvas.pictures->set, canvas.pictures->origin, canvas.scroll,
                                           background, text, wake);
+  // A picture found undecodable becomes the placeholder that says so.
+  const auto& held = canvas.pictures->set.pictures;
+  const bool failed = std::ranges::any_of(canvas.editor.objects, [&](const CanvasObject& object) {
+    const auto* picture = std::get_if<canvas_object::Picture>(&object);
+    if (!picture) return false;
+    const auto found = held.find(picture->image.id);
+    return found != held.end() && found->second.failed;
+  });
+  if (!failed) return;
+  std::vector<CanvasObject> objects = canvas.editor.objects;
+  // Should the caption not lay out, the box stays as it is.
+  if (prepare_page_objects(canvas.pictures->set, objects, canvas.layout)) canvas.editor.objects = std::move(objects);
 }
 
 void request_pictures_in_view(const PageCanvas& canvas, PagePictures& pictures, draw::Point origin,

@@ -162,9 +162,13 @@ CanvasOutcome zoom_at(PageCanvas& canvas, draw::Point anchor, float factor) {
 
 CanvasOutcome set_zoom(PageCanvas& canvas, float level) {
   const float target = level * canvas.scale * view_detail::kPixelsPerPoint;
-  const draw::Point centre{static_cast<float>(canvas.viewport.width) / 2,
+  // About the viewport's centre; but a page whose left edge is in view (as a zoomed-out page's is) is
+  // zoomed about the view's left side, so that zooming back in does not hide that edge.
+  const float near = view_detail::kNearMargin * canvas.scale;
+  const bool left_edge_shown = !canvas.editor.rtl && -canvas.scroll.x <= page_extent(canvas).min_x + near + 0.5f;
+  const draw::Point anchor{left_edge_shown ? 0.0f : static_cast<float>(canvas.viewport.width) / 2,
                            static_cast<float>(canvas.viewport.height) / 2};
-  zoom_about(canvas, centre, target / canvas.zoom);
+  zoom_about(canvas, anchor, target / canvas.zoom);
   return clamp_view(canvas);
 }
 

@@ -281,6 +281,9 @@ struct AppState {
   bool occluded = false;
   std::optional<Instant> wake_deadline;
   float min_width = 600;
+  // The notebook library's window (not a snapshot's, a section's or a temporary page's) opens as it was
+  // closed: its size and maximized state are kept at the close.
+  bool keeps_placement = false;
   float frame_scale = 0;  // the scale of the previous frame; 0 before the first
   // While the automatic snapshots are taken: their size in pixels and scale, in place of the window's.
   std::optional<std::pair<std::uint32_t, std::uint32_t>> snapshot_size;
@@ -311,7 +314,6 @@ struct AppState {
   SidebarState sidebar;  // the notebook list's folded rows and held section row
 
   // --- Commands ---
-  CommandMemory commands;
   UndoHistory history;
   NavigationHistory navigation;  // the places visited, Back and Forward, the recent places
   SwipeTracker swipe;

@@ -255,6 +255,7 @@ void window_event_handler(AppHandler& handler, const WindowEvent& event) {
       onestore::overloaded{
           [&](const window_event::Resized& resized) {
             if (resized.width != 0 && resized.height != 0) resize_surface(state.surface, resized.width, resized.height);
+            note_window_placement(state);
             run_frame(state);
           },
           [&](const window_event::CloseRequested&) { close_application(handler.state.get(), *handler.loop); },
@@ -338,6 +339,7 @@ void apply_replay(AppHandler& handler, ReplayPost post) {
                      state.window->set_inner_size(resize.width, resize.height);
                      const Window::PhysicalSize size = state.window->inner_size();
                      if (size.width != 0 && size.height != 0) resize_surface(state.surface, size.width, size.height);
+                     note_window_placement(state);
                    },
                    [&](replay_step::Input& input) { handle_window_input(state, std::move(input.event)); },
                    [&](replay_step::Pinch& pinch) { zoom_at_pointer(state, pinch.factor); },
@@ -368,8 +370,10 @@ void user_event_handler(AppHandler& handler, UserEvent event) {
   using namespace application_detail;
   if (!handler.state) {
     if (auto* quit = std::get_if<user_event::Quit>(&event)) close_application(handler.state.get(), *handler.loop, quit->ask);
-    if (auto* open = std::get_if<user_event::OpenPaths>(&event))
+    if (auto* open = std::get_if<user_event::OpenPaths>(&event)) {
       for (std::string& path : open->paths) handler.open_paths.push_back(std::move(path));
+      open->answer.taken();
+    }
     // A step is kept for the window; a tick has nothing to draw yet, and its wait goes on.
     if (auto* replay = std::get_if<user_event::Replay>(&event)) {
       if (auto* step = std::get_if<ReplayStep>(&replay->post)) handler.early_replay.push_back(std::move(*step));
@@ -387,8 +391,10 @@ void user_event_handler(AppHandler& handler, UserEvent event) {
                  },
                  [&](user_event::OpenPaths& open) {
                    for (const std::string& path : open.paths) open_path_in_background(state, path);
-                   state.window->restore();
+                   // Restoring a maximized window would shrink it: only a minimized one comes back.
+                   if (state.window->minimized()) state.window->restore();
                    state.window->focus();
+                   open.answer.taken();
                    request_redraw(state);
                  },
                  [&](user_event::Refresh&) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/frame.hpp"
 #include "quillmere/app/page/recorder.hpp"
 #include "quillmere/app/unread/unread_rules.hpp"
@@ -101,7 +102,23 @@ bool ready_to_close(AppState* state, bool ask) {
   if (auto committed = commit_page_edit(*state); !committed) std::fprintf(stderr, "%s\n", committed.error().c_str());
   flush_section_queue(*state, std::chrono::seconds(3));
   see_shown_section(state->reads, time32_now());
+  // The window's size and maximized state change without a save of their own: they are kept now.
+  if (state->keeps_placement) {
+    note_window_placement(*state);
+    if (auto saved = save_settings(*state); !saved) std::fprintf(stderr, "%s\n", saved.error().c_str());
+  }
   return true;
+}
+
+void note_window_placement(AppState& state) {
+  if (!state.window || !state.keeps_placement) return;
+  // A maximized or minimized window's size is not the one it comes back to.
+  if (state.window->maximized() || state.window->minimized() || state.window->full_screen()) return;
+  const Window::PhysicalSize size = state.window->inner_size();
+  const float scale = state.window->scale_factor();
+  if (size.width == 0 || size.height == 0 || !(scale > 0)) return;
+  state.settings.window.width = static_cast<float>(size.width) / scale;
+  state.settings.window.height = static_cast<float>(size.height) / scale;
 }
 
 void close_application(AppState* state, EventLoop& loop, bool ask) {

@@ -38,6 +38,9 @@ void flush_section_queue(AppState& state, std::chrono::milliseconds wait);
 // ("Keep Editing", or the question closed); else the pending change queued and the section flushed.
 // `ask` cleared (a termination signal) closes without the question.
 bool ready_to_close(AppState* state, bool ask = true);
+// The window's size, when it is neither maximized nor minimized, kept in the settings mirror in points:
+// the size it opens with next time.
+void note_window_placement(AppState& state);
 // Ends the loop unless the user keeps editing.
 void close_application(AppState* state, EventLoop& loop, bool ask = true);
 

@@ -14,6 +14,7 @@
 #include "quillmere/app/failure_text.hpp"
 #include "quillmere/app/helpers.hpp"
 #include "quillmere/app/jobs/font_families.hpp"
+#include "quillmere/app/links/links.hpp"
 #include "quillmere/app/switch_section.hpp"
 #include "quillmere/app/window_title.hpp"
 #include "quillmere/app/commands/small_commands.hpp"
@@ -87,6 +88,13 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
   WindowAttributes attributes;
   attributes.title = start_title(start);
   attributes.app_id = loop.app_id();
+  // The notebook library's window opens as it was closed; a snapshot's has its own size.
+  const bool keeps_placement = restores && !snapshot_mode;
+  if (keeps_placement) {
+    attributes.width = launch.settings.window.width;
+    attributes.height = launch.settings.window.height;
+    attributes.maximized = launch.settings.window.maximized;
+  }
   const draw::IconImage icon = decode_app_icon();
   attributes.icon = scaled_app_icon(icon, kWindowIconSize);
   // Scaling the icon to every size takes a while: it runs beside the GPU's set-up.
@@ -99,6 +107,7 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
   app->window = std::make_shared<Window>(std::move(*made));
   app->proxy = proxy;
   AppState& state = *app;
+  state.keeps_placement = keeps_placement;
   start_accessibility(state, process_environment());
   state.window->show();
 
@@ -235,7 +244,16 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
   // A notebook without sections is shown with none open.
   if (library && !state.section_view && !state.single_page)
     if (auto shown = show_without_section(state, library); !shown) return std::unexpected(shown.error());
-  record_first_place(state);
+  // The page shown last opens again when the window opens on its notebook; else the first page shown is
+  // the first place visited.
+  const std::vector<Place>& recent = state.navigation.recent;
+  if (restores && !snapshot_mode && state.section_view && !state.section_view->notebook.empty() && !recent.empty() &&
+      recent.front().notebook == state.section_view->notebook) {
+    const Place last = recent.front();
+    go_to_notebook_place(state, last.notebook, last.section, last.page);
+  } else {
+    record_first_place(state);
+  }
   // The other saved notebooks join the list as they are read.
   if (restores) restore_open_libraries(state, snapshot_mode);
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "quillmere/desktop/access_bridge.hpp"
+#include "quillmere/start/instance_socket.hpp"
 #include "quillmere/start/replay.hpp"
 #include "quillmere/window/event_loop.hpp"
 
@@ -44,8 +45,11 @@ struct FrameChanged {};
 struct JobDone {
   std::function<std::expected<void, std::string>(AppState&)> work;
 };
+// Paths a later start handed over; the window answers it once it has them (a window that hangs never
+// does, and the start opens its own).
 struct OpenPaths {
   std::vector<std::string> paths;
+  InstanceAnswer answer;
 };
 // What assistive technology asked of a node, from the accessibility bridge's thread.
 struct Accessibility {

@@ -2,15 +2,17 @@
 
 #include <filesystem>
 
+#include "quillmere/app/palette/palette.hpp"
+
 namespace quillmere {
 
-std::string section_title(std::string_view section_path, std::string_view page_title) {
+std::string section_title(std::string_view section_path, std::optional<std::string_view> page_title) {
   const std::string name = std::filesystem::path(section_path).filename().string();
-  std::string title(page_title);
-  if (is_recycle_bin_path(section_path)) title += " (Read-Only - Recycle Bin)";
-  title += " \xC2\xB7 ";
-  title += name;
-  return title;
+  // A page without a title is named as the page list names it; a section without a page shown is
+  // named alone.
+  const std::string_view suffix = is_recycle_bin_path(section_path) ? " (Read-Only - Recycle Bin)" : "";
+  if (!page_title) return name + std::string(suffix);
+  return title_or_untitled(*page_title) + std::string(suffix) + " \xC2\xB7 " + name;
 }
 
 std::string temporary_page_title(std::string_view title_text) {
@@ -26,7 +28,7 @@ std::string temporary_page_title(std::string_view title_text) {
 std::optional<std::string> window_title(const AppState& state) {
   if (state.section_view) {
     const SectionView& view = *state.section_view;
-    std::string page_title;
+    std::optional<std::string_view> page_title;
     if (view.current_page)
       for (const onestore::PageListEntry& entry : view.pages)
         if (entry.page == *view.current_page) page_title = entry.title;

@@ -9,8 +9,9 @@
 
 namespace quillmere {
 
-// The title of a shown section: page title, the recycle-bin suffix, " · " and the section's file name.
-std::string section_title(std::string_view section_path, std::string_view page_title);
+// The title of a shown section: the page's title ("Untitled page" when it is empty), the recycle-bin
+// suffix, " · " and the section's file name; without a page shown, the file name and the suffix.
+std::string section_title(std::string_view section_path, std::optional<std::string_view> page_title);
 // A temporary page's title from its title outline's text: the first line trimmed ("Untitled" when
 // empty) and " · Temporary page".
 std::string temporary_page_title(std::string_view title_text);

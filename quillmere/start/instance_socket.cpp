@@ -6,6 +6,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <poll.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -77,6 +79,29 @@ std::optional<std::string> receive_all(int fd) {
   }
 }
 
+// The byte a running instance replies with once its window has the paths.
+constexpr char kTaken = '1';
+
+enum class Answer : std::uint8_t { Taken, Closed, Silent };
+
+// What the listener answers on the connection within `wait`.
+Answer await_answer(int fd, std::chrono::milliseconds wait) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    // Rounded up, so that the wait is never shorter than asked.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return Answer::Silent;
+    pollfd ready{.fd = fd, .events = POLLIN, .revents = 0};
+    const int polled = ::poll(&ready, 1, static_cast<int>(left.count()));
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled <= 0) return polled == 0 ? Answer::Silent : Answer::Closed;
+    char byte = 0;
+    const ssize_t n = ::recv(fd, &byte, 1, 0);
+    if (n < 0 && errno == EINTR) continue;
+    return n == 1 && byte == kTaken ? Answer::Taken : Answer::Closed;
+  }
+}
+
 bool peer_is_this_user(int fd) {
   ucred peer{};
   socklen_t size = sizeof peer;
@@ -132,8 +157,15 @@ std::expected<UniqueFd, int> listen_instance_socket(const std::filesystem::path&
   return std::move(socket->fd);
 }
 
+void InstanceAnswer::taken() const {
+  if (!connection_ || !*connection_) return;
+  (void)send_all(connection_->get(), std::string_view(&kTaken, 1));  // a sender that left needs none
+  connection_->reset();
+}
+
 InstanceClaim claim_instance_socket(const std::filesystem::path& cache_dir,
-                                    std::span<const std::filesystem::path> paths, const Report& report) {
+                                    std::span<const std::filesystem::path> paths, const Report& report,
+                                    std::chrono::milliseconds answer_wait) {
   const std::filesystem::path socket_path = cache_dir / kInstanceSocketName;
   const std::string message = encode_instance_message(paths);
   // Two starts at once are settled by the bind: the loser finds the address in use and offers its paths
@@ -144,8 +176,20 @@ InstanceClaim claim_instance_socket(const std::filesystem::path& cache_dir,
     if (auto connection = connect_instance_socket(socket_path)) {
       // Paths go only to an instance of this user: a listener of anyone else is passed over as if
       // the connection had failed.
-      if (peer_is_this_user(connection->get()) && send_all(connection->get(), message)) {
-        return InstanceClaim{false, std::nullopt};
+      if (peer_is_this_user(connection->get()) && send_all(connection->get(), message) &&
+          ::shutdown(connection->get(), SHUT_WR) == 0) {
+        switch (await_answer(connection->get(), answer_wait)) {
+          case Answer::Taken:
+            return InstanceClaim{false, std::nullopt};
+          case Answer::Silent:
+            report("The running instance at " + socket_path.string() +
+                   " does not answer; this start opens its own window");
+            return InstanceClaim{true, std::nullopt};
+          case Answer::Closed:
+            // On its way out: its socket goes, or the next round finds it gone.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            break;
+        }
       }
     } else if (connection.error() == ECONNREFUSED) {
       remove_stale_socket(socket_path);
@@ -172,9 +216,8 @@ void serve_instance_socket(InstanceListener listener, const InstancePoster& post
     }
     if (!peer_is_this_user(connection.get())) continue;
     std::optional<std::string> message = receive_all(connection.get());
-    connection.reset();
     if (!message) continue;
-    if (!poster(decode_instance_message(*message))) return;
+    if (!poster(decode_instance_message(*message), InstanceAnswer(std::move(connection)))) return;
   }
 }
 

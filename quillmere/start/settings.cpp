@@ -83,6 +83,18 @@ struct Scope {
   }
 };
 
+// Any number, as the nearest float: an infinity past the largest and a zero below the least; in the C
+// locale, whatever the program's own.
+bool parse_any_float(json::TextReader& in, float& out) {
+  if (!json::starts_number(in.peek())) return in.invalid_type("f32");
+  json::Number n;
+  if (!in.number(n)) return false;
+  static const locale_t c_locale = ::newlocale(LC_ALL_MASK, "C", nullptr);
+  const std::string digits(n.text);
+  out = c_locale ? ::strtof_l(digits.c_str(), nullptr, c_locale) : std::strtof(digits.c_str(), nullptr);
+  return true;
+}
+
 // The size of new text, in points: any number is read, and clamped to the sizes the page's text takes
 // (6 to 130). A size beyond a float's range would otherwise be infinite, which has no number to be
 // written back as, and a refused save or file loses every setting. Written the same way, so no size in
@@ -96,17 +108,25 @@ struct FontSize {
     return std::clamp(size, kSmallest, kLargest);
   }
   static bool parse(json::TextReader& in, float& out) {
-    if (!json::starts_number(in.peek())) return in.invalid_type("f32");
-    json::Number n;
-    if (!in.number(n)) return false;
-    // The nearest float, an infinity past the largest and a zero below the least; in the C locale,
-    // whatever the program's own.
-    static const locale_t c_locale = ::newlocale(LC_ALL_MASK, "C", nullptr);
-    const std::string digits(n.text);
-    out = clamped(c_locale ? ::strtof_l(digits.c_str(), nullptr, c_locale) : std::strtof(digits.c_str(), nullptr));
+    if (!parse_any_float(in, out)) return false;
+    out = clamped(out);
     return true;
   }
   static void emit(float size, json::TextWriter& out) { out.f32(clamped(size)); }
+};
+
+// A side of the window in points: any number is read and held to what a window can have, for the reason
+// the font size is.
+struct WindowSide {
+  using Type = float;
+  static constexpr float kLargest = 32768;
+  static float clamped(float side) { return std::isnan(side) ? 0 : std::clamp(side, 0.0f, kLargest); }
+  static bool parse(json::TextReader& in, float& out) {
+    if (!parse_any_float(in, out)) return false;
+    out = clamped(out);
+    return true;
+  }
+  static void emit(float side, json::TextWriter& out) { out.f32(clamped(side)); }
 };
 
 }  // namespace quillmere::settings_detail
@@ -133,6 +153,17 @@ struct Fields<quillmere::PasswordSettings> {
   static void visit(K& r, V& v) {
     v.defaulted("lock_after", r.lock_after, Optional<U32>{});
     v.defaulted("lock_on_leave", r.lock_on_leave, Bool{});
+  }
+};
+
+template <>
+struct Fields<quillmere::WindowPlacement> {
+  static constexpr std::string_view name = "WindowPlacement";
+  template <class K, class V>
+  static void visit(K& r, V& v) {
+    v.defaulted("width", r.width, quillmere::settings_detail::WindowSide{});
+    v.defaulted("height", r.height, quillmere::settings_detail::WindowSide{});
+    v.defaulted("maximized", r.maximized, Bool{});
   }
 };
 
@@ -199,6 +230,7 @@ struct Fields<quillmere::Settings> {
     v.defaulted("keys", r.keys, TextMap<List<Text>>{});
     v.defaulted("recent", r.recent, List<Record<quillmere::Place>>{});
     v.defaulted("passwords", r.passwords, Keeping<quillmere::PasswordSettings>{});
+    v.defaulted("window", r.window, Keeping<quillmere::WindowPlacement>{});
   }
 };
 

@@ -24,6 +24,7 @@
 //   "keys"                 {command: [chord text]}  {}  shortcut overrides, by command name in byte order
 //   "recent"               [Place]           []        pages shown last, most recent first
 //   "passwords"            Passwords                   when protected sections lock again
+//   "window"               WindowPlacement             the main window as it was last closed
 // Toolbar: "highlight" colour or null (65535, yellow), "font_color" colour or null (255, red),
 //   "bullets" and "numbering" [u64] ([]), "pen" u64 (0).
 // DefaultFont: "face" text ("Calibri"), "size" any number, kept as a 32-bit float clamped to 6 .. 130
@@ -31,6 +32,8 @@
 // NoteTag: "label" text and "shape" u16 required; "color", "highlight" colour or null; "art" text or null
 //   (no picture), which an array may leave off its end.
 // Place: "notebook", "section" text and "page" the page's identity text ("{GUID},n"), all required.
+// WindowPlacement: "width", "height" any number of points (1180, 760), held to 0 .. 32768, the size it
+//   has when not maximized; "maximized" bool (false).
 // Passwords: "lock_after" u32 minutes or null (10; null: no idle locking), "lock_on_leave" bool (false).
 // Colours are 32-bit COLORREF numbers, red in the lowest byte, written in decimal.
 //
@@ -81,6 +84,13 @@ struct PasswordSettings {
   friend bool operator==(const PasswordSettings&, const PasswordSettings&) = default;
 };
 
+// The main window's size when it is not maximized, in points, and whether it is maximized.
+struct WindowPlacement {
+  float width = 1180, height = 760;
+  bool maximized = false;
+  friend bool operator==(const WindowPlacement&, const WindowPlacement&) = default;
+};
+
 // A visited page: the notebook's path, the section's path as the notebook lists it, and the page.
 struct Place {
   std::string notebook;
@@ -115,6 +125,7 @@ struct Settings {
   StoredKeys keys;
   std::vector<Place> recent;  // most recent first
   PasswordSettings passwords;
+  WindowPlacement window;
   friend bool operator==(const Settings&, const Settings&) = default;
 };
 

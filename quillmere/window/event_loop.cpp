@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "quillmere/window/loop_state.hpp"
+#include "quillmere/window/x11_lost_display.hpp"
 #include "quillmere/window/x11_scale.hpp"
 
 namespace quillmere {
@@ -110,7 +111,10 @@ std::expected<EventLoop, std::string> EventLoop::start(Backend backend, const st
   wake->type = wake_type;
   auto state = std::make_unique<event_loop_detail::LoopState>(backend, std::move(wake));
   state->app_id = app_id;
-  if (backend == Backend::X11) state->unit_scale = event_loop_detail::x11_desktop_scale();
+  if (backend == Backend::X11) {
+    state->unit_scale = event_loop_detail::x11_desktop_scale();
+    event_loop_detail::end_on_lost_display();
+  }
   event_loop_detail::loop_started() = true;
   return EventLoop(std::move(state));
 }

@@ -74,7 +74,8 @@ std::expected<Window, std::string> Window::create(EventLoop& loop, const WindowA
   if (a.app_id != loop.app_id())
     return std::unexpected("The window's application id " + a.app_id + " is not the event loop's, " + loop.app_id());
   const std::uint32_t flags =
-      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (a.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
+      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (a.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN) |
+      (a.maximized ? SDL_WINDOW_MAXIMIZED : 0);
   SDL_Window* window =
       SDL_CreateWindow(a.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                        window_detail::units(std::max(a.width, a.min_width), loop.state_->unit_scale),
@@ -186,6 +187,7 @@ void Window::request_redraw() {
 bool Window::has_focus() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0; }
 void Window::focus() { SDL_RaiseWindow(window_); }
 void Window::restore() { SDL_RestoreWindow(window_); }
+bool Window::minimized() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0; }
 bool Window::maximized() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0; }
 
 bool Window::full_screen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }

@@ -26,6 +26,7 @@ struct WindowAttributes {
   float width = 1180, height = 760;
   float min_width = 600, min_height = 400;
   bool visible = false;
+  bool maximized = false;  // asked of the window system as it maps the window
   std::string app_id = "quillmere";  // the Wayland application id and X11 class: the event loop's
   // The window's icon on X11 from its creation (its _NET_WM_ICON); `offer_icon_images` gives every size.
   std::optional<IconImage> icon = std::nullopt;
@@ -116,6 +117,7 @@ class Window {
   bool has_focus() const;
   void focus();
   void restore();
+  bool minimized() const;
   bool maximized() const;
   bool full_screen() const;
   void toggle_maximized();

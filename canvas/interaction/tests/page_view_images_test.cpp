@@ -268,6 +268,23 @@ void expect_page_images(const std::string& prefix, ViewPage& page, const std::op
   }
 }
 
+// A picture whose header reads but whose pixels do not decode is shown as the placeholder that says so,
+// not as a bare grey box.
+TEST(PageViewImages, APictureThatDoesNotDecodeIsShownAsUnavailable) {
+  Ids ids;
+  std::optional<std::vector<std::uint8_t>> bytes = draw::encode_rgba_png(40, 30, banded_rgb(40, 30, 4, 0));
+  ASSERT_TRUE(bytes);
+  // The signature and the header chunk (33 bytes) stay; the pixel data behind them is spoiled.
+  for (std::size_t i = 48; i + 12 < bytes->size(); ++i) (*bytes)[i] ^= 0x5A;
+  auto canvas = canvas_of(page_of({title_object(ids, "Broken"), placed_image(ids, 60, 110, 120, 90, std::move(*bytes), false)}));
+  ASSERT_TRUE(canvas);
+  settle_canvas_pictures(*canvas, kLight);
+  std::vector<std::string> captions;
+  for (const CanvasObject& object : canvas->editor.objects)
+    if (const auto* placeholder = std::get_if<canvas_object::Placeholder>(&object)) captions.push_back(placeholder->box.caption);
+  EXPECT_EQ(captions, std::vector<std::string>{"Image unavailable\nRead-only"});
+}
+
 TEST(PageViewImages, TypingWithCaretPreeditAndSquiggles) {
   ViewPage page = view_page();
   ASSERT_TRUE(page.canvas);

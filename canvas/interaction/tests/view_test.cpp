@@ -187,6 +187,23 @@ TEST(Zoom, ALevelIsAFractionOfHundredPercentAboutTheViewportCentre) {
   }
 }
 
+// Zoomed out, the page's left edge is in view; Actual Size (or any level) then keeps it in view however
+// much wider than the view the page becomes.
+TEST(Zoom, ZoomingBackInKeepsTheLeftEdgeOfAZoomedOutPageInView) {
+  for (const float level : {1.0f, 2.0f, 4.0f}) {
+    SCOPED_TRACE(::testing::Message() << "level " << level);
+    Ids ids;
+    auto canvas = canvas_of(tall_page(ids), {200, 300});
+    ASSERT_TRUE(canvas);
+    const auto left_edge_on_screen = [&] { return content_bounds(*canvas)->x0 * canvas->zoom + canvas->scroll.x; };
+    (void)set_zoom(*canvas, 0.25f);
+    ASSERT_GE(left_edge_on_screen(), 0.0f) << "a zoomed-out page shows its left edge";
+    (void)set_zoom(*canvas, level);
+    ASSERT_GT(page_extent(*canvas).max_x, page_extent(*canvas).min_x) << "the page is wider than the view";
+    EXPECT_GE(left_edge_on_screen(), -1e-3f) << "the page's left edge is hidden";
+  }
+}
+
 TEST(Viewport, WideningARightToLeftPageKeepsItsRightEdgeInPlace) {
   Ids ids;
   auto canvas = canvas_of(outline_and_picture(ids), {300, 200}, 1.0f, true);

@@ -1,19 +1,13 @@
-// What the commands remember between frames beyond the settings: the lines already said about what the
-// program cannot do yet. The toolbar's choices and the recent fonts are settings (Settings::toolbar,
-// Settings::recent_fonts), written with the rest of the record.
+// The lists of recent choices the commands keep. The toolbar's choices and the recent fonts are settings
+// (Settings::toolbar, Settings::recent_fonts), written with the rest of the record.
 #pragma once
 
-#include <set>
 #include <string>
 #include <vector>
 
 #include "quillmere/start/settings.hpp"
 
 namespace quillmere {
-
-struct CommandMemory {
-  std::set<std::string, std::less<>> told_unavailable;  // the lines said once
-};
 
 inline constexpr std::size_t kRecentChoices = 5;
 

@@ -19,6 +19,7 @@
 #include "quillmere/app/app_state.hpp"
 #include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/appearance.hpp"
+#include "quillmere/app/body/frame_ui.hpp"
 #include "quillmere/app/body/tab_row.hpp"
 #include "quillmere/app/body/window_body.hpp"
 #include "quillmere/app/commands/command_state.hpp"
@@ -56,24 +57,6 @@
 #include "quillmere/app/update/update_loop.hpp"
 
 namespace quillmere {
-
-// --- Unavailable work, told once ---
-
-namespace executor_detail {
-
-// Once a process, for what the program cannot do yet.
-void tell_unavailable(AppState& state, std::string_view line) {
-  if (!state.commands.told_unavailable.emplace(line).second) return;
-  std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
-}
-
-}  // namespace executor_detail
-
-void tell_unavailable(AppState& state, const Command& command) {
-  std::string_view label = command.kind() == Command::Tag ? std::string_view("Tag") : command_label(command);
-  if (label.ends_with("\u2026")) label.remove_suffix(std::string_view("\u2026").size());
-  executor_detail::tell_unavailable(state, std::string(label) + " is not available yet");
-}
 
 // --- Commands ---
 
@@ -225,7 +208,8 @@ Result run(AppState& state, const Command& command) {
       return {};
     }
     case Command::Picture: {
-      static constexpr std::string_view kPictures[] = {"png", "jpg", "jpeg", "gif"};
+      // Every kind the picture decoders read, TIFF among them.
+      static constexpr std::string_view kPictures[] = {"png", "jpg", "jpeg", "gif", "tif", "tiff"};
       const std::optional<std::filesystem::path> chosen = choose_file_to_open("Insert Picture", kPictures);
       if (chosen) start_picture_insertion(state, *chosen);
       return {};
@@ -306,15 +290,17 @@ Result run(AppState& state, const Command& command) {
     case Command::ExportPdf:
       open_print_dialog(state, command.kind() == Command::ExportPdf);
       return {};
-    case Command::SaveAs:
-      if (!open_notebook(state)) return no_notebook();
-      if (!state.library) {
-        tell_unavailable(state, command);  // a notebook without a section has no listing to save from yet
-        return {};
-      }
+    case Command::SaveAs: {
+      const std::optional<OpenNotebook> nb = open_notebook(state);
+      if (!nb) return no_notebook();
+      // Before the frame has listed the shown section's notebook (or with none shown), it is listed now.
+      if (!state.library) follow_shown_section(state);
+      if (!state.library && state.open_library) state.library = shown_library_of(*state.open_library, nb->path);
+      if (!state.library) return std::unexpected("Couldn't list the sections of " + nb->path);
       open_save_as_dialog(state, std::make_shared<const ShownLibrary>(*state.library), std::nullopt,
                           state.section_view ? SaveScope::Section : SaveScope::Notebook);
       return {};
+    }
     case Command::ShowNotebook: {
       const std::optional<OpenNotebook> nb = open_notebook(state);
       if (!nb) return no_notebook();

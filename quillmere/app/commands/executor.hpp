@@ -47,9 +47,6 @@ void queue_item(AppState& state, CommandItem item);
 // there is none or no section is open.
 std::string parent_group_path(const AppState& state);
 
-// Said once a process on standard error: "<label> is not available yet".
-void tell_unavailable(AppState& state, const Command& command);
-
 // The settings written to their file; nothing in snapshot mode, where there is none.
 [[nodiscard]] std::expected<void, std::string> save_settings(const AppState& state);
 

@@ -37,6 +37,7 @@ Settings gathered_settings(const AppState& state) {
   if (state.canvas) settings.ignore_grid = !state.canvas->snap_to_grid;
   settings.recent = state.navigation.recent;
   settings.search_scope = static_cast<std::uint8_t>(state.search.default_scope);
+  if (state.window && state.keeps_placement) settings.window.maximized = state.window->maximized();
   return settings;
 }
 

@@ -23,13 +23,15 @@ using namespace quillmere;
 TEST(WindowTitle, SectionTitles) {
   struct Case {
     const char* section;
-    const char* page;
+    std::optional<std::string_view> page;
     const char* title;
   };
   const Case cases[] = {
       {"/home/ann/Notes/Work.one", "Plan", "Plan \xC2\xB7 Work.one"},
       {"/home/ann/Notes/OneNote_RecycleBin/Notes.one", "Plan", "Plan (Read-Only - Recycle Bin) \xC2\xB7 Notes.one"},
-      {"/home/ann/Notes/Work.one", "", " \xC2\xB7 Work.one"},
+      {"/home/ann/Notes/Work.one", "", "Untitled page \xC2\xB7 Work.one"},
+      {"/home/ann/Notes/Work.one", std::nullopt, "Work.one"},
+      {"/home/ann/Notes/OneNote_RecycleBin/Notes.one", std::nullopt, "Notes.one (Read-Only - Recycle Bin)"},
       // Only a whole component names the recycle bin.
       {"/home/ann/OneNote_RecycleBinX/Work.one", "Plan", "Plan \xC2\xB7 Work.one"},
   };

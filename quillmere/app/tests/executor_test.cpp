@@ -602,13 +602,16 @@ TEST(CommandRuns, PopupsOfTheRibbonOpen) {
   }
 }
 
-TEST(CommandRuns, WorkThatCannotBeDoneYetSaysSoOnce) {
-  // A notebook's section shown before its listing has been read: Save As has nothing to save from.
+TEST(CommandRuns, SaveAsBeforeTheNotebookIsListedListsItAndOpensItsDialog) {
+  // A notebook's section shown before a frame has read its listing.
   const auto state = section_state();
-  ::testing::internal::CaptureStderr();
+  ASSERT_FALSE(state->library.has_value());
   ASSERT_TRUE(execute_command(*state, Command::SaveAs));
-  ASSERT_TRUE(execute_command(*state, Command::SaveAs));
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Save As is not available yet\n");
+  EXPECT_TRUE(ui::ui_popup_is_open(state->ui, save_as_popup_id()));
+  ASSERT_TRUE(state->dialogs.save_as.has_value());
+  ASSERT_TRUE(state->dialogs.save_as->notebook);
+  EXPECT_EQ(state->dialogs.save_as->notebook->path, "/home/ann/Notes");
+  EXPECT_EQ(state->dialogs.save_as->scope, SaveScope::Section);
 }
 
 TEST(CommandRuns, FormatPainterCopiesTheSelectionsFormatAndIsPutDownAgain) {

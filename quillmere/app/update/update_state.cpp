@@ -3,7 +3,9 @@
 namespace quillmere {
 
 UpdateState& shared_update_state() {
-  static UpdateState state;
+  // Never destroyed: the checker's thread may still wait on it while exit handlers run (Xlib ends the
+  // process with exit() when the display goes), and destroying a waited-on condition variable hangs.
+  static UpdateState& state = *new UpdateState;
   return state;
 }
 

@@ -30,7 +30,11 @@ class Served {
  public:
   explicit Served(InstanceListener listener)
       : path_(listener.path), thread_([this, listener = std::move(listener)]() mutable {
-          serve_instance_socket(std::move(listener), [this](Paths paths) { return post(std::move(paths)); });
+          serve_instance_socket(std::move(listener), [this](Paths paths, const InstanceAnswer& answer) {
+            if (!post(std::move(paths))) return false;
+            answer.taken();
+            return true;
+          });
         }) {}
   ~Served() {
     if (!thread_.joinable()) return;
@@ -130,16 +134,35 @@ TEST(InstanceSocket, LaterStartsHandTheirPathsToTheFirst) {
   EXPECT_FALSE(empty.running_instance);
   EXPECT_EQ(served.next(), Paths{});
 
+  // An instance whose loop has ended takes nothing, and says so by closing without the reply. Its
+  // listener closes with its thread, so its socket file is stale then, and the start replaces it and is
+  // the running instance itself: its paths are not lost.
   served.stop_at_next();
-  EXPECT_FALSE(claim_instance_socket(cache, {}, reports.sink()).running_instance);
+  InstanceClaim after = claim_instance_socket(cache, paths, reports.sink());
   served.join();
   EXPECT_TRUE(served.nothing_posted());
   EXPECT_TRUE(reports.lines.empty());
-
-  // The listener closed with its thread, so its socket file is stale now and the next start replaces it.
-  InstanceClaim after = claim_instance_socket(cache, {}, reports.sink());
   EXPECT_TRUE(after.running_instance);
   EXPECT_TRUE(after.listener);
+}
+
+// An instance that hangs (stopped, or stuck in its exit) still has its socket queue connections, but
+// never answers: the start waits only so long, says so, and runs its own window without a listener.
+TEST(InstanceSocket, AStartWhoseHandOverIsNotAnsweredRunsOnItsOwn) {
+  TempFolder folder;
+  auto hung = listen_instance_socket(folder / "instance.sock");
+  ASSERT_TRUE(hung.has_value());
+  Reports reports;
+  const auto began = std::chrono::steady_clock::now();
+  InstanceClaim claim =
+      claim_instance_socket(folder.path(), std::vector<fs::path>{"/mine"}, reports.sink(), std::chrono::milliseconds(300));
+  const auto took = std::chrono::steady_clock::now() - began;
+  EXPECT_TRUE(claim.running_instance);
+  EXPECT_FALSE(claim.listener);
+  EXPECT_GE(took, std::chrono::milliseconds(300));
+  EXPECT_LT(took, std::chrono::seconds(3));
+  EXPECT_EQ(reports.lines, (std::vector<std::string>{"The running instance at " + (folder / "instance.sock").string() +
+                                                     " does not answer; this start opens its own window"}));
 }
 
 TEST(InstanceSocket, AStaleSocketIsReplaced) {

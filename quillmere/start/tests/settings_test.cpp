@@ -80,6 +80,11 @@ constexpr const char* kDefaultsText = R"({
   "passwords": {
     "lock_after": 10,
     "lock_on_leave": false
+  },
+  "window": {
+    "width": 1180.0,
+    "height": 760.0,
+    "maximized": false
   }
 })";
 
@@ -164,6 +169,11 @@ constexpr const char* kEveryKeyText = R"json({
   "passwords": {
     "lock_after": null,
     "lock_on_leave": true
+  },
+  "window": {
+    "width": 900.5,
+    "height": 600.0,
+    "maximized": true
   }
 })json";
 
@@ -210,6 +220,7 @@ TEST(Settings, ReadsEveryKeyIntoItsField) {
   EXPECT_EQ(settings->recent[1].page,
             (onestore::ExGuid{onestore::guid_constant("{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}"), 0xFFFFFFFFu}));
   EXPECT_EQ(settings->passwords, (PasswordSettings{std::nullopt, true}));
+  EXPECT_EQ(settings->window, (WindowPlacement{900.5f, 600, true}));
 }
 
 // Objects nested `depth` levels deep, each holding the next under the key "a", then a list.
@@ -233,6 +244,7 @@ TEST(Settings, MissingKeysTakeDefaultsAndUnknownOnesAreSkipped) {
       {"[]", [](Settings&) {}},
       {"  {}\n\n", [](Settings&) {}},
       {R"({"passwords": {}})", [](Settings&) {}},
+      {R"({"window": {"maximized": true}})", [](Settings& s) { s.window.maximized = true; }},
       {R"({"passwords": {"lock_after": null}})", [](Settings& s) { s.passwords.lock_after.reset(); }},
       {R"({"toolbar": {"pen": 2}})", [](Settings& s) { s.toolbar.pen = 2; }},
       {R"({"toolbar": {"highlight": null}})", [](Settings& s) { s.toolbar.highlight.reset(); }},
@@ -330,6 +342,27 @@ TEST(Settings, TheFontSizeIsClampedNotRefused) {
   }
 }
 
+// A window side past a float's range, or below nothing, is held to what a window can have rather than
+// refusing the file or the next save.
+TEST(Settings, TheWindowsSidesAreHeldNotRefused) {
+  const std::vector<std::pair<const char*, float>> cases = {
+      {"900", 900.0f}, {"-5", 0.0f}, {"1e300", 32768.0f}, {"4e38", 32768.0f}, {"-1e300", 0.0f},
+  };
+  for (const auto& [stored, side] : cases) {
+    SCOPED_TRACE(stored);
+    auto settings = parse_settings(std::string(R"({"window": {"width": )") + stored + "}}");
+    ASSERT_TRUE(settings) << settings.error();
+    EXPECT_EQ(settings->window.width, side);
+    auto text = settings_text(*settings);
+    ASSERT_TRUE(text) << text.error();
+  }
+  Settings held;
+  held.window.height = std::numeric_limits<float>::infinity();
+  auto text = settings_text(held);
+  ASSERT_TRUE(text) << text.error();
+  EXPECT_NE(text->find("\"height\": 32768.0,\n"), std::string::npos) << *text;
+}
+
 TEST(Settings, UnknownKeysAreDroppedOnSave) {
   auto settings = parse_settings(R"({"later": 1, "toolbar": {"old": 2}, "tags": [{"label": "L", "shape": 2, "x": 3}]})");
   ASSERT_TRUE(settings) << settings.error();
@@ -381,8 +414,8 @@ TEST(Settings, RefusesTheWholeFileWithWhereReadingStopped) {
       {R"({"tags": [{"label": "L", "shape": 1, "art": 5}]})", "invalid type: integer `5`, expected a string at line 1 column 45"},
       {R"({"recent": [["/n", "S.one"]]})", "invalid length 2, expected struct Place with 3 elements at line 1 column 28"},
       {R"([[], null, false, [], {}, null, "system", false, false, "All", null, false, false, false, {}, false,
-          false, [], {}, [], {}, 1])",
-       "trailing characters at line 2 column 34"},
+          false, [], {}, [], {}, {}, 1])",
+       "trailing characters at line 2 column 38"},
       {"{\"user_name\": \"\xFF\"}", "invalid unicode code point at line 1 column 16"},
       // A skipped value is read for its syntax however deep it goes.
       {R"({"skipped": )" + std::string(200, '[') + "}", "expected value at line 1 column 213"},

@@ -139,7 +139,9 @@ std::expected<void, EditorError> prepare_page_objects(const PagePictures& pictur
     const auto* picture = std::get_if<canvas_object::Picture>(&object);
     if (!picture) continue;
     const ExGuid& id = picture->image.id;
-    if (pictures.pictures.contains(id) || pictures.template_art.contains(id)) continue;
+    // A picture whose decoding failed is shown as one the set cannot hold: a grey box alone says nothing.
+    if (const auto held = pictures.pictures.find(id); held != pictures.pictures.end() && !held->second.failed) continue;
+    if (pictures.template_art.contains(id)) continue;
     auto placeholder = make_placeholder(picture->image, kImageUnavailableCaption, std::nullopt, context);
     if (!placeholder) {
       objects.clear();

@@ -39,36 +39,15 @@ bool on_path(const std::string& program) {
   return false;
 }
 
-// The server, stopped when the program ends.
-struct Screen {
-  Screen() = default;
-  Screen(const Screen&) = delete;
-  Screen& operator=(const Screen&) = delete;
-
-  pid_t pid = -1;
-  std::string display;
-  std::string failure;
-
-  ~Screen() { stop(); }
-  void stop() {
-    if (pid > 0) {
-      ::kill(pid, SIGTERM);
-      int status = 0;
-      ::waitpid(pid, &status, 0);
-    }
-    pid = -1;
-  }
-};
-
 // Starts Xvfb with its display number written to a pipe of ours, and reads the number.
-void start(Screen& screen) {
+void start(OwnScreen& screen) {
   if (!on_path("Xvfb")) {
-    screen.failure = "Xvfb is not installed (scripts/install-deps installs xvfb); the window tests need it";
+    screen.failure_ = "Xvfb is not installed (scripts/install-deps installs xvfb); the window tests need it";
     return;
   }
   int pipe_ends[2];
   if (::pipe2(pipe_ends, O_CLOEXEC) != 0) {
-    screen.failure = "no pipe for Xvfb's display number";
+    screen.failure_ = "no pipe for Xvfb's display number";
     return;
   }
   const pid_t parent = ::getpid();
@@ -87,10 +66,10 @@ void start(Screen& screen) {
   ::close(pipe_ends[1]);
   if (pid < 0) {
     ::close(pipe_ends[0]);
-    screen.failure = "Xvfb could not be started";
+    screen.failure_ = "Xvfb could not be started";
     return;
   }
-  screen.pid = pid;
+  screen.pid_ = pid;
   std::string number;
   // A loaded machine (parallel builds, other servers starting) can keep Xvfb from its socket for a while.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -104,25 +83,29 @@ void start(Screen& screen) {
   }
   ::close(pipe_ends[0]);
   if (number.find('\n') == std::string::npos) {
-    screen.failure = "Xvfb did not report its display number";
+    screen.failure_ = "Xvfb did not report its display number";
     return;
   }
-  screen.display = ":" + number.substr(0, number.find('\n'));
+  screen.display_ = ":" + number.substr(0, number.find('\n'));
 }
 
-Screen& screen() {
-  static Screen made;
-  // A server that ended before naming its display (two starting at once can race for one) is started
-  // again, a few times.
-  static const bool started = [] {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      if (attempt > 0) {
-        made.stop();
-        made.failure.clear();
-      }
-      start(made);
-      if (made.failure.empty() || !on_path("Xvfb")) break;
+// A server that ended before naming its display (two starting at once can race for one) is started
+// again, a few times.
+void start_with_retries(OwnScreen& made) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (attempt > 0) {
+      made.stop();
+      made.failure_.clear();
     }
+    start(made);
+    if (made.failure_.empty() || !on_path("Xvfb")) break;
+  }
+}
+
+OwnScreen& screen() {
+  static OwnScreen made;
+  static const bool started = [] {
+    start_with_retries(made);
     return true;
   }();
   (void)started;  // started once, whatever came of it
@@ -133,8 +116,31 @@ Screen& screen() {
 
 std::expected<std::string, std::string> virtual_screen() {
   auto& s = virtual_screen_detail::screen();
-  if (!s.failure.empty()) return std::unexpected(s.failure);
-  return s.display;
+  if (!s.failure_.empty()) return std::unexpected(s.failure_);
+  return s.display_;
+}
+
+namespace virtual_screen_detail {
+
+void end_server(pid_t& pid, int signal) {
+  if (pid > 0) {
+    ::kill(pid, signal);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+  }
+  pid = -1;
+}
+
+}  // namespace virtual_screen_detail
+
+void OwnScreen::kill() { virtual_screen_detail::end_server(pid_, SIGKILL); }
+void OwnScreen::stop() { virtual_screen_detail::end_server(pid_, SIGTERM); }
+
+std::expected<std::unique_ptr<OwnScreen>, std::string> own_virtual_screen() {
+  auto made = std::make_unique<OwnScreen>();
+  virtual_screen_detail::start_with_retries(*made);
+  if (!made->failure_.empty()) return std::unexpected(made->failure_);
+  return made;
 }
 
 }  // namespace draw::testing
