@@ -316,7 +316,8 @@ std::expected<std::shared_ptr<Library>, std::string> reread_library(const Librar
 }
 
 void start_library(std::shared_ptr<const Library> library) {
-  if (!std::holds_alternative<library_content::Notebook>(library->content)) return;
+  // A notebook shown offline has no files to purge until its server is back.
+  if (!std::holds_alternative<library_content::Notebook>(library->content) || library->offline) return;
   spawn_detached([library = std::move(library)] { empty_recycle_bin(*library); });
 }
 
