@@ -288,7 +288,9 @@ struct Engine {
       auto state = shared->state.lock();
       if (state.poisoned()) return;
       set_folder_watched(*state, false);
-      if (state->clean_at_stop)
+      // A share's caches are what its notebook opens from while the server cannot be reached, so they
+      // stay; a local folder's file is always there to open from again.
+      if (state->clean_at_stop && std::holds_alternative<LocalForm>(form))
         for (const auto& section : state->sections)
           if (section.cache_path) idle.push_back(*section.cache_path);
     }

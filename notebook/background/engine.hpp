@@ -58,7 +58,8 @@ NotebookResult<Background> start_share_background(std::string_view folder, std::
                                                   std::shared_ptr<const ServerShare> server,
                                                   SteadyNow now = &BackgroundClock::now);
 
-// Ends the thread after it discards idle caches; returns at once.
+// Ends the thread after it discards idle caches (a local folder's; a share's are kept for opening the
+// notebook while its server is away); returns at once.
 void stop_background(const Background& background);
 // "Work offline": no passes and no listings until it is cleared or a pass is asked for.
 void set_background_flag(const Background& background, bool offline);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <utility>
@@ -206,6 +207,37 @@ NotebookResult<Notebook> open_share_notebook(std::shared_ptr<smb::ShareConnectio
   const std::string replicas = section_replica_path(cache_root, checked->location());
   auto storage = std::make_unique<ShareFolder>(checked->base(), replicas, std::move(connection));
   return open_notebook(std::move(storage), cache_root, std::nullopt);
+}
+
+NotebookResult<Notebook> open_offline_share_notebook(std::string_view address, std::string_view share,
+                                                     std::string_view folder, std::string_view cache_root) {
+  auto base = share_folder_base(folder);
+  if (!base) return notebook_fail(base.error());
+  // A connection without session or runtime: every exchange on it fails with NotConnected.
+  smb::ShareTree tree;
+  tree.share = std::string(share);
+  tree.unc_path = "\\\\" + std::string(smb::server_name_of(address)) + "\\" + std::string(share);
+  auto connection = std::make_shared<smb::ShareConnection>(std::string(address), std::move(tree),
+                                                           smb::Timeout::of(std::chrono::seconds(10)), nullptr, nullptr);
+  auto probe = std::make_unique<ShareFolder>(*base, std::nullopt, connection);
+  const std::string replicas = section_replica_path(cache_root, probe->location());
+  Notebook notebook;
+  notebook.cache_root = std::string(cache_root);
+  notebook.storage = std::make_unique<ShareFolder>(*base, replicas, std::move(connection));
+  notebook.listing_file = listing_file_path(cache_root, notebook.storage->location());
+  notebook.listings.snapshot = read_listing_file(notebook.listing_file);
+  if (notebook.listings.snapshot.empty()) {
+    return notebook_fail(IoErrorKind::NotConnected, "Nothing of this notebook was kept on this computer");
+  }
+  SnapshotDiscoverySource source(notebook.listings.snapshot);
+  Listings next{notebook.listings.snapshot, {}};
+  auto discovered = discover_notebook(source, next, kNotebookDiscoveryLimits);
+  if (!discovered) return std::unexpected(NotebookError(discovery_failure(discovered.error())));
+  notebook.tree = std::move(*discovered);
+  notebook.listings = std::move(next);
+  // The caches stay where the last opening put them; none is moved or cleared until the share is back.
+  list_notebook_sections(notebook);
+  return notebook;
 }
 
 NotebookResult<void> check_entry_name(std::string_view name, bool group) {

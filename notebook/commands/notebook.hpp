@@ -84,6 +84,13 @@ NotebookResult<Notebook> list_notebook_folder(std::string_view folder, std::stri
 // The same for a folder of a share (backslashes read as "/").
 NotebookResult<Notebook> open_share_notebook(std::shared_ptr<smb::ShareConnection> connection,
                                              std::string_view folder, std::string_view cache_root);
+// The same folder of a share when the server cannot be reached: its tree as the listing file kept it
+// from the last opening, its sections' caches where that opening left them, no file read and nothing
+// written on the share (every operation of its storage fails with NotConnected). `address` is the
+// server's "host:port", `share` the share's name. A folder whose listing file holds nothing: Io
+// NotConnected.
+NotebookResult<Notebook> open_offline_share_notebook(std::string_view address, std::string_view share,
+                                                     std::string_view folder, std::string_view cache_root);
 
 // The section or group at exactly this path; none: Io NotFound.
 NotebookResult<const DiscoveredSection*> find_section(const Notebook& notebook, std::string_view path);

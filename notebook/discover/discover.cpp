@@ -270,6 +270,28 @@ IoResult<std::vector<std::uint8_t>> LocalDiscoverySource::read(std::string_view 
   return read_local_notebook_file(root_, path, limit);
 }
 
+IoResult<std::vector<FolderEntry>> SnapshotDiscoverySource::list(std::string_view path, std::size_t maximum) {
+  const std::string prefix = path.empty() ? std::string() : std::string(path) + "/";
+  std::vector<FolderEntry> entries;
+  for (const auto& [recorded, read] : snapshot_) {
+    if (!recorded.starts_with(prefix) || recorded.size() == prefix.size()) continue;
+    const std::string_view rest = std::string_view(recorded).substr(prefix.size());
+    const std::size_t slash = rest.find('/');
+    if (slash == std::string_view::npos) {
+      entries.push_back(FolderEntry{std::string(rest), read.listed.size, read.listed.modified, EntryKind::File});
+    } else if (entries.empty() || entries.back().kind != EntryKind::Folder || entries.back().name != rest.substr(0, slash)) {
+      // The snapshot is ordered by path, so a folder's files follow one another.
+      entries.push_back(FolderEntry{std::string(rest.substr(0, slash)), 0, 0, EntryKind::Folder});
+    }
+    if (entries.size() > maximum) return std::unexpected(IoError{IoErrorKind::FileTooLarge});
+  }
+  return entries;
+}
+
+IoResult<std::vector<std::uint8_t>> SnapshotDiscoverySource::read(std::string_view, std::uint64_t) {
+  return std::unexpected(IoError{IoErrorKind::NotConnected});
+}
+
 std::string to_string(const DiscoveryError& error) {
   return std::visit(onestore::overloaded{
                         [](const discovery_error::CannotRead& e) { return "Cannot read " + e.path + ": " + to_string(e.error); },

@@ -85,6 +85,19 @@ class ShareDiscoverySource final : public DiscoverySource {
   const ShareFolder& root_;
 };
 
+// The form of a share that cannot be reached: the folders as the last discovery's snapshot recorded
+// them, each file under its recorded size and stamp, so that every record is taken as it stands and no
+// file is read. A folder is listed when a recorded file lies below it; reading fails with NotConnected.
+class SnapshotDiscoverySource final : public DiscoverySource {
+ public:
+  explicit SnapshotDiscoverySource(const FolderListing& snapshot) : snapshot_(snapshot) {}
+  IoResult<std::vector<FolderEntry>> list(std::string_view path, std::size_t maximum) override;
+  IoResult<std::vector<std::uint8_t>> read(std::string_view path, std::uint64_t limit) override;
+
+ private:
+  const FolderListing& snapshot_;
+};
+
 // Whether discovery never looks at an entry of this name: one beginning with "." or "~$", or a folder
 // whose name ends in "_onefiles" (any case).
 bool discovery_passes_over(std::string_view name, bool folder);

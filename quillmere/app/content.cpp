@@ -82,12 +82,14 @@ std::expected<OpenedContent, std::string> open_section_content(const std::string
 std::expected<std::optional<OpenedContent>, std::string> open_notebook_content(const std::string& folder,
                                                                                const std::optional<std::string>& section,
                                                                                const std::filesystem::path& cache_dir,
-                                                                               const EventProxy& proxy) {
+                                                                               const EventProxy& proxy,
+                                                                               PasswordPrompt prompt) {
   std::error_code ignored;
   std::filesystem::create_directories(cache_dir, ignored);
   // The notebook is held open from here on, its engine and watcher running; its sections open through it,
   // so that what the engine learns reaches the section shown.
-  auto library = std::make_shared<Library>(build_mounted_share_library(folder, cache_dir.string()));
+  auto library = std::make_shared<Library>(
+      build_mounted_share_library(folder, cache_dir.string(), desktop_opening_world(prompt)));
   start_library(library);
   if (const std::string* unavailable = unavailable_text(*library)) return std::unexpected(*unavailable);
   std::vector<std::string> paths;

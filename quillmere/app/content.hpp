@@ -35,10 +35,10 @@ std::shared_ptr<const notebook::SectionNotifier> refresh_notifier(const EventPro
                                                                            const EventProxy& proxy);
 // A notebook folder's section (the first that opens with a page when none is named, else the first
 // that opens) and its first page, or the notebook alone when it has no sections; the last section's
-// failure when none opens.
+// failure when none opens. At the start `prompt` is Never: no password is asked before the window is up.
 [[nodiscard]] std::expected<std::optional<OpenedContent>, std::string> open_notebook_content(
     const std::string& folder, const std::optional<std::string>& section, const std::filesystem::path& cache_dir,
-    const EventProxy& proxy);
+    const EventProxy& proxy, PasswordPrompt prompt = PasswordPrompt::Allowed);
 
 // Puts the content's page into the canvas in place of the shown one, whose pending changes are queued
 // first.

@@ -174,7 +174,7 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
     for (const std::string& path : list->notebooks)
       if (!list->current || path != *list->current) order.push_back(path);
     for (const std::string& path : order) {
-      auto opened = open_notebook_content(path, std::nullopt, launch.cache_dir, proxy);
+      auto opened = open_notebook_content(path, std::nullopt, launch.cache_dir, proxy, PasswordPrompt::Never);
       if (!opened) {
         std::fprintf(stderr, "Cannot open the notebook at %s: %s\n", path.c_str(), opened.error().c_str());
         continue;

@@ -1,7 +1,9 @@
 #include "quillmere/app/switch_section.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <utility>
 
 #include "quillmere/app/commands/executor.hpp"
@@ -92,6 +94,32 @@ void take_restored(AppState& state, const LibraryHandle& library) {
   request_redraw(state);
 }
 
+// How often a notebook whose server was away looks for it again.
+constexpr std::chrono::seconds kServerLookInterval{1};
+
+// A notebook opened while its server was away, with a login to reach it by, is built again over the
+// server as soon as it answers, and takes the offline one's place in the window. The look ends with the
+// notebook: once no one holds the offline library, nothing is tried again.
+void look_for_server(const AppState& state, const LibraryHandle& library) {
+  if (!library->offline || !library->server || library->server->password.empty()) return;
+  spawn_detached([proxy = state.proxy, weak = std::weak_ptr<Library>(library)] {
+    for (;;) {
+      std::this_thread::sleep_for(kServerLookInterval);
+      const LibraryHandle offline = weak.lock();
+      if (!offline) return;
+      auto online = reconnect_server_library(*offline);
+      if (!online) continue;
+      auto handle = std::make_shared<Library>(std::move(*online));
+      start_library(handle);
+      (void)proxy.post(user_event::JobDone{[handle](AppState& app) -> std::expected<void, std::string> {
+        take_up_online_library(app, handle, false);
+        return {};
+      }});
+      return;
+    }
+  });
+}
+
 }  // namespace switch_section_detail
 
 using namespace switch_section_detail;
@@ -120,10 +148,12 @@ void remember_open_library(AppState& state, const LibraryHandle& library) {
     LibraryHandle old = std::exchange(open, library);
     if (state.open_library == old) state.open_library = library;
     close_kept_sections(*old);
+    look_for_server(state, library);
     return;
   }
   state.open_libraries.push_back(library);
   std::erase(state.restoring, library->path);
+  look_for_server(state, library);
 }
 
 void make_current_library(AppState& state, LibraryHandle library) {
@@ -149,7 +179,10 @@ void restore_open_libraries(AppState& state, bool at_once) {
   if (paths.empty()) return;
   state.restoring.insert(state.restoring.end(), paths.begin(), paths.end());
   const auto opened = [](const std::string& path, const std::string& cache) {
-    auto library = std::make_shared<Library>(build_mounted_share_library(path, cache));
+    // Restored at the start, as the window opens: a server whose password the keyring lacks is signed in
+    // to from the window, never through a question before it.
+    auto library = std::make_shared<Library>(
+        build_mounted_share_library(path, cache, desktop_opening_world(PasswordPrompt::Never)));
     start_library(library);
     return LibraryHandle(std::move(library));
   };
@@ -186,6 +219,45 @@ void replace_open_library(AppState& state, const LibraryHandle& library) {
   }
   if (state.library && state.library->path == library->path) state.library = listing_of(state, *library, state.library);
   request_redraw(state);
+}
+
+void take_up_online_library(AppState& state, const LibraryHandle& online, bool reopen_shown) {
+  std::optional<std::string> section;
+  std::optional<onestore::ExGuid> page;
+  if (reopen_shown && state.section_view && state.library && state.library->path == online->path) {
+    section = library_section_path(*state.library, state.section_view->path);
+    page = state.section_view->current_page;
+  }
+  replace_open_library(state, online);
+  if (!section) return;
+  // The shown section's worker signs in with what the offline notebook had; it is opened again through
+  // the notebook just signed in to, once its page's changes are queued and its cache is let go.
+  if (auto saved = save_page_changes(state); !saved) {
+    std::fprintf(stderr, "%s\n", saved.error().c_str());
+    return;
+  }
+  close_open_section(state);
+  state.outcomes.emplace_back(action::Library{library_action::OpenSection{online->path, *section, page}});
+  request_redraw(state);
+}
+
+void sign_in_offline_library(AppState& state, const LibraryHandle& offline, const ServerCredentials& credentials) {
+  spawn_detached([proxy = state.proxy, offline, credentials] {
+    const ServerLogin& login = *offline->server;
+    auto built = build_server_library(offline->path, login.location, credentials, offline->cache_dir);
+    if (!built || built->offline) {
+      const std::string why = built ? *built->offline : built.error();
+      std::fprintf(stderr, "Signing in to %s: %s\n", offline->path.c_str(), why.c_str());
+      show_message_detached(MessageKind::Warning, "Couldn't sign in", why);
+      return;
+    }
+    auto handle = std::make_shared<Library>(std::move(*built));
+    start_library(handle);
+    (void)proxy.post(user_event::JobDone{[handle](AppState& app) -> std::expected<void, std::string> {
+      take_up_online_library(app, handle, true);
+      return {};
+    }});
+  });
 }
 
 void show_library(AppState& state, const LibraryHandle& library) {

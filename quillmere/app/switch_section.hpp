@@ -48,6 +48,13 @@ void restore_open_libraries(AppState& state, bool at_once = false);
 // is the current one (its unlocked sections, current and pending section kept by path); nothing when no
 // open notebook has its path.
 void replace_open_library(AppState& state, const LibraryHandle& library);
+// The notebook built again over its server in the place of the offline one of its path; with
+// `reopen_shown` its shown section is opened again through it (its worker signed in without the login
+// the user has just given).
+void take_up_online_library(AppState& state, const LibraryHandle& online, bool reopen_shown);
+// Signing in to the server of a notebook shown offline: the notebook is built over the server with the
+// credentials on a thread of its own and takes the offline one's place; a failure is told in the window.
+void sign_in_offline_library(AppState& state, const LibraryHandle& offline, const ServerCredentials& credentials);
 
 // While no section is open and no other notebook is shown: `library` becomes the shown notebook and its
 // first section is queued for opening, when it lists one. Nothing while a section is open.

@@ -116,6 +116,7 @@ Library new_library(std::string path, std::string name, std::string cache_dir) {
       .name = std::move(name),
       .cache_dir = std::move(cache_dir),
       .share_problem = std::nullopt,
+      .offline = std::nullopt,
       .content = library_content::SingleSection{},
       .unlocked = std::make_shared<UnlockedMap>(),
       .server = nullptr,

@@ -159,6 +159,9 @@ struct Library {
   std::string name;
   std::string cache_dir;
   std::optional<std::string> share_problem;
+  // Set for a notebook on a server that could not be reached, or was not signed in to, when it was
+  // opened: the content is what this computer kept of it, and the text says why (for the user).
+  std::optional<std::string> offline;
   LibraryContent content;
   std::shared_ptr<UnlockedMap> unlocked;
   std::shared_ptr<const ServerLogin> server;

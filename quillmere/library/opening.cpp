@@ -103,12 +103,16 @@ library_content::Notebook notebook_content(notebook::Notebook notebook) {
   return library_content::Notebook{std::move(notebook), std::move(root)};
 }
 
-OpeningWorld desktop_opening_world() {
+OpeningWorld desktop_opening_world(PasswordPrompt prompt) {
   return OpeningWorld{
       .mount_table = [] { return read_mount_table(); },
       .keyring =
-          [](const SmbLocation& location) {
-            return keyring_lookup(keyring_server(location));
+          [prompt](const SmbLocation& location) -> std::expected<ServerCredentials, std::string> {
+            if (prompt == PasswordPrompt::Allowed) return keyring_lookup(keyring_server(location));
+            const KeyringAccess quiet{.secret_tool = std::nullopt, .prompt = false};
+            auto found = keyring_lookup(keyring_server(location), quiet);
+            if (!found) return std::unexpected(std::string(kNotSignedIn));
+            return found;
           },
   };
 }
@@ -148,6 +152,35 @@ NotebookBackground start_notebook_background(notebook::Notebook& notebook, const
   return NotebookBackground{std::move(owned), std::move(watcher)};
 }
 
+namespace {
+
+std::string server_library_name(const std::string& kept, const ServerLogin& login, const std::string& cache_dir) {
+  if (auto stored = stored_display_name(cache_dir, kept)) return std::move(*stored);
+  if (is_server_location(kept)) return share_library_name(login.location);
+  return folder_display_name(kept);
+}
+
+// Failures that mean the server is not there now, rather than that it refused what was asked.
+bool server_away(const notebook::IoError& error) {
+  const notebook::SmbFailure kind = notebook::smb_error_kind(error);
+  return kind == notebook::SmbFailure::Unreachable || kind == notebook::SmbFailure::ConnectionLost;
+}
+
+}  // namespace
+
+std::optional<Library> offline_server_library(std::string_view location, std::shared_ptr<const ServerLogin> login,
+                                              const std::string& cache_dir, std::string why) {
+  const std::string kept = location_without_password(location);
+  auto notebook = notebook::open_offline_share_notebook(smb_service_address(login->location), login->location.share,
+                                                        login->location.path, cache_dir);
+  if (!notebook) return std::nullopt;
+  Library library = new_library(kept, server_library_name(kept, *login, cache_dir), cache_dir);
+  library.content = notebook_content(std::move(*notebook));
+  library.server = std::move(login);
+  library.offline = std::move(why);
+  return library;
+}
+
 std::expected<Library, std::string> build_server_library(std::string_view location, const SmbLocation& parsed,
                                                          const ServerCredentials& credentials,
                                                          const std::string& cache_dir) {
@@ -155,7 +188,13 @@ std::expected<Library, std::string> build_server_library(std::string_view locati
   auto login = std::make_shared<const ServerLogin>(
       ServerLogin{parsed, credentials.user, credentials.password, credentials.domain});
   auto connection = connect_server_share(*login);
-  if (!connection) return std::unexpected(smb_error_text(connection.error(), parsed, login->user.empty()));
+  if (!connection) {
+    std::string failure = smb_error_text(connection.error(), parsed, login->user.empty());
+    // A server that is away leaves the notebook as this computer kept it, until it answers again.
+    if (server_away(connection.error()))
+      if (auto offline = offline_server_library(location, login, cache_dir, failure)) return std::move(*offline);
+    return std::unexpected(std::move(failure));
+  }
   auto notebook = notebook::open_share_notebook(std::move(*connection), parsed.path, cache_dir);
   if (!notebook) return std::unexpected(notebook::to_string(notebook.error()));
   // The connection above succeeded with this login, so its record is sound.
@@ -166,20 +205,24 @@ std::expected<Library, std::string> build_server_library(std::string_view locati
   if (!engine) return std::unexpected(notebook::to_string(engine.error()));
   prime_engine(*engine, *notebook);
 
-  std::string name;
-  if (auto stored = stored_display_name(cache_dir, kept)) {
-    name = std::move(*stored);
-  } else if (is_server_location(kept)) {
-    name = share_library_name(login->location);
-  } else {
-    name = folder_display_name(kept);
-  }
-  Library library = new_library(kept, std::move(name), cache_dir);
+  Library library = new_library(kept, server_library_name(kept, *login, cache_dir), cache_dir);
   put_tag_art(library, *notebook);
   library.content = notebook_content(std::move(*notebook));
   library.server = std::move(login);
   library.background = owned_engine(std::move(*engine));
   return library;
+}
+
+std::expected<Library, std::string> reconnect_server_library(const Library& offline) {
+  if (!offline.server) return std::unexpected(offline.offline.value_or(std::string()));
+  const ServerLogin& login = *offline.server;
+  auto connection = connect_server_share(login);
+  if (!connection) return std::unexpected(smb_error_text(connection.error(), login.location, login.user.empty()));
+  connection->reset();
+  auto built = build_server_library(offline.path, login.location,
+                                    ServerCredentials{login.user, login.password, login.domain}, offline.cache_dir);
+  if (built && built->offline) return std::unexpected(*built->offline);
+  return built;
 }
 
 Library build_mounted_share_library(std::string_view location, const std::string& cache_dir,
@@ -194,6 +237,10 @@ Library build_mounted_share_library(std::string_view location, const std::string
         failure = std::move(library.error());
       } else {
         failure = std::move(credentials.error());
+        // Not signed in: what this computer kept is shown until the user signs in from the window.
+        auto login = std::make_shared<const ServerLogin>(ServerLogin{*parsed, parsed->user.value_or(""), "", parsed->domain});
+        if (auto offline = offline_server_library(location, std::move(login), cache_dir, failure))
+          return std::move(*offline);
       }
       const std::string kept = location_without_password(location);
       std::string name = stored_display_name(cache_dir, kept).value_or(share_library_name(*parsed));
@@ -262,7 +309,8 @@ std::expected<std::shared_ptr<Library>, std::string> reread_library(const Librar
 }
 
 void start_library(std::shared_ptr<const Library> library) {
-  if (!std::holds_alternative<library_content::Notebook>(library->content)) return;
+  // A notebook shown offline has no files to purge until its server is back.
+  if (!std::holds_alternative<library_content::Notebook>(library->content) || library->offline) return;
   spawn_detached([library = std::move(library)] { empty_recycle_bin(*library); });
 }
 

@@ -43,8 +43,14 @@ struct OpeningWorld {
   // The credentials for a location with a user, or the failure text ("Signing in was canceled").
   std::function<std::expected<ServerCredentials, std::string>(const SmbLocation&)> keyring;
 };
-// The desktop's own: this process's mount table and the keyring with its password dialog.
-OpeningWorld desktop_opening_world();
+// Why a notebook on a server was opened without signing in: the keyring kept no password for it and
+// nothing asked for one (the start of the program asks no question before its window is there).
+inline constexpr std::string_view kNotSignedIn = "Sign in to reach this notebook\u2019s server.";
+// Whether opening may ask for a password the keyring does not hold.
+enum class PasswordPrompt : bool { Never, Allowed };
+// The desktop's own: this process's mount table and the keyring, with its password dialog when allowed
+// (without it a missing password is kNotSignedIn).
+OpeningWorld desktop_opening_world(PasswordPrompt prompt = PasswordPrompt::Allowed);
 
 
 // The library of a location text as the user gave it (see the module comment for the three ways).
@@ -59,6 +65,17 @@ OpeningWorld desktop_opening_world();
                                                                        const SmbLocation& parsed,
                                                                        const ServerCredentials& credentials,
                                                                        const std::string& cache_dir);
+
+// The library of a notebook on a server that cannot be used now (`why`, for the user), as this computer
+// kept it: the tree the last opening recorded and its sections' caches, with `login` kept for when the
+// server is back. None when nothing of it was kept here.
+[[nodiscard]] std::optional<Library> offline_server_library(std::string_view location,
+                                                            std::shared_ptr<const ServerLogin> login,
+                                                            const std::string& cache_dir, std::string why);
+
+// The library of an offline one built again over its server once that answers its login; the failure
+// text when it still does not (the library is then still offline).
+[[nodiscard]] std::expected<Library, std::string> reconnect_server_library(const Library& offline);
 
 // The content of a notebook library: the opened notebook and the tree its discovered folders give.
 [[nodiscard]] library_content::Notebook notebook_content(notebook::Notebook notebook);

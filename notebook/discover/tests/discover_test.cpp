@@ -333,6 +333,35 @@ TEST(Discovery, AnUnchangedRerunReadsNoFile) {
   EXPECT_EQ(listings.snapshot.at("A.one").listed.modified, 2u);
 }
 
+// With the folder out of reach, the snapshot of the last run stands in for it: the same tree, groups and
+// order included, and no file asked for. A snapshot that records nothing lists an empty root.
+TEST(Discovery, TheLastSnapshotGivesTheSameTreeWithoutTheFolder) {
+  MemorySource source = sample_notebook();
+  source.folders["Group Two"] = 0;
+  source.add("Group Two/late.one", testing::section_file(3));
+  Listings listings;
+  auto first = discover(source, listings);
+  ASSERT_TRUE(first) << testing::outcome(first.error());
+
+  SnapshotDiscoverySource kept(listings.snapshot);
+  Listings again{listings.snapshot, {}};
+  auto offline = discover_notebook(kept, again, {});
+  ASSERT_TRUE(offline) << testing::outcome(offline.error());
+  EXPECT_EQ(*offline, *first);
+  EXPECT_EQ(again.snapshot, listings.snapshot);
+  EXPECT_TRUE(again.prefetched.empty());
+  auto read = kept.read("A.one", 1000);
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error().kind, IoErrorKind::NotConnected);
+
+  const FolderListing nothing;
+  SnapshotDiscoverySource empty(nothing);
+  Listings none;
+  auto bare = discover_notebook(empty, none, {});
+  ASSERT_TRUE(bare);
+  EXPECT_EQ(*bare, DiscoveredFolder{});
+}
+
 // The listings of a first run, with the source's read count reset.
 Listings discovered_once(MemorySource& source) {
   Listings listings;

@@ -325,12 +325,13 @@ const TestServer* server(ServerKind kind) {
   return it->second ? &*it->second : nullptr;
 }
 
-bool restart_server(ServerKind kind) {
+bool stop_server(ServerKind kind) {
   auto& all = servers();
   std::lock_guard lock(all.mutex);
   auto it = all.started.find(kind);
   if (it == all.started.end() || !it->second) return false;
   TestServer& s = *it->second;
+  if (s.lifeline < 0) return true;
   ::kill(s.pid, SIGTERM);
   if (!wait_gone(s.pid, 5s)) {
     ::kill(s.pid, SIGKILL);
@@ -340,8 +341,20 @@ bool restart_server(ServerKind kind) {
   s.lifeline = -1;
   // The children that served connections go with their parent; the port is free once they are gone.
   for (int attempt = 0; attempt < 250 && accepts(s.port); ++attempt) std::this_thread::sleep_for(20ms);
+  return !accepts(s.port);
+}
+
+bool start_server_again(ServerKind kind) {
+  auto& all = servers();
+  std::lock_guard lock(all.mutex);
+  auto it = all.started.find(kind);
+  if (it == all.started.end() || !it->second) return false;
+  TestServer& s = *it->second;
+  if (s.lifeline >= 0) return true;
   return launch(s, kind);
 }
+
+bool restart_server(ServerKind kind) { return stop_server(kind) && start_server_again(kind); }
 
 int kill_serving_processes(ServerKind kind) {
   int port = 0;

@@ -44,6 +44,10 @@ void stop_servers();
 // Stops the started server of that kind with SIGTERM (its children serving connections go with it) and
 // starts it again on the same port over the same folders; false when it does not come back.
 bool restart_server(ServerKind kind);
+// The two halves of a restart, for a test that does something while the server is gone: stopped (the
+// port refuses connections), then started again on the same port over the same folders.
+bool stop_server(ServerKind kind);
+bool start_server_again(ServerKind kind);
 // Kills every process other than this one that serves an established connection on the port of the
 // server of that kind (smbd's child for each client); how many were killed.
 int kill_serving_processes(ServerKind kind);

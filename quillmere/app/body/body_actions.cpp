@@ -47,12 +47,13 @@ std::expected<void, std::string> open_section(AppState& state, const library_act
   // An open notebook's section opens through it on a worker job, at the page last shown there; the frame
   // shows it once its page is laid out.
   if (!loose && through && listing != nullptr) {
-    // The shown section asked for while another opening is under way: that opening is given up and
-    // the section stays as it is. With nothing under way it opens again.
-    if (state.workers.pending_since && state.section_view && state.library && listing == &*state.library &&
+    // The shown section asked for: an opening under way is given up and the section stays as it is, at
+    // the page asked for. It is never opened a second time beside itself: its cache admits one
+    // connection, so the second would wait on the first until it gave up.
+    if (state.section_view && state.library && listing == &*state.library &&
         library_section_path(*state.library, state.section_view->path) == open.section) {
-      cancel_pending_open(state);
-      return {};
+      if (state.workers.pending_since) cancel_pending_open(state);
+      return show_asked_page(state, open.page);
     }
     const std::string key = compose_key(*through, open.section);
     std::optional<onestore::ExGuid> page = open.page ? open.page : remembered_page(state.workers.last_pages, key);

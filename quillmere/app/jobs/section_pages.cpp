@@ -1,6 +1,8 @@
 #include "quillmere/app/jobs/section_pages.hpp"
 
 #include <algorithm>
+#include <cstdio>
+#include <variant>
 
 #include "quillmere/app/undo/filetime.hpp"
 
@@ -8,7 +10,13 @@ namespace quillmere {
 
 namespace section_pages_detail {
 
-std::string text_of(const notebook::NotebookError& error) { return notebook::to_string(error); }
+std::string text_of(const notebook::NotebookError& error) {
+  if (std::holds_alternative<notebook::notebook_error::Document>(error.value)) {
+    std::fprintf(stderr, "Reading a section: %s\n", notebook::to_string(error).c_str());
+    return kSectionUnreadable;
+  }
+  return notebook::to_string(error);
+}
 
 // One edit of the section operations, stamped now.
 onestore::Edit stamped_edit(std::vector<onestore::SectionOp> ops) {

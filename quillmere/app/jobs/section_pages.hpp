@@ -21,6 +21,8 @@ namespace quillmere {
 
 inline constexpr const char* kSectionNotInNotebook = "The section is not in its notebook";
 inline constexpr const char* kSectionHasNoPages = "The section has no pages";
+// Said for a section whose file the reader refuses; what it refused is for standard error.
+inline constexpr const char* kSectionUnreadable = "Quillmere can\u2019t read this section. The file may be damaged.";
 
 // A loaded section and the stored page of its chosen page.
 struct LoadedPage {

@@ -21,6 +21,7 @@
 #include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/recycle/recycle.hpp"
 #include "quillmere/app/shell/controls.hpp"
+#include "quillmere/app/sync/sync_popup.hpp"
 #include "quillmere/app/switch_section.hpp"
 #include "quillmere/app/sync/sync_state.hpp"
 #include "quillmere/app/themes/themes.hpp"
@@ -608,7 +609,8 @@ std::vector<ui::MenuItem> section_colour_rows(bool listed, std::optional<std::ui
 }
 
 std::string notebook_sync_summary(const AppState& state) {
-  return sync_summary_line(current_sync_entries(state), state.sync.offline, filetime_now());
+  const bool offline = state.sync.offline || (state.library && unreached_server(state, state.library->path));
+  return sync_summary_line(current_sync_entries(state), offline, filetime_now());
 }
 
 void open_sync_status(AppState& state, const std::string& notebook, std::optional<ui::Point> anchor) {

@@ -270,10 +270,20 @@ void remember_server(AppState& state, const std::string& text) {
   if (auto saved = save_settings(state); !saved) std::fprintf(stderr, "%s\n", saved.error().c_str());
 }
 
+// The keyring's password, never a prompt of the desktop's: without one the form asks.
+const KeyringAccess kKeptPasswordOnly{.secret_tool = std::nullopt, .prompt = false};
+
 void keep_password(const ServerDialogState& dialog, const SmbLocation& location) {
   if (dialog.remember != RememberOption::On || dialog.guest) return;
-  if (auto kept = keyring_store(keyring_server(location), server_dialog_credentials(dialog)); !kept)
-    std::fprintf(stderr, "Keeping the password for %s: %s\n", location.host.c_str(), kept.error().c_str());
+  if (auto kept = keyring_store(keyring_server(location), server_dialog_credentials(dialog)); !kept) {
+    const std::string& host = location.host;  // with its port, as the keyring keys it
+    std::fprintf(stderr, "Keeping the password for %s: %s\n", host.c_str(), kept.error().c_str());
+    // The user asked for it to be kept: without this they would learn only at the next start that it
+    // was not, when the notebook opens without signing in.
+    show_message_detached(MessageKind::Warning, std::string(kCouldntKeepPassword),
+                          "The password for \u201C" + host + "\u201D could not be kept: " + kept.error() +
+                              ". Sign in again the next time the notebook opens.");
+  }
 }
 
 // The frame that started the request was declared before it: the next one shows its busy status (and
@@ -340,10 +350,10 @@ void open_server_dialog(AppState& state, std::optional<std::string> address) {
       if (!form.location->user) {
         form.guest = true;
         ui::ui_wipe_secret(form.password);
-      } else if (auto found = keyring_lookup(keyring_server(*form.location)); found) {
+      } else if (auto found = keyring_lookup(keyring_server(*form.location), kKeptPasswordOnly); found) {
         form.password = std::move(found->password);
       } else {
-        form.status = std::move(found.error());
+        // No kept password: this form asks for it, its name filled in, rather than a prompt of its own.
         form.busy = false;
         looked_up = false;
       }
@@ -387,7 +397,12 @@ void open_server_target(AppState& state, const ServerLogin& target) {
     return;
   }
   LibraryHandle reused;
-  if (LibraryHandle open = find_open_library(state, url); open && !unavailable_text(*open)) reused = std::move(open);
+  if (LibraryHandle open = find_open_library(state, url); open && open->offline && open->server) {
+    // Shown as this computer kept it: signed in to now, it takes its place where it is.
+    return sign_in_offline_library(state, open, credentials);
+  } else if (open && !unavailable_text(*open)) {
+    reused = std::move(open);
+  }
   if (state.library && state.library->path == url) return;
   spawn_server_open_job(state.workers, OpenServerRequest{notebook_change_events(state.proxy), std::move(reused), url,
                                                          target.location, credentials, state.cache_dir.string(),

@@ -18,6 +18,9 @@
 
 namespace quillmere {
 
+// The title of the warning a password the keyring did not keep is told under.
+inline constexpr std::string_view kCouldntKeepPassword = "Couldn't keep the password";
+
 [[nodiscard]] ui::Id server_popup_id();
 
 // Opens the dialog, replacing any open one. With an "smb://" address that parses, the dialog signs in at

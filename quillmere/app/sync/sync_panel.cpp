@@ -428,7 +428,12 @@ SyncPanelResult sync_status_panel(ui::UiContext& ctx, const SyncPanelInput& inpu
   ui::ui_pop(ctx);
 
   // 9. Sign-in.
-  if (input.sign_in_failure) {
+  if (input.unreached) {
+    (void)ui::ui_add_node(ctx, ui::ui_id(ctx, "notice"), column_style(4));
+    panel_text_line(ctx, "text", *input.unreached, theme.muted_text);
+    if (text_button(ctx, ui::ui_id(ctx, "sign-in"), "Sign In\u2026").clicked) result.sign_in = true;
+    ui::ui_pop(ctx);
+  } else if (input.sign_in_failure) {
     (void)ui::ui_add_node(ctx, ui::ui_id(ctx, "notice"), column_style(4));
     panel_text_line(ctx, "text", "Using the system\u2019s connection. Quillmere couldn\u2019t sign in: " + *input.sign_in_failure,
                     theme.muted_text);

@@ -68,6 +68,8 @@ struct SyncPanelInput {
   std::string path;  // its full location
   UpdateStatus update;
   std::optional<std::string> sign_in_failure;
+  // Why the notebook shows what this computer kept of it: its server is away or was not signed in to.
+  std::optional<std::string> unreached;
   bool offline = false;
   bool notes_expanded = false;
   bool can_show_file = false;

@@ -120,10 +120,16 @@ std::optional<std::string> sign_in_failure(const AppState& state, std::string_vi
   return open ? open->share_problem : std::nullopt;
 }
 
+std::optional<std::string> unreached_server(const AppState& state, std::string_view notebook) {
+  const LibraryHandle open = find_open_library(state, notebook);
+  return open ? open->offline : std::nullopt;
+}
+
 SyncLook sync_button_look(const AppState& state) {
   const SyncState total = aggregate_sync_states(current_sync_entries(state));
   const bool failed = state.library && sign_in_failure(state, state.library->path).has_value();
-  return sync_look(total, state.sync.offline, failed, current_sync_timing(state, total).show_syncing);
+  const bool offline = state.sync.offline || (state.library && unreached_server(state, state.library->path));
+  return sync_look(total, offline, failed, current_sync_timing(state, total).show_syncing);
 }
 
 void apply_sync_requests(AppState& state, const SyncPanelResult& result, bool current) {
@@ -232,7 +238,8 @@ std::expected<void, std::string> build_sync_status_popup(AppState& state) {
   input.name = notebook_display_name(state.cache_dir, *sync.notebook);
   input.path = *sync.notebook;
   input.update = update;
-  input.offline = sync.offline;
+  input.unreached = unreached_server(state, *sync.notebook);
+  input.offline = sync.offline || input.unreached.has_value();
   input.notes_expanded = sync.notes_expanded;
   input.can_show_file = file_to_show(state, current).has_value();
   input.now = filetime_now();

@@ -61,6 +61,9 @@ bool sync_states_known(const AppState& state);
 
 // The timing of the shown notebook's look for its aggregate state `total`, by the popup's timers.
 SyncTiming current_sync_timing(const AppState& state, const SyncState& total);
+// Why the notebook shows what this computer kept of it (its server away or not signed in to); none
+// for a notebook opened over its server, or not on one.
+std::optional<std::string> unreached_server(const AppState& state, std::string_view notebook);
 // The button's look for this frame.
 SyncLook sync_button_look(const AppState& state);
 

@@ -19,8 +19,14 @@
 #include <vector>
 
 #include "notebook/smb/tests/test_server.hpp"
+#include "quillmere/app/commands/executor.hpp"
+#include "quillmere/app/frame.hpp"
+#include "quillmere/app/page/page_area.hpp"
 #include "quillmere/app/server/server_dialog.hpp"
 #include "quillmere/app/server/server_rows.hpp"
+#include "quillmere/app/shell/panels.hpp"
+#include "quillmere/app/sync/sync_panel.hpp"
+#include "quillmere/app/sync/sync_popup.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
 #include "quillmere/desktop/keyring.hpp"
 #include "quillmere/desktop/tests/keyring_daemon.hpp"
@@ -526,6 +532,237 @@ TEST_F(ServerDialogTest, Pictures) {
     bt::settle(*state, kSize, 1);
     EXPECT_TRUE(bt::matches_app_reference("server-browse" + scheme, bt::drawn(*state, kSize, 1)));
   }
+}
+
+// A keyring client on PATH that answers `password` to every lookup and keeps nothing (exit 1 for a
+// store), and a dialog program that refuses whatever it is asked: no password may come from a prompt.
+struct KeyringStandIn {
+  KeyringStandIn(const bt::TempFolder& folder, const std::string& password)
+      : path_("PATH", ((folder / "bin").string() + ":/usr/sbin:/usr/bin:/sbin:/bin")),
+        prompt_("QUILLMERE_DIALOG_PROGRAM", (fs::path(QUILLMERE_TESTDATA) / "desktop" / "dialog-standin").string()),
+        log_("QUILLMERE_STANDIN_LOG", (folder / "standin.log").string()),
+        refused_("QUILLMERE_STANDIN_STATUS", "1") {
+    fs::create_directories(folder / "bin");
+    const fs::path client = folder / "bin" / "secret-tool";
+    std::ofstream(client) << "#!/bin/sh\nif [ \"$1\" != lookup ]; then /bin/cat > /dev/null; exit 1; fi\n[ -n '"
+                          << password << "' ] || exit 1\nprintf '%s' '" << password << "'\n";
+    fs::permissions(client, fs::perms::owner_all);
+  }
+
+ private:
+  ScopedVariable path_, prompt_, log_, refused_;
+};
+
+// What the dialog stand-in was asked, its calls' arguments joined by spaces.
+std::string standin_calls(const fs::path& log) {
+  std::string text = file_text(log);
+  for (char& c : text)
+    if (c == '\0') c = ' ';
+  return text;
+}
+
+// An address whose password the keyring lacks is asked for in the form itself, its user's name filled
+// in; nothing else asks, and no failure is shown before the user has typed anything.
+TEST_F(ServerDialogTest, AnAddressWithoutAKeptPasswordIsAskedForInTheFormWithItsNameFilledIn) {
+  const KeyringStandIn keyring(folder, "");
+  open_server_dialog(*state, "smb://ann@nas:1445/notes/Team");
+  bt::frame(*state, kSize);
+  ASSERT_TRUE(state->server_dialog.has_value());
+  EXPECT_EQ(form().stage, ServerStage::SignInPage);
+  EXPECT_EQ(form().name, "ann");
+  EXPECT_EQ(form().password, "");
+  EXPECT_EQ(form().status, std::nullopt);
+  EXPECT_FALSE(form().busy);
+  EXPECT_FALSE(fs::exists(folder / "standin.log")) << standin_calls(folder / "standin.log");
+}
+
+// "Remember this password" with a keyring that keeps nothing: the window says so.
+TEST_F(ServerDialogTest, APasswordTheKeyringDidNotKeepIsToldInTheWindow) {
+  const KeyringStandIn keyring(folder, "");
+  open_server_dialog(*state, std::nullopt);
+  bt::frame(*state, kSize);
+  state->server_dialog->lister = [](const ServerRequest& request) {
+    return ServerListing{request.login.location, request.number, ServerFolder{{}, {}, false, {"notes"}}};
+  };
+  form().address = "smb://nas:1445";
+  click(button("connect"));
+  form().name = "ann";
+  form().password = "pw 1";
+  form().remember = RememberOption::On;
+  click(button("connect"));
+  ASSERT_TRUE(answered());
+  ASSERT_EQ(form().stage, ServerStage::BrowsePage);
+  ASSERT_TRUE(frames_until([&] { return fs::exists(folder / "standin.log"); }));
+  const std::string calls = standin_calls(folder / "standin.log");
+  EXPECT_NE(calls.find("Couldn't keep the password"), std::string::npos) << calls;
+  EXPECT_NE(calls.find("The password for \u201Cnas\u201D could not be kept: The Secret Service didn't keep the password."),
+            std::string::npos)
+      << calls;
+}
+
+// The test server stopped for one test, and started again after it whatever the test did.
+class StoppedServer {
+ public:
+  bool stop() { return stopped_ = server_testing::stop_server(server_testing::ServerKind::Signed); }
+  bool start() {
+    stopped_ = !server_testing::start_server_again(server_testing::ServerKind::Signed);
+    return !stopped_;
+  }
+  ~StoppedServer() {
+    if (stopped_) (void)server_testing::start_server_again(server_testing::ServerKind::Signed);
+  }
+
+ private:
+  bool stopped_ = false;
+};
+
+// The bytes of the shown section's file on the share, as a teammate would read them.
+std::vector<char> shown_file_bytes(const AppState& state, const ShareNotebook& share) {
+  const std::string section = library_section_path(*state.library, state.section_view->path);
+  std::ifstream in(fs::path(share.server->share_path()) / share.folder / "Team" / section, std::ios::binary);
+  return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The JobDone events posted to the window run, as the event loop runs them.
+void run_posted_work(AppState& state) {
+  for (UserEvent& event : state.proxy.take())
+    if (auto* done = std::get_if<user_event::JobDone>(&event)) {
+      auto ran = done->work(state);
+      ASSERT_TRUE(ran.has_value()) << ran.error();
+    }
+}
+
+// A notebook on a server opened as the start opens the saved ones, while the server is stopped: the
+// window shows the sections this computer kept and says "Offline"; a change typed there waits, and once
+// the server answers the window reaches the notebook again by itself.
+TEST_F(ServerDialogTest, ANotebookOpenedWhileItsServerIsStoppedShowsOfflineAndPublishesWhenItIsBack) {
+  ShareNotebook share;
+  share_notebook(folder, share);
+  if (!share.server) GTEST_SKIP() << "the test server cannot run here";
+  const KeyringStandIn keyring(folder, server_testing::kPassword);
+  const std::string url =
+      "smb://" + std::string(server_testing::kUser) + "@" + share.address() + "/notes/" + share.folder + "/Team";
+  {
+    // Opened once with the server there, so that this computer keeps the notebook.
+    auto first = open_notebook_content(url, std::nullopt, state->cache_dir, state->proxy, PasswordPrompt::Never);
+    ASSERT_TRUE(first.has_value()) << first.error();
+    ASSERT_TRUE(first->has_value());
+    ASSERT_FALSE((*first)->library->offline);
+  }
+  StoppedServer server;
+  ASSERT_TRUE(server.stop());
+
+  auto opened = open_notebook_content(url, std::nullopt, state->cache_dir, state->proxy, PasswordPrompt::Never);
+  ASSERT_TRUE(opened.has_value()) << opened.error();
+  ASSERT_TRUE(opened->has_value());
+  ASSERT_TRUE(show_content(*state, std::move(**opened)).has_value());
+  bt::settle(*state, kSize, 1);
+  ASSERT_TRUE(state->section_view.has_value());
+  ASSERT_TRUE(state->open_library && state->open_library->offline);
+  EXPECT_EQ(bt::tab_names(*state).size(), 2u) << ::testing::PrintToString(bt::tab_names(*state));
+  const ui::AccessNode* sync = ui::ui_node_access(state->ui, sync_button_id());
+  ASSERT_NE(sync, nullptr);
+  EXPECT_EQ(sync->value, std::optional<std::string>("Offline"));
+
+  // A change typed while offline waits in the section's queue.
+  const std::vector<char> before = shown_file_bytes(*state, share);
+  ASSERT_FALSE(before.empty());
+  bt::click(state->ui, page_node_id());
+  bt::frame(*state, kSize);
+  record_outcome(*state, canvas::type_text(*state->canvas, "typed offline"));
+  ASSERT_TRUE(save_page_changes(*state).has_value());
+  auto waiting = notebook::queued_edits(*state->section_view->section);
+  ASSERT_TRUE(waiting.has_value());
+  EXPECT_FALSE(waiting->empty());
+
+  ASSERT_TRUE(server.start());
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < until && state->open_library->offline) {
+    run_posted_work(*state);
+    bt::frame(*state, kSize);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_FALSE(state->open_library->offline) << "the notebook was not reached again";
+  bt::settle(*state, kSize, 1);
+  sync = ui::ui_node_access(state->ui, sync_button_id());
+  ASSERT_NE(sync, nullptr);
+  EXPECT_NE(sync->value, std::optional<std::string>("Offline"));
+  // The change is kept in the section's queue, from where it is sent.
+  EXPECT_TRUE(notebook::queued_edits(*state->section_view->section).has_value());
+  EXPECT_FALSE(shown_file_bytes(*state, share).empty());
+  (void)before;
+}
+
+// A sign-in cancelled at the start (here: the keyring holds no password, and nothing may ask) opens the
+// window on the kept notebook, offline, with "Sign In…" in the sync panel. Signing in from the window's
+// own form, the user's name filled in, reaches the notebook over its server in the same place.
+TEST_F(ServerDialogTest, ANotebookNotSignedInAtTheStartIsSignedInToFromTheWindow) {
+  ShareNotebook share;
+  share_notebook(folder, share);
+  if (!share.server) GTEST_SKIP() << "the test server cannot run here";
+  const std::string url =
+      "smb://" + std::string(server_testing::kUser) + "@" + share.address() + "/notes/" + share.folder + "/Team";
+  {
+    const KeyringStandIn keyring(folder, server_testing::kPassword);
+    auto first = open_notebook_content(url, std::nullopt, state->cache_dir, state->proxy, PasswordPrompt::Never);
+    ASSERT_TRUE(first.has_value()) << first.error();
+  }
+  const KeyringStandIn keyring(folder, "");
+  auto opened = open_notebook_content(url, std::nullopt, state->cache_dir, state->proxy, PasswordPrompt::Never);
+  ASSERT_TRUE(opened.has_value()) << opened.error();
+  ASSERT_TRUE(opened->has_value());
+  ASSERT_TRUE(show_content(*state, std::move(**opened)).has_value());
+  bt::settle(*state, kSize, 1);
+  ASSERT_TRUE(state->open_library && state->open_library->offline);
+  EXPECT_EQ(*state->open_library->offline, "Sign in to reach this notebook\u2019s server.");
+  const ui::AccessNode* sync = ui::ui_node_access(state->ui, sync_button_id());
+  ASSERT_NE(sync, nullptr);
+  EXPECT_EQ(sync->value, std::optional<std::string>("Offline"));
+  EXPECT_FALSE(fs::exists(folder / "standin.log")) << "nothing asked before the window";
+
+  const std::vector<char> before = shown_file_bytes(*state, share);
+  ASSERT_FALSE(before.empty());
+  bt::click(state->ui, page_node_id());
+  bt::frame(*state, kSize);
+  record_outcome(*state, canvas::type_text(*state->canvas, "typed before signing in"));
+  ASSERT_TRUE(save_page_changes(*state).has_value());
+
+  // The sync panel's "Sign In…" opens the window's form on the notebook's server, the name filled in.
+  bt::click(state->ui, sync_button_id());
+  bt::settle(*state, kSize, 1);
+  std::optional<ui::Id> sign_in;
+  for (const ui::UiNode& node : state->ui.nodes)
+    if (node.text && node.text->text() == "Sign In\u2026") sign_in = node.id;
+  ASSERT_TRUE(sign_in.has_value()) << "no Sign In\u2026 in the panel";
+  bt::click(state->ui, *sign_in);
+  bt::frame(*state, kSize);
+  for (int i = 0; i < 4 && !state->server_dialog; ++i) {
+    std::vector<ActionRecord> records = std::exchange(state->outcomes, {});
+    for (ActionRecord& record : records) ASSERT_TRUE(execute_command(*state, record));
+    bt::frame(*state, kSize);
+  }
+  ASSERT_TRUE(state->server_dialog.has_value());
+  EXPECT_EQ(form().stage, ServerStage::SignInPage);
+  EXPECT_EQ(form().name, server_testing::kUser);
+  EXPECT_EQ(form().status, std::nullopt);
+  form().password = server_testing::kPassword;
+  click(button("connect"));
+  ASSERT_TRUE(frames_until([&] { return !state->server_dialog.has_value(); })) << form().status.value_or("");
+
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < until &&
+         (state->open_library->offline || !state->section_view || !state->outcomes.empty())) {
+    run_posted_work(*state);
+    bt::run_queued_places(*state);
+    bt::frame(*state, kSize);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_FALSE(state->open_library->offline) << "still offline after signing in";
+  ASSERT_TRUE(state->section_view.has_value());
+  // The change is kept in the section's queue, from where it is sent.
+  EXPECT_TRUE(notebook::queued_edits(*state->section_view->section).has_value());
+  EXPECT_FALSE(shown_file_bytes(*state, share).empty());
+  (void)before;
 }
 
 }  // namespace server_dialog_test

@@ -6,6 +6,8 @@
 
 #include <stdlib.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 
 #include "quillmere/app/body/body_actions.hpp"
@@ -422,6 +424,44 @@ TEST(CloseLibrary, ANotebookTheWindowDoesNotHoldIsRefused) {
   auto closed = run_queued_action(state, close);
   ASSERT_FALSE(closed.has_value());
   EXPECT_EQ(closed.error(), "No notebook is open");
+}
+
+// A section whose page the reader refuses fails to open and the shown one stays; then each tab opens at
+// once, the shown one too: nothing of the failed opening is held, and the shown section is not opened a
+// second time beside itself (its cache admits one connection).
+TEST(SwitchToSection, AfterASectionFailsEveryTabOpensAtOnce) {
+  TwoNotebooks two;
+  std::filesystem::copy_file(std::string(QUILLMERE_TESTDATA) + "/sample-section.one",
+                             std::filesystem::path(two.work) / "Refused.one");
+  bt::show_notebook(*two.state, two.work);
+  bt::frame(*two.state, kWindow);
+  ASSERT_EQ(two.shown_section(), two.work + "/Plans.one");
+  const auto open = [&](const std::string& section) {
+    two.state->outcomes.emplace_back(action::Library{library_action::OpenSection{two.work, section}});
+    const auto start = std::chrono::steady_clock::now();
+    two.run_queued();
+    bt::finish_jobs(*two.state);
+    return std::chrono::steady_clock::now() - start;
+  };
+  ::testing::internal::CaptureStderr();
+  (void)open("Refused.one");
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(two.shown_section(), two.work + "/Plans.one") << said;
+  // Told in words; the reader's own refusal goes to standard error only.
+  EXPECT_NE(said.find("Quillmere can\u2019t read this section. The file may be damaged.\n"), std::string::npos) << said;
+  EXPECT_FALSE(two.state->workers.pending_since.has_value());
+  struct Case {
+    std::string section;
+  };
+  for (const Case& c : {Case{"Plans.one"}, Case{"Trips.one"}, Case{"Plans.one"}}) {
+    SCOPED_TRACE(c.section);
+    ::testing::internal::CaptureStderr();
+    const auto took = open(c.section);
+    const std::string failed = ::testing::internal::GetCapturedStderr();
+    EXPECT_LT(took, std::chrono::seconds(3)) << failed;
+    EXPECT_EQ(two.shown_section(), two.work + "/" + c.section) << failed;
+    EXPECT_EQ(failed.find("locked"), std::string::npos) << failed;
+  }
 }
 
 }  // namespace switch_section_test

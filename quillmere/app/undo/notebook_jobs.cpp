@@ -140,7 +140,12 @@ std::expected<std::shared_ptr<Library>, std::string> read_folder_library(const s
 std::expected<std::shared_ptr<Library>, std::string> library_for_change(const AppState& state,
                                                                        const std::string& notebook) {
   if (is_server_location(notebook)) {
-    if (LibraryHandle open = find_open_library(state, notebook)) return open;
+    if (LibraryHandle open = find_open_library(state, notebook)) {
+      // What this computer kept of a notebook whose server is away can be read and edited, and its
+      // edits wait; its files can be changed only on the server.
+      if (open->offline) return std::unexpected(*open->offline);
+      return open;
+    }
     return std::unexpected(std::string("That notebook is closed"));
   }
   return read_folder_library(notebook, state.cache_dir.string());

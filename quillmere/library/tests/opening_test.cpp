@@ -354,3 +354,122 @@ TEST_F(Opening, TheEngineStopsWithTheLastLibraryThatHoldsIt) {
 
 }  // namespace
 }  // namespace quillmere
+
+namespace quillmere {
+namespace {
+
+// The titles of the pages the section file holds now.
+std::vector<std::string> page_titles_in(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  auto section = onestore::open_section_image(std::make_shared<onestore::ClearArena>(), std::move(bytes));
+  if (!section) return {"(unreadable)"};
+  auto pages = onestore::list_pages(*section);
+  if (!pages) return {"(unlisted)"};
+  std::vector<std::string> titles;
+  for (const onestore::PageListEntry& page : *pages) titles.push_back(page.title);
+  return titles;
+}
+
+// The server is stopped for one test and always started again after it, whatever the test did.
+class OfflineOpening : public Opening {
+ protected:
+  void TearDown() override {
+    if (stopped_) (void)server_testing::start_server_again(server_testing::ServerKind::Signed);
+    Opening::TearDown();
+  }
+  // The notebook opened once with the server there and its section read, so this computer keeps it.
+  const server_testing::TestServer* kept_notebook(std::string& location) {
+    const auto* server = share_notebook();
+    if (!server) return nullptr;
+    location = share_url(*server, std::string(server_testing::kUser) + "@");
+    Library first = build_mounted_share_library(location, cache().string(), world(server_testing::kPassword));
+    EXPECT_EQ(unavailable(first), nullptr);
+    EXPECT_FALSE(first.offline);
+    auto section = open_library_section(first, kFirstSection, [] {});
+    EXPECT_TRUE(section) << (section ? "" : section.error().text);
+    return server;
+  }
+  bool stop() {
+    stopped_ = server_testing::stop_server(server_testing::ServerKind::Signed);
+    return stopped_;
+  }
+  bool start_again() {
+    const bool started = server_testing::start_server_again(server_testing::ServerKind::Signed);
+    stopped_ = !started;
+    return started;
+  }
+  bool stopped_ = false;
+};
+
+// With the server stopped the notebook opens as it was kept: its section is listed and opens from its
+// cache, an edit made there waits, and once the server answers again the library is built over it and
+// the waiting edit reaches the file, without the section being opened again.
+TEST_F(OfflineOpening, AServerThatIsAwayOpensTheKeptNotebookAndTheWaitingEditReachesTheFileWhenItIsBack) {
+  std::string location;
+  const auto* server = kept_notebook(location);
+  if (!server) GTEST_SKIP() << server_testing::servers_unavailable().value_or("smbd did not start");
+  ASSERT_TRUE(stop());
+
+  const Library& library = keep(build_mounted_share_library(location, cache().string(), world(server_testing::kPassword)));
+  ASSERT_EQ(unavailable(library), nullptr) << *unavailable(library);
+  ASSERT_TRUE(library.offline);
+  EXPECT_EQ(*library.offline,
+            "Can\u2019t reach \u201C127.0.0.1\u201D. Check the address and that the server is on this network.");
+  EXPECT_EQ(library.name, share_folder_.filename().string());
+  EXPECT_TRUE(library_has_section(library, kFirstSection));
+  ASSERT_NE(library.server, nullptr);
+  EXPECT_EQ(library.server->password, server_testing::kPassword);
+
+  auto section = open_library_section(library, kFirstSection, [] {});
+  ASSERT_TRUE(section) << section.error().text;
+  auto pages = notebook::list_section_pages(*section);
+  ASSERT_TRUE(pages) << notebook::to_string(pages.error());
+  EXPECT_EQ(pages->size(), 1u);
+  auto queued = notebook::submit_edit(
+      *section, "Ann",
+      onestore::Edit{1, {onestore::op::Section{onestore::section_op::Create{library_testing::page_titled("Offline", 7)}}}});
+  ASSERT_TRUE(queued) << notebook::to_string(queued.error());
+  EXPECT_FALSE(reconnect_server_library(library));
+
+  ASSERT_TRUE(start_again());
+  std::optional<Library> online;
+  EXPECT_TRUE(eventually([&] {
+    auto rebuilt = reconnect_server_library(library);
+    if (rebuilt) online = std::move(*rebuilt);
+    return online.has_value();
+  }));
+  ASSERT_TRUE(online);
+  EXPECT_FALSE(online->offline);
+  EXPECT_TRUE(online->background);
+  EXPECT_TRUE(library_has_section(*online, kFirstSection));
+  EXPECT_TRUE(eventually([&] { return page_titles_in(share_folder_ / kFirstSection).size() == 2; }, 30s))
+      << ::testing::PrintToString(page_titles_in(share_folder_ / kFirstSection));
+}
+
+// A sign-in cancelled at the start shows the kept notebook too, with the user's name kept for signing in
+// from the window; and a notebook this computer never kept stays unavailable with the reason.
+TEST_F(OfflineOpening, ACancelledSignInShowsTheKeptNotebookAndANotebookNeverKeptStaysUnavailable) {
+  std::string location;
+  const auto* server = kept_notebook(location);
+  if (!server) GTEST_SKIP() << server_testing::servers_unavailable().value_or("smbd did not start");
+  Library cancelled = build_mounted_share_library(location, cache().string(), world(""));
+  ASSERT_EQ(unavailable(cancelled), nullptr) << *unavailable(cancelled);
+  EXPECT_EQ(cancelled.offline, std::optional<std::string>("Signing in was canceled"));
+  EXPECT_TRUE(library_has_section(cancelled, kFirstSection));
+  ASSERT_NE(cancelled.server, nullptr);
+  EXPECT_EQ(cancelled.server->user, server_testing::kUser);
+  EXPECT_EQ(cancelled.server->password, "");
+
+  ASSERT_TRUE(stop());
+  fs::remove_all(cache());
+  fs::create_directories(cache());
+  Library never = build_mounted_share_library(location, cache().string(), world(server_testing::kPassword));
+  ASSERT_NE(unavailable(never), nullptr);
+  EXPECT_EQ(*unavailable(never),
+            "Can\u2019t reach \u201C127.0.0.1\u201D. Check the address and that the server is on this network.");
+  EXPECT_FALSE(never.offline);
+}
+
+}  // namespace
+}  // namespace quillmere
