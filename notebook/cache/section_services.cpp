@@ -81,13 +81,6 @@ void own_ciphertexts(onestore::Page& page) {
   }
 }
 
-std::optional<std::uint32_t> latest_modified(const onestore::DecodedRevision& revision) {
-  std::optional<std::uint32_t> latest;
-  for (const auto& [id, object] : revision.objects)
-    if (object.modified && (!latest || *object.modified > *latest)) latest = object.modified;
-  return latest;
-}
-
 // The readable pages of one page space, in its manifest's order.
 void add_space_pages(const SpaceReader& reader, const ExGuid& space, std::vector<PageSummary>& out) {
   auto read = read_space(reader, space);
@@ -100,7 +93,7 @@ void add_space_pages(const SpaceReader& reader, const ExGuid& space, std::vector
     auto page = onestore::page_model((*read)->decoded, id, &(*read)->stored.objects);
     if (!page) continue;
     own_ciphertexts(*page);
-    out.push_back(PageSummary{std::move(*page), found->second.created, space, latest_modified((*read)->decoded)});
+    out.push_back(PageSummary{std::move(*page), found->second.created, space, onestore::latest_modified((*read)->decoded)});
   }
 }
 

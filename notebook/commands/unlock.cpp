@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "notebook/cache/replicas.hpp"
+#include "notebook/discover/held.hpp"
 #include "notebook/owner/owner.hpp"
 #include "onestore/protected/protection.hpp"
 
@@ -60,6 +61,17 @@ NotebookResult<SectionKey> unlock_section_caches(Notebook& notebook, std::string
     if (auto folded = fold_stale_cache(own.get(), stale_path, *key); !folded) return std::unexpected(folded.error());
   }
   return std::move(*key);
+}
+
+NotebookResult<section_state::Readable> read_unlocked_section(Notebook& notebook, std::string_view path,
+                                                             const SectionKey& key) {
+  auto section = find_section(notebook, path);
+  if (!section) return std::unexpected(section.error());
+  auto image = notebook.storage->read_section((*section)->path);
+  if (!image) return std::unexpected(image.error());
+  auto held = unlocked_section_held(std::move(*image), key);
+  if (!held) return notebook_fail(held.error());
+  return section_state::Readable{std::move(held->name), held->color, held->document};
 }
 
 }  // namespace notebook

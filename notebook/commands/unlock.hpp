@@ -17,6 +17,7 @@
 
 #include "notebook/cache/schema.hpp"
 #include "notebook/commands/notebook.hpp"
+#include "notebook/discover/tree.hpp"
 #include "notebook/errors/notebook_error.hpp"
 
 namespace notebook {
@@ -27,5 +28,11 @@ namespace notebook {
 // cache's files that cannot be removed after its fold are Io.
 NotebookResult<SectionKey> unlock_section_caches(Notebook& notebook, std::string_view path,
                                                  std::string_view password);
+
+// What the protected section at `path` holds under its key, as a clear section is listed: its name,
+// colour and document identity, read from its file. Failures: find_section's, the storage's read (Io),
+// and Protected for a key that does not open the file or a root space that does not decode.
+NotebookResult<section_state::Readable> read_unlocked_section(Notebook& notebook, std::string_view path,
+                                                             const SectionKey& key);
 
 }  // namespace notebook

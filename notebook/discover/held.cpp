@@ -7,7 +7,9 @@
 #include "onestore/read/header.hpp"
 #include "onestore/read/graph.hpp"
 #include "onestore/read/revisions.hpp"
+#include "onestore/section/open.hpp"
 #include "onestore/section/toc.hpp"
+#include "onestore/section/working.hpp"
 
 namespace notebook {
 
@@ -44,19 +46,24 @@ onestore::Result<Held> toc_held(const onestore::Revisions& revisions, const ones
   return toc;
 }
 
+// The name and colour the role-2 root records, when it is section metadata.
+held::Section labelled_section(const onestore::DocumentRevision& active, const onestore::Guid& document) {
+  held::Section section;
+  if (const auto* metadata = root_of<onestore::kind::SectionMetadata>(active, kMetadataRole)) {
+    section.name = metadata->name;
+    if (metadata->color && *metadata->color != kNoColor) section.color = metadata->color;
+  }
+  section.document = document;
+  return section;
+}
+
 onestore::Result<Held> section_held(const onestore::Revisions& revisions, const onestore::Document& document,
                                     const onestore::DocumentRevision& active) {
   // Locked before anything else: without the password the rest of the file tells nothing reliable.
   if (root_of<onestore::kind::Encrypted>(active, kContentRole)) return held::Locked{};
   if (auto resolved = onestore::resolve_object_spaces(revisions); !resolved) return std::unexpected(resolved.error());
   if (auto pages = onestore::section_pages(document); !pages) return std::unexpected(pages.error());
-  held::Section section;
-  if (const auto* metadata = root_of<onestore::kind::SectionMetadata>(active, kMetadataRole)) {
-    section.name = metadata->name;
-    if (metadata->color && *metadata->color != kNoColor) section.color = metadata->color;
-  }
-  section.document = revisions.root.guid;
-  return section;
+  return labelled_section(active, revisions.root.guid);
 }
 
 }  // namespace
@@ -70,6 +77,16 @@ onestore::Result<Held> held_of_store(const onestore::RevisionStore& store, bool 
   if (!active) return std::unexpected(active.error());
   if (is_toc) return toc_held(*revisions, **active);
   return section_held(*revisions, *document, **active);
+}
+
+onestore::ProtectionResult<held::Section> unlocked_section_held(std::vector<std::uint8_t> image,
+                                                               const onestore::SectionProtection& key) {
+  auto opened = onestore::open_protected_section_image(std::make_shared<onestore::ClearArena>(), std::move(image), key);
+  if (!opened) return std::unexpected(opened.error());
+  const onestore::ExGuid root = opened->root;
+  auto working = onestore::working_revision(*opened, root);
+  if (!working) return std::unexpected(onestore::ProtectionError::from_store(working.error()));
+  return labelled_section((*working)->view.decoded, root.guid);
 }
 
 bool store_is_protected(const onestore::RevisionStore& store) {

@@ -10,11 +10,17 @@
 //                      the file holds; otherwise the page list must build, and the role-2 root, when it
 //                      is section metadata, gives the name and colour (0xFFFFFFFF is no colour). The
 //                      document identity is the GUID of the root object space's identity.
+//   unlocked section   the same name and colour, read from the decrypted role-2 root of the section as
+//                      it opens for editing with its key.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "notebook/json/listing.hpp"
+#include "onestore/protected/crypto/key.hpp"
+#include "onestore/protected/protection.hpp"
 #include "onestore/read/store.hpp"
 #include "onestore/support/error.hpp"
 #include "onestore/support/identity.hpp"
@@ -24,6 +30,12 @@ namespace notebook {
 // The store library's failures pass through; a table of contents adds "Missing notebook TOC root",
 // "Incomplete notebook TOC reference" and "Invalid or duplicated notebook TOC reference", all at 0.
 onestore::Result<Held> held_of_store(const onestore::RevisionStore& store, bool is_toc);
+
+// What a protected section holds under its key: its name, colour and document identity as a clear
+// section's are read. Failures: those of opening the image with the key (a wrong key included) and of
+// decoding its root space, the latter as Store.
+onestore::ProtectionResult<held::Section> unlocked_section_held(std::vector<std::uint8_t> image,
+                                                               const onestore::SectionProtection& key);
 
 // Whether the section's content root is an encrypted object; any failure to get that far is false.
 bool store_is_protected(const onestore::RevisionStore& store);

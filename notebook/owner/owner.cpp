@@ -50,13 +50,17 @@ bool is_query(const SectionJob& job) {
   return std::holds_alternative<section_job::PageModel>(job) || std::holds_alternative<section_job::ListPages>(job) ||
          std::holds_alternative<section_job::ListPagesWithMetadata>(job) ||
          std::holds_alternative<section_job::PageVersions>(job) ||
-         std::holds_alternative<section_job::VersionPageModel>(job);
+         std::holds_alternative<section_job::VersionPageModel>(job) ||
+         std::holds_alternative<section_job::DatedPageModel>(job);
 }
 
 void serve_query(OwnerState& state, SectionJob& job) {
   onestore::OpenSection& section = state.working.section;
   std::visit(onestore::overloaded{
                  [&](section_job::PageModel& q) { answer_store(q.reply, onestore::open_page_model(section, q.page)); },
+                 [&](section_job::DatedPageModel& q) {
+                   answer_store(q.reply, onestore::open_dated_page_model(section, q.page));
+                 },
                  [&](section_job::ListPages& q) { answer_store(q.reply, onestore::list_pages(section)); },
                  [&](section_job::ListPagesWithMetadata& q) {
                    answer_store(q.reply, onestore::list_pages_with_metadata(section));
@@ -337,6 +341,12 @@ NotebookResult<void> send_to_section_owner(SectionShared& shared, SectionJob job
 NotebookResult<onestore::Page> query_section_object(const SectionCache& cache, const onestore::ExGuid& page) {
   return request_answer<onestore::Page>(
       *cache.shared, [&](Reply<onestore::Page> reply) { return section_job::PageModel{page, std::move(reply)}; });
+}
+
+NotebookResult<onestore::DatedPage> query_dated_section_object(const SectionCache& cache, const onestore::ExGuid& page) {
+  return request_answer<onestore::DatedPage>(*cache.shared, [&](Reply<onestore::DatedPage> reply) {
+    return section_job::DatedPageModel{page, std::move(reply)};
+  });
 }
 
 NotebookResult<std::vector<onestore::PageListEntry>> query_section_state(const SectionCache& cache) {

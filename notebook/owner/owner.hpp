@@ -23,7 +23,7 @@
 // - Requests are served in bursts: a request, the rest of the carried-over ones, then whatever the channel
 //   gives without waiting. Applied edits are written at the end of their burst in one transaction, and a
 //   `Flush` or `Seal` waits for the rest of its burst. While a successor rebases, the owner answers only
-//   the five page queries and defers everything else to whoever owns the section after the hand-over.
+//   the six page queries and defers everything else to whoever owns the section after the hand-over.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +49,7 @@
 #include "notebook/owner/set_aside.hpp"
 #include "notebook/sqlite/sqlite.hpp"
 #include "onestore/page/op/edit.hpp"
+#include "onestore/page/open.hpp"
 #include "onestore/page/page.hpp"
 #include "onestore/read/header.hpp"
 #include "onestore/section/pages.hpp"
@@ -115,6 +116,11 @@ struct PageModel {
   onestore::ExGuid page;
   Reply<onestore::Page> reply;
 };
+// The page model with the time the page last changed.
+struct DatedPageModel {
+  onestore::ExGuid page;
+  Reply<onestore::DatedPage> reply;
+};
 struct ListPages {
   Reply<std::vector<onestore::PageListEntry>> reply;
 };
@@ -147,11 +153,12 @@ struct HandOver {
 struct HandOverCancelled {};
 }  // namespace section_job
 
-// The twelve kinds, in this order.
+// The thirteen kinds, in this order.
 using SectionJob = std::variant<section_job::SubmitEdit, section_job::SubmitEdits, section_job::PageModel,
                                 section_job::ListPages, section_job::ListPagesWithMetadata, section_job::PageVersions,
                                 section_job::VersionPageModel, section_job::Flush, section_job::Seal,
-                                section_job::Rebase, section_job::HandOver, section_job::HandOverCancelled>;
+                                section_job::Rebase, section_job::HandOver, section_job::HandOverCancelled,
+                                section_job::DatedPageModel>;
 
 using JobSender = FifoSender<SectionJob>;
 using JobReceiver = FifoReceiver<SectionJob>;
@@ -261,6 +268,7 @@ NotebookResult<void> send_to_section_owner(SectionShared& shared, SectionJob job
 
 // The requesting functions: each sends one job and waits for its answer on the caller's thread.
 NotebookResult<onestore::Page> query_section_object(const SectionCache& cache, const onestore::ExGuid& page);
+NotebookResult<onestore::DatedPage> query_dated_section_object(const SectionCache& cache, const onestore::ExGuid& page);
 NotebookResult<std::vector<onestore::PageListEntry>> query_section_state(const SectionCache& cache);
 NotebookResult<std::vector<onestore::PageConflicts>> query_section_metadata(const SectionCache& cache);
 NotebookResult<std::vector<onestore::PageVersions>> query_section_versions(const SectionCache& cache);

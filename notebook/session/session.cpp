@@ -249,6 +249,9 @@ NotebookResult<std::vector<onestore::PageListEntry>> list_section_pages(const Se
 NotebookResult<onestore::Page> load_page(const Section& section, const onestore::ExGuid& page) {
   return query_section_object(*section.cache, page);
 }
+NotebookResult<onestore::DatedPage> load_dated_page(const Section& section, const onestore::ExGuid& page) {
+  return query_dated_section_object(*section.cache, page);
+}
 NotebookResult<onestore::Page> load_page_version(const Section& section, const onestore::ExGuid& page,
                                                  const onestore::ExGuid& version) {
   return query_section_pair(*section.cache, page, version);

@@ -124,6 +124,8 @@ void section_request_wake(Section& section);
 // What the section's owner thread answers.
 NotebookResult<std::vector<onestore::PageListEntry>> list_section_pages(const Section& section);
 NotebookResult<onestore::Page> load_page(const Section& section, const onestore::ExGuid& page);
+// The same with the time the page last changed, edits not yet in the file included.
+NotebookResult<onestore::DatedPage> load_dated_page(const Section& section, const onestore::ExGuid& page);
 NotebookResult<onestore::Page> load_page_version(const Section& section, const onestore::ExGuid& page,
                                                  const onestore::ExGuid& version);
 NotebookResult<std::vector<onestore::PageVersions>> page_versions(const Section& section);

@@ -567,4 +567,11 @@ Result<std::vector<SectionPage>> section_pages(const Document& document) {
   return pages;
 }
 
+std::optional<std::uint32_t> latest_modified(const DecodedRevision& revision) {
+  std::optional<std::uint32_t> latest;
+  for (const auto& [id, object] : revision.objects)
+    if (object.modified && (!latest || *object.modified > *latest)) latest = object.modified;
+  return latest;
+}
+
 }  // namespace onestore

@@ -32,6 +32,11 @@ using DocumentRevision = DecodedRevision;
 Result<DecodedRevision> decode_revision(const ExGuid& space, const LoadedRevision& revision, bool decode_toc,
                                         const PayloadSource& payloads);
 
+// The latest last-modified time (Time32) among the revision's objects: every edit stamps it on what it
+// changes and on the objects above, so for a page it is when the page last changed. None when no object
+// stores one.
+std::optional<std::uint32_t> latest_modified(const DecodedRevision& revision);
+
 struct DocumentSpace {
   std::map<ExGuid, ExGuid> contexts;  // context reached -> the revision in force for it (role 1)
   std::map<ExGuid, DocumentRevision> revisions;

@@ -3,6 +3,9 @@
 // stored objects give the title's date and time texts their roles).
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include "onestore/page/page.hpp"
 #include "onestore/section/section.hpp"
 #include "onestore/support/error.hpp"
@@ -14,6 +17,15 @@ namespace onestore {
 // page_document ("Object space has no active default revision", "Choose an object space containing one
 // active page", the decoder's) and of page_model, unchanged.
 Result<Page> open_page_model(const OpenSection& section, const ExGuid& page);
+
+// The same with the time the page last changed: the latest last-modified time (Time32) of its content's
+// objects, none when none stores one. The model records only when the page was made.
+struct DatedPage {
+  Page page;
+  std::optional<std::uint32_t> modified;
+  friend bool operator==(const DatedPage&, const DatedPage&) = default;
+};
+Result<DatedPage> open_dated_page_model(const OpenSection& section, const ExGuid& page);
 
 // The page model of the page as one of its versions holds it. Failures: those of page_version_document
 // and of page_model, unchanged.

@@ -200,7 +200,9 @@ InstanceClaim claim_instance_socket(const std::filesystem::path& cache_dir,
     listen_error = listener.error();
     if (listen_error != EADDRINUSE) break;
   }
-  report("Cannot listen at " + socket_path.string() + ": " + std::strerror(listen_error));
+  // Three rounds of an address in use say nothing: another start holds the socket or something that
+  // is no socket of ours lies there, and this instance works on without hearing from later starts.
+  if (listen_error != EADDRINUSE) report("Cannot listen at " + socket_path.string() + ": " + std::strerror(listen_error));
   return InstanceClaim{true, std::nullopt};
 }
 

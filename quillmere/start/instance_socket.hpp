@@ -58,9 +58,10 @@ std::vector<std::string> decode_instance_message(std::string_view bytes);
 
 // At most three rounds of: offer the paths to a listener (done when one takes them); make the cache
 // folder; listen. Never fails: when it cannot listen it reports "Cannot listen at " + the socket path +
-// ": " + the reason and this process runs without a listener. A listener that does not answer within
-// `answer_wait` is reported as "The running instance at " + the socket path + " does not answer; this
-// start opens its own window", and this process runs without a listener.
+// ": " + the reason and this process runs without a listener; an address still in use after the third
+// round is reported by nobody, the process only running without a listener. A listener that does not
+// answer within `answer_wait` is reported as "The running instance at " + the socket path + " does not
+// answer; this start opens its own window", and this process runs without a listener.
 [[nodiscard]] InstanceClaim claim_instance_socket(const std::filesystem::path& cache_dir,
                                                   std::span<const std::filesystem::path> paths,
                                                   const Report& report = report_to_stderr,

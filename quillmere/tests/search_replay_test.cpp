@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -130,6 +133,54 @@ TEST_F(SearchReplay, F3StepsThroughThePagesMatchesAndShiftF3Back) {
   EXPECT_NE(slurp(first).find("Match 1 of 3"), std::string::npos) << slurp(first) << outcome.err;
   EXPECT_NE(slurp(second).find("Match 2 of 3"), std::string::npos) << slurp(second);
   EXPECT_NE(slurp(back).find("Match 1 of 3"), std::string::npos) << slurp(back);
+}
+
+// The page at `index` of the section file given a page colour at `time32` (seconds since 1980) by the
+// store library's writer, as a later edit of the page; the file replaced by the new image.
+void change_page_at(const std::string& file, std::size_t index, std::uint32_t time32) {
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  in.close();
+  auto section = onestore::open_section_image(std::make_shared<onestore::ClearArena>(), bytes);
+  ASSERT_TRUE(section.has_value()) << file;
+  auto pages = onestore::list_pages(*section);
+  ASSERT_TRUE(pages.has_value() && index < pages->size()) << file;
+  const std::uint64_t at = std::uint64_t{time32} * 10'000'000 + 119'600'064'000'000'000ull;
+  const onestore::Op coloured = onestore::op::Page{(*pages)[index].page, onestore::page_op::Color{0x00DDFDFDu}};
+  ASSERT_TRUE(onestore::apply_ops(*section, "Ann", onestore::Edit{at, {coloured}}).has_value()) << file;
+  ASSERT_TRUE(onestore::commit_section(*section).has_value());
+  const std::vector<std::uint8_t> image = onestore::current_image(*section);
+  std::ofstream(file, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+}
+
+// Search Results sorted by Date Modified, newest first, list each page by when it last changed, not by
+// when it was made: every page was made on 12 May 2024; "Budget plans" (in the section shown, read
+// through the window's own handle) changed on 15 January 2025 and "Budget ideas" (read from its file)
+// on 15 March 2025.
+TEST_F(SearchReplay, ResultsByDateModifiedFollowEachPagesLastChange) {
+  const std::string folder = notebook_folder();
+  change_page_at(folder + "/Plans.one", 0, 1'421'409'600);
+  change_page_at(folder + "/Ideas.one", 1, 1'426'507'200);
+  const std::string results = path("results.txt");
+  const std::string script = make_file(
+      "dated.txt", "resize 1180 760\nwait 1500\nmodifiers alt\nkey o\nmodifiers\nwait 300\ntype budget\n"
+                   "wait 2000\naccessibility " + results + "\nwait 200\nquit\n");
+  const Outcome outcome = run({folder}, on_screen({{"QUILLMERE_REPLAY", script}, {"XDG_CACHE_HOME", path("cache")},
+                                                   {"XDG_CONFIG_HOME", path("config")}, {"TZ", "UTC"}}),
+                              std::chrono::seconds(120));
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  // The pane's rows after its sort choice: each the month heading of a new month, the title, the date.
+  const std::string tree = slurp(results);
+  std::vector<std::string> rows;
+  std::istringstream lines(tree.substr(std::min(tree.find("combo box Sort by"), tree.size())));
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t start = line.find("list item ");
+    if (start != std::string::npos) rows.push_back(line.substr(start + 10));
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"March, 2025 Budget ideas 3/15/2025", "January, 2025 Budget plans 1/15/2025",
+                                            "May, 2024 Trip budget 5/12/2024"}))
+      << tree << outcome.err;
 }
 
 }  // namespace search_replay_test

@@ -9,6 +9,9 @@
 // first row whether the menu opened with one or none.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <thread>
 
@@ -23,6 +26,27 @@ using Colours = std::map<std::string, std::optional<std::uint32_t>>;
 
 const char* const kSections[] = {"Plans", "Ideas", "Trips"};
 constexpr std::uint32_t kRed = 0x9795EE;  // as section files keep it: 0x00BBGGRR
+// The notebook list beside the page opened or closed from the command palette, and its motion waited out.
+const std::string kNotebookList =
+    "modifiers control shift\nkey p\nmodifiers\nwait 150\ntype Notebook List\nwait 150\nkey Enter\nwait 800\n";
+
+// A rectangle of a snapshot; empty when the snapshot does not hold it.
+struct Area {
+  std::uint32_t left, top, width, height;
+};
+draw::testing::Image part_of(const draw::testing::Image& shot, Area area) {
+  draw::testing::Image part{area.width, area.height, {}};
+  if (shot.width < area.left + area.width || shot.height < area.top + area.height) return part;
+  for (std::uint32_t y = area.top; y < area.top + area.height; ++y) {
+    const auto row = shot.rgba.begin() + 4 * (y * shot.width + area.left);
+    part.rgba.insert(part.rgba.end(), row, row + 4 * area.width);
+  }
+  return part;
+}
+// At 900 × 600: the second tab's fill while another tab is shown, its label inside it; the notebook
+// list's rows of the notebook and its sections, each section's swatch in its colour.
+constexpr Area kSecondTab{96, 56, 50, 16};
+constexpr Area kListRows{0, 45, 220, 155};
 
 class SectionColour : public WindowProgram {
  protected:
@@ -109,6 +133,93 @@ TEST_F(SectionColour, APasswordSetFromATabsMenuLocksItsFileAtTheFirstTry) {
     locked[section.path] = std::holds_alternative<notebook::section_state::Locked>(section.state);
   EXPECT_EQ(locked, (std::map<std::string, bool>{{"Ideas.one", true}, {"Plans.one", false}, {"Trips.one", false}}))
       << outcome.err;
+}
+
+// A coloured section given a password keeps its colour in its file. Locked, its tab and its row in the
+// notebook list are drawn in the colour of a section without one; unlocked, after a restart, both are
+// drawn as they were before the password was set, also once another section is shown beside it.
+TEST_F(SectionColour, ASectionGivenAPasswordShowsItsColourAgainOnceUnlockedAfterARestart) {
+  const std::string folder = notebook_folder();
+  {
+    auto listed = notebook::list_notebook_folder(folder, path("colouring"));
+    ASSERT_TRUE(listed.has_value());
+    ASSERT_TRUE(notebook::set_section_file_color(*listed, "Ideas.one", kRed).has_value());
+  }
+  const std::string setting = make_file("set.txt",
+                                        "resize 900 600\nwait 1500\nsnapshot " + path("clear.png") + "\nwait 300\n" +
+                                        kNotebookList + "snapshot " + path("list-clear.png") + "\nwait 300\n" +
+                                        kNotebookList +
+                                        kSecondTabMenu + kFirstMenuRow +
+                                        "key Down\nkey Down\nkey Down\nkey Down\nkey Down\nkey Enter\n"
+                                        "wait 600\nmove 442 168\npress left\nrelease left\nwait 300\n"
+                                        "type lantern7\nkey Tab\nwait 100\ntype lantern7\nkey Enter\n"
+                                        "wait 4000\nquit\n");
+  const std::map<std::string, std::optional<std::string>> env{
+      {"XDG_CACHE_HOME", path("cache")}, {"XDG_CONFIG_HOME", path("config")}, kDialogStandIn,
+      {"QUILLMERE_STANDIN_LOG", path("standin.log")}};
+  auto with_script = [&](const std::string& script) {
+    auto more = env;
+    more["QUILLMERE_REPLAY"] = script;
+    return on_screen(more);
+  };
+  const Outcome set = finish(start({folder}, with_script(setting)), std::chrono::seconds(120));
+  ASSERT_EQ(set.status, 0) << set.err;
+
+  // The file, read back under the password, keeps the colour.
+  {
+    std::ifstream in(folder + "/Ideas.one", std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    auto key = onestore::unlock_section(bytes, "lantern7");
+    ASSERT_TRUE(key.has_value()) << "the section is locked under the password";
+    auto listed = notebook::list_notebook_folder(folder, path("reading"));
+    ASSERT_TRUE(listed.has_value());
+    auto read = notebook::read_unlocked_section(*listed, "Ideas.one", *key);
+    ASSERT_TRUE(read.has_value()) << notebook::to_string(read.error());
+    EXPECT_EQ(read->color, std::optional(kRed));
+  }
+
+  // Another run: the locked tab, then the section unlocked from its notice, then the first tab shown.
+  const std::string unlocking = make_file("unlock.txt",
+                                          "resize 900 600\nwait 1500\nsnapshot " + path("locked.png") +
+                                          "\nwait 300\n" + kNotebookList + "snapshot " + path("list-locked.png") +
+                                          "\nwait 300\n" + kNotebookList + "move 114 63\npress left\nrelease left\nwait 800\n"
+                                          "key Enter\nwait 600\ntype lantern7\nkey Enter\nwait 3000\n"
+                                          "snapshot " + path("unlocked.png") + "\nwait 300\n"
+                                          "move 40 63\npress left\nrelease left\nwait 1500\n"
+                                          "snapshot " + path("beside.png") + "\nwait 300\n" + kNotebookList +
+                                          "snapshot " + path("list-unlocked.png") + "\nwait 300\nquit\n");
+  const Outcome unlocked = finish(start({folder}, with_script(unlocking)), std::chrono::seconds(120));
+  EXPECT_EQ(unlocked.status, 0) << unlocked.err;
+  EXPECT_FALSE(fs::exists(path("standin.log"))) << "a message was shown: " << slurp(path("standin.log"));
+
+  // The snapshots are for looking at too: kept where the caller asks.
+  if (const char* keep = std::getenv("QUILLMERE_KEEP_SNAPSHOTS"))
+    for (const char* name : {"clear.png", "locked.png", "unlocked.png", "beside.png", "list-clear.png",
+                             "list-locked.png", "list-unlocked.png"}) {
+      std::error_code failed;
+      fs::copy_file(path(name), fs::path(keep) / name, fs::copy_options::overwrite_existing, failed);
+      EXPECT_FALSE(failed) << name << ": " << failed.message();
+    }
+  struct Look {
+    const char* what;
+    Area area;
+    const char* clear;
+    const char* locked;
+    const char* unlocked;
+    std::size_t swatch;  // the pixels the section's colour covers there, about
+  };
+  const Look looks[] = {{"tab", kSecondTab, "clear.png", "locked.png", "beside.png", 700},
+                        {"notebook list", kListRows, "list-clear.png", "list-locked.png", "list-unlocked.png", 90}};
+  for (const Look& look : looks) {
+    SCOPED_TRACE(look.what);
+    const draw::testing::Image clear = part_of(png(path(look.clear)), look.area);
+    ASSERT_FALSE(clear.rgba.empty());
+    EXPECT_GT(draw::testing::count_differing_pixels(part_of(png(path(look.locked)), look.area), clear, 8),
+              look.swatch / 2)
+        << "a locked section is drawn without its colour";
+    EXPECT_LT(draw::testing::count_differing_pixels(part_of(png(path(look.unlocked)), look.area), clear, 8), 10u)
+        << "the unlocked section takes its colour again";
+  }
 }
 
 }  // namespace section_colour_replay_test

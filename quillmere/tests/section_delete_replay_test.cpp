@@ -82,5 +82,30 @@ TEST_F(SectionDelete, TheTabsMenuDeletesTheSectionIntoTheRecycleBin) {
   EXPECT_EQ(tab_names(slurp(dump)), (Paths{"Plans", "Trips"})) << "the deleted section's tab goes";
 }
 
+// A notebook's last section goes into the recycle bin as any other does; the notebook then has no tab.
+TEST_F(SectionDelete, TheLastSectionGoesIntoTheRecycleBinToo) {
+  const char* const only[] = {"Plans"};
+  const std::string folder = sections_notebook(path("Alone"), path("listing"), only, "Plan");
+  const std::string dump = path("after.txt");
+  const std::string script = make_file("delete.txt",
+                                       "resize 900 600\nwait 1500\nmove 40 63\npress right\nrelease right\n"
+                                       "wait 600\n" + kFirstMenuRow +
+                                       "key Down\nkey Down\nkey Enter\n"  // Delete, the third row
+                                       "wait 8000\n"
+                                       "accessibility " + dump + "\n"
+                                       "snapshot " + path("after.png") + "\n"
+                                       "wait 200\n"
+                                       "quit\n");
+  const Running program =
+      start({folder}, on_screen({{"QUILLMERE_REPLAY", script}, {"XDG_CACHE_HOME", path("cache")},
+                                 {"XDG_CONFIG_HOME", path("config")}, kDialogStandIn}));
+  const bool deleted = reaches(folder, {{}, {"OneNote_RecycleBin/Plans.one"}});
+  const Outcome outcome = finish(program, std::chrono::seconds(120));
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_TRUE(deleted) << "into the recycle bin\n" << outcome.err;
+  EXPECT_EQ(read_back(folder), (std::pair<Paths, Paths>{{}, {"OneNote_RecycleBin/Plans.one"}}));
+  EXPECT_EQ(tab_names(slurp(dump)), Paths{}) << slurp(dump);
+}
+
 }  // namespace section_delete_replay_test
 }  // namespace

@@ -15,6 +15,7 @@
 #include "notebook/owner/owner.hpp"
 #include "notebook/owner/tests/owner_fixture.hpp"
 #include "onestore/protected/tests/protection_fixture.hpp"
+#include "onestore/section/reprotect.hpp"
 #include "onestore/write/header_identity.hpp"
 
 namespace onestore {
@@ -333,6 +334,35 @@ TEST_F(UnlockTest, RefusalsChangeNothing) {
   }
   hooks_->fail = nullptr;
   EXPECT_EQ(queued_in(stale), std::vector{typing(0, "a")});
+}
+
+// Once its key is known, a protected section is read as a clear one is listed: the colour its
+// metadata kept through the rewrite that set its password.
+TEST_F(UnlockTest, AProtectedSectionIsReadUnderItsKeyWithTheColourItHadInTheClear) {
+  struct Case {
+    const char* name;
+    std::optional<std::uint32_t> colour;
+  };
+  const Case cases[] = {{"coloured", 0x9795EE}, {"without a colour", std::nullopt}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto locked = onestore::rewrite_protected_section(section_file(c.colour, "Diary.one"), std::nullopt, section_key());
+    ASSERT_TRUE(locked);
+    put("Diary.one", *locked);
+    ASSERT_TRUE(refresh_notebook(notebook_));
+    auto read = read_unlocked_section(notebook_, "Diary.one", section_key());
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(read->color, c.colour);
+  }
+
+  onestore::testing::DescriptorParts other;
+  other.key = onestore::testing::counting_block(0x50);
+  auto wrong = read_unlocked_section(notebook_, "Diary.one", onestore::testing::cheap_protection(other));
+  ASSERT_FALSE(wrong);
+  EXPECT_EQ(wrong.error().kind(), NotebookErrorKind::Protected) << wrong.error();
+  auto missing = read_unlocked_section(notebook_, "Other.one", section_key());
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().kind(), NotebookErrorKind::Io) << missing.error();
 }
 
 }  // namespace

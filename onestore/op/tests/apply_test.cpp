@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "onestore/page/open.hpp"
 #include "onestore/read/schema.hpp"
 #include "onestore/read/tests/section_fixture.hpp"
 #include "onestore/section/commit.hpp"
@@ -240,6 +241,41 @@ TEST(PageOps, ColourRuleLinesAndDateStampThePageNode) {
     auto applied = apply_ops(section, "Ann", Edit{kAt, {on_page(page.space, c.op)}});
     ASSERT_TRUE(applied) << failure_text(applied);
     EXPECT_EQ(stored_property(section, page.space, page.page, kModifiedPid), stamped);
+  }
+}
+
+// The time a page last changed is the latest an edit stamped on it, wherever on the page the edit went,
+// as the section holds it and once it is written; a page the edit did not touch keeps its own.
+TEST(PageOps, APagesLastChangeIsTheTimeOfItsLatestEdit) {
+  const testing::SectionStore built = three_pages();
+  const testing::PageIds& page = built.pages[0];
+  // Later than every time the fixture stamps.
+  constexpr std::uint64_t kAt = 119'600'064'000'000'000ull + 2'000'000'000ull * 10'000'000ull;
+  constexpr std::uint32_t kAtTime32 = 2'000'000'000u;
+  struct Case {
+    const char* name;
+    PageOp op;
+  };
+  const std::vector<Case> cases = {
+      {"the page's colour", page_op::Color{0x00112233u}},
+      {"text typed into its paragraph", page_op::Text{*page.elements[0][0].text, {0, 0}, "New "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenSection section = testing::open_or_fail(built.image);
+    auto before = open_dated_page_model(section, page.space);
+    ASSERT_TRUE(before) << to_string(before.error());
+    ASSERT_NE(before->modified, std::optional(kAtTime32));
+    auto applied = apply_ops(section, "Ann", Edit{kAt, {on_page(page.space, c.op)}});
+    ASSERT_TRUE(applied) << failure_text(applied);
+    auto edited = open_dated_page_model(section, page.space);
+    ASSERT_TRUE(edited) << to_string(edited.error());
+    EXPECT_EQ(edited->modified, std::optional(kAtTime32));
+    EXPECT_EQ(edited->page, *open_page_model(section, page.space));
+    OpenSection reopened = testing::committed_and_reopened(section);
+    EXPECT_EQ(open_dated_page_model(reopened, page.space)->modified, std::optional(kAtTime32));
+    EXPECT_EQ(open_dated_page_model(reopened, built.pages[1].space)->modified,
+              open_dated_page_model(testing::open_or_fail(built.image), built.pages[1].space)->modified);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "draw/render/icon/builtin_icons.hpp"
 #include "quillmere/app/body/window_body.hpp"
+#include "quillmere/app/library/open_sections.hpp"
 #include "quillmere/app/menus/command_controls.hpp"
 #include "quillmere/app/menus/menu_rows.hpp"
 #include "quillmere/app/navigation/navigation_menu.hpp"
@@ -252,7 +253,7 @@ ui::Id build_tab_row(AppState& state, const FramePalette& palette, float sidebar
   std::size_t selected = 0;
   if (library && (notebook_open || state.locked_section)) {
     row = tab_row_sections(*library, shown);
-    const std::vector<SectionTabEntry> entries = section_tab_entries(library->sections);
+    const std::vector<SectionTabEntry> entries = section_tab_entries(sections_as_shown(*library));
     for (const std::size_t at : row) tabs.push_back({library->sections[at].name, rgb_to_rgba(entries[at].colour)});
     selected = tab_of(row, shown).value_or(tabs.size());
   } else if (state.single_page) {

@@ -15,6 +15,7 @@
 #include "quillmere/app/body/notices.hpp"
 #include "quillmere/app/body/tab_row.hpp"
 #include "quillmere/app/body/welcome.hpp"
+#include "quillmere/app/library/open_sections.hpp"
 #include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/menus/command_controls.hpp"
 #include "quillmere/app/menus/ribbon.hpp"
@@ -188,8 +189,10 @@ ui::Id body_id() { return ui::ui_id_with(ui::kRootId, "body"); }
 ui::Id tab_row_id() { return ui::ui_id_with(ui::ui_id_with(body_id(), "main"), "tab row"); }
 
 ui::Rgba frame_accent(const AppState& state) {
-  if (state.library && state.library->current < state.library->sections.size())
-    return rgb_to_rgba(section_tab_colour(state.library->sections[state.library->current].color));
+  if (state.library && state.library->current < state.library->sections.size()) {
+    const ShownSection& section = state.library->sections[state.library->current];
+    return rgb_to_rgba(section_tab_colour(shown_section_colour(*state.library->open, section.path, section.color)));
+  }
   return rgb_to_rgba(kDefaultSectionColour);
 }
 

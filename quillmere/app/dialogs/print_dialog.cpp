@@ -28,6 +28,11 @@ std::optional<std::size_t> paper_entry_for(PaperSize paper) {
   return std::nullopt;
 }
 
+std::string_view paper_entry_label(PaperSize paper) {
+  const std::optional<std::size_t> entry = paper_entry_for(paper);
+  return entry ? kPaperSizes[*entry].label : std::string_view("Other");
+}
+
 PrintDialogState opening_print_state(const std::optional<PrintChoices>& remembered, PrintMode mode,
                                      PaperSize locale_paper) {
   PrintDialogState opened{PrintChoices{}, mode};
@@ -201,8 +206,7 @@ void print_dialog(AppState& state) {
         PrintChoices& c = record.choices;
         rows.range = choice_row(ui, popup, "range", "Print range:", kPrintRangeLabels[static_cast<std::size_t>(c.range)],
                                 kComboWidth);
-        const std::optional<std::size_t> paper = paper_entry_for(c.paper);
-        rows.paper = choice_row(ui, popup, "paper", "Paper size:", paper ? kPaperSizes[*paper].label : "", kComboWidth);
+        rows.paper = choice_row(ui, popup, "paper", "Paper size:", paper_entry_label(c.paper), kComboWidth);
         rows.orientation = choice_row(ui, popup, "orientation", "Orientation:", kOrientationLabels[c.orientation & 1],
                                       kComboWidth);
         if (check_box(ui, ui::ui_id(ui, "fit-width"), "Scale content to paper width", c.fit_width).clicked)

@@ -47,6 +47,8 @@ inline constexpr std::array<PaperEntry, 8> kPaperSizes{{
 }};
 // The entry whose width and height both lie within 1.0 point of the paper's; none for a size of no entry.
 std::optional<std::size_t> paper_entry_for(PaperSize paper);
+// What the paper size combo shows: that entry's label, or "Other" for a size of no entry.
+std::string_view paper_entry_label(PaperSize paper);
 
 inline constexpr std::array<std::string_view, 2> kOrientationLabels{"Portrait", "Landscape"};
 

@@ -42,6 +42,9 @@ struct OpenSectionEntry {
   std::chrono::steady_clock::time_point used;
   // The pages the window showed of it when it last left it unlocked: their kept editors go when it locks.
   std::vector<onestore::ExGuid> pages;
+  // 0xRRGGBB, as its file keeps it under the password: a locked section is listed without one, so its tab
+  // and its sidebar row take this while it is unlocked.
+  std::optional<std::uint32_t> color = std::nullopt;
 };
 // The notebook's unlocked protected sections, guarded by its own mutex: the idle lock and the password
 // jobs reach it from more than one place in a frame.

@@ -36,7 +36,7 @@ bool section_is_locked(const ShownLibrary& library, std::string_view path) {
 }
 
 void spawn_unlock_section(ShownLibrary& library, std::string path, std::shared_ptr<notebook::Section> handle,
-                          SteadyInstant now) {
+                          SteadyInstant now, std::optional<std::uint32_t> color) {
   std::shared_ptr<notebook::Section> replaced;  // dropped after the lock is released
   {
     std::lock_guard lock(library.open->mutex);
@@ -44,10 +44,27 @@ void spawn_unlock_section(ShownLibrary& library, std::string path, std::shared_p
       if (entry.path == path) {
         replaced = std::exchange(entry.handle, std::move(handle));
         entry.used = now;
+        entry.color = color;
         return;
       }
-    library.open->entries.push_back({std::move(path), std::move(handle), now, {}});
+    library.open->entries.push_back({std::move(path), std::move(handle), now, {}, color});
   }
+}
+
+std::optional<std::uint32_t> shown_section_colour(OpenSectionTable& table, std::string_view path,
+                                                  const std::optional<std::uint32_t>& listed) {
+  if (listed) return listed;
+  std::lock_guard lock(table.mutex);
+  for (const OpenSectionEntry& entry : table.entries)
+    if (entry.path == path) return entry.color;
+  return std::nullopt;
+}
+
+std::vector<ShownSection> sections_as_shown(const ShownLibrary& library) {
+  std::vector<ShownSection> shown = library.sections;
+  for (ShownSection& section : shown)
+    if (section.password_protected) section.color = shown_section_colour(*library.open, section.path, section.color);
+  return shown;
 }
 
 void touch_library_section(ShownLibrary& library, std::string_view path, SteadyInstant now) {

@@ -33,9 +33,16 @@ bool section_is_locked(const ShownLibrary& library, std::string_view path);
 // The handle of the unlocked section, if it is.
 std::shared_ptr<notebook::Section> open_section_handle(const ShownLibrary& library, std::string_view path);
 
-// Keeps the handle of an unlocked section in the table (in place of one already there), as used `now`.
+// Keeps the handle of an unlocked section in the table (in place of one already there), as used `now`,
+// with the colour its file keeps (0xRRGGBB).
 void spawn_unlock_section(ShownLibrary& library, std::string path, std::shared_ptr<notebook::Section> handle,
-                          SteadyInstant now);
+                          SteadyInstant now, std::optional<std::uint32_t> color = std::nullopt);
+// The colour the window shows for a section of the table's notebook (0xRRGGBB): the listing's, or for a
+// protected section the one its file keeps while it is unlocked; none for a locked one.
+std::optional<std::uint32_t> shown_section_colour(OpenSectionTable& table, std::string_view path,
+                                                  const std::optional<std::uint32_t>& listed);
+// The listing's sections with the colours the window shows for them.
+std::vector<ShownSection> sections_as_shown(const ShownLibrary& library);
 // Records that the section was worked in `now`; nothing for a section that is not unlocked.
 void touch_library_section(ShownLibrary& library, std::string_view path, SteadyInstant now);
 // The pages the window showed of an unlocked section it leaves unlocked; nothing for one not unlocked.

@@ -25,7 +25,7 @@ void report_rename(std::uint8_t result, PageListEvents& events) {
 std::string version_entry_label(const PageSubEntry& entry) {
   if (!entry.time) return entry.title;
   const std::string date = format_local_date(*entry.time);
-  return entry.title.empty() ? date : entry.title + " " + date;
+  return entry.title.empty() ? date : date + " " + entry.title;
 }
 
 PageRowModel page_row_model(const onestore::PageListEntry& entry) {

@@ -25,8 +25,8 @@ struct PageSubEntry {
   std::optional<std::uint64_t> time;  // FILETIME
 };
 
-// The title, one space and the local date ("%x") of the entry's time; the date alone without a title;
-// the title alone without a time.
+// The local date ("%x") of the entry's time, one space and the title (the version's author); the date
+// alone without a title; the title alone without a time.
 std::string version_entry_label(const PageSubEntry& entry);
 
 // What the panel's list shows around the rows.

@@ -80,9 +80,14 @@ DialogStep unlock(AppState& app, PasswordDialogState& dialog) {
     }
     return DialogStep::Stay;
   }
+  std::optional<std::uint32_t> colour;
   auto opened = notebook::retry_opening([&]() -> notebook::NotebookResult<notebook::Section> {
     auto notebook = notebook::list_notebook_folder(dialog.notebook, app.cache_dir.string());
     if (!notebook) return std::unexpected(std::move(notebook.error()));
+    // The listing knows no colour of a locked section; its file keeps one under the password. A file
+    // whose colour cannot be read fails the open below the same way.
+    if (auto read = notebook::read_unlocked_section(*notebook, dialog.section, *key); read && read->color)
+      colour = stored_color_to_rgb(*read->color);
     return notebook::open_notebook_section(*notebook, dialog.section, *key, refresh_notifier(app.proxy));
   });
   if (!opened) {
@@ -93,7 +98,7 @@ DialogStep unlock(AppState& app, PasswordDialogState& dialog) {
   std::optional<ShownLibrary> other;
   if (ShownLibrary* listing = notebook_listing(app, dialog.notebook, other)) {
     spawn_unlock_section(*listing, dialog.section, std::make_shared<notebook::Section>(std::move(*opened)),
-                         Clock::now());
+                         Clock::now(), colour);
   }
   app.outcomes.emplace_back(action::Library{library_action::OpenSection{dialog.notebook, dialog.section}});
   return DialogStep::Close;

@@ -31,6 +31,12 @@ std::optional<std::uint64_t> time32_of_filetime(std::optional<std::uint64_t> fil
   return std::min<std::uint64_t>((*filetime - kTime32EpochFiletime) / kFiletimePerSecond, 0xFFFF'FFFFu);
 }
 
+// When the page last changed: the latest time an edit stamped on it, else when it was made, else now.
+std::uint64_t modified_time32(const onestore::DatedPage& dated) {
+  if (dated.modified) return *dated.modified;
+  return time32_of_filetime(dated.page.created).value_or(time32_now());
+}
+
 // The pages the section lists now, in its order.
 std::expected<std::vector<onestore::ExGuid>, std::string> listed_pages(const notebook::Section& section) {
   auto pages = notebook::list_section_pages(section);
@@ -47,23 +53,22 @@ struct SectionIndexRead {
   std::vector<notebook::SearchEntry> entries;
 };
 
-// The entries of `wanted`, in that order; a page that cannot be read fails the whole read. `time`: the
-// date of every entry; none: each page's creation time, the current time for a page without one.
+// The entries of `wanted`, in that order, each dated by when its page last changed (modified_time32):
+// an edit stamps its time on the page, so a page edited in the window just now is dated now. A page that
+// cannot be read fails the whole read.
 std::expected<std::vector<notebook::SearchEntry>, std::string> read_pages(const SearchIndexService& service,
                                                                          const notebook::Section& section,
                                                                          std::string_view key,
-                                                                         std::span<const onestore::ExGuid> wanted,
-                                                                         std::optional<std::uint64_t> time) {
+                                                                         std::span<const onestore::ExGuid> wanted) {
   std::vector<notebook::SearchEntry> entries;
   entries.reserve(wanted.size());
   const notebook::SharedText shared_key{std::string(key)};
   notebook::SharedTexts titles;
   for (const onestore::ExGuid& page : wanted) {
-    auto model = notebook::load_page(section, page);
+    auto dated = notebook::load_dated_page(section, page);
     if (service.pages_read) service.pages_read->fetch_add(1, std::memory_order_relaxed);
-    if (!model) return std::unexpected(notebook::to_string(model.error()));
-    const std::uint64_t date = time ? *time : time32_of_filetime(model->created).value_or(time32_now());
-    entries.push_back(search_entry_of(shared_key, page, *model, date, &titles));
+    if (!dated) return std::unexpected(notebook::to_string(dated.error()));
+    entries.push_back(search_entry_of(shared_key, page, dated->page, modified_time32(*dated), &titles));
   }
   return entries;
 }
@@ -72,7 +77,7 @@ std::expected<SectionIndexRead, std::string> read_whole(const SearchIndexService
                                                    std::string_view key) {
   auto listed = listed_pages(section);
   if (!listed) return std::unexpected(std::move(listed.error()));
-  auto entries = read_pages(service, section, key, *listed, std::nullopt);
+  auto entries = read_pages(service, section, key, *listed);
   if (!entries) return std::unexpected(std::move(entries.error()));
   return SectionIndexRead{std::move(*listed), std::move(*entries)};
 }
@@ -153,12 +158,11 @@ std::expected<SectionIndexRead, std::string> read_snapshot(const SearchIndexServ
   const notebook::SharedText shared_key{std::string(key)};
   notebook::SharedTexts titles;
   for (const onestore::PageListEntry& entry : *listed) {
-    auto model = onestore::open_page_model(*open, entry.page);
+    auto dated = onestore::open_dated_page_model(*open, entry.page);
     if (service.pages_read) service.pages_read->fetch_add(1, std::memory_order_relaxed);
-    if (!model) return std::unexpected(onestore::to_string(model.error()));
-    const std::uint64_t date = time32_of_filetime(model->created).value_or(time32_now());
+    if (!dated) return std::unexpected(onestore::to_string(dated.error()));
     read.listed.push_back(entry.page);
-    read.entries.push_back(search_entry_of(shared_key, entry.page, *model, date, &titles));
+    read.entries.push_back(search_entry_of(shared_key, entry.page, dated->page, modified_time32(*dated), &titles));
   }
   return read;
 }
@@ -312,7 +316,7 @@ void IndexWorker::pass(std::vector<IndexRequest> requests) {
           for (const onestore::ExGuid& page : *listed)
             if (pending.whole || pending.pages.contains(page) || !held.contains(page)) wanted.push_back(page);
         }
-        read = read_pages(service_, *section, key, wanted, time32_now());
+        read = read_pages(service_, *section, key, wanted);
       } else {
         read = std::unexpected(std::move(listed.error()));
       }

@@ -16,6 +16,7 @@
 #include "quillmere/app/body/frame_palette.hpp"
 #include "quillmere/app/dialogs/options.hpp"
 #include "quillmere/app/library/lookups.hpp"
+#include "quillmere/app/library/open_sections.hpp"
 #include "quillmere/app/menus/menu_rows.hpp"
 #include "quillmere/app/page/page_rows.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
@@ -400,6 +401,9 @@ void section_tree(RowBuild& build, ui::Id list, std::size_t index, const Library
     if (const auto* listed = std::get_if<section_state::Listed>(&section.state)) {
       stored = listed->name;
       colour = listed->color;
+    } else if (std::holds_alternative<section_state::Locked>(section.state)) {
+      if (const auto table = state.open_tables.find(notebook.path); table != state.open_tables.end())
+        colour = shown_section_colour(*table->second, section.path, std::nullopt);
     }
     const bool selectable = !std::holds_alternative<section_state::Unresolved>(section.state);
     const std::string name = section_display_name(section.path, stored);

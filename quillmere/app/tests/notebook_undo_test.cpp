@@ -279,19 +279,21 @@ TEST(NotebookUndo, ANewSectionGroupTakesTheNextFreeNameAndIsNoUndoStep) {
   EXPECT_EQ(window.state->history.in_flight, 0u);
 }
 
+// A notebook's last section goes into the recycle bin as any other does, recorded for Undo; the notebook
+// is then shown without a section.
+TEST(NotebookUndo, TheLastSectionIsDeletedIntoTheRecycleBinLikeAnyOther) {
+  Window window({{"Plans.one", "Plan", std::nullopt}});
+  auto deleted = window.run(library_action::DeleteSection{window.work, "Plans.one"});
+  ASSERT_TRUE(deleted.has_value()) << deleted.error();
+  bt::frame(*window.state, kWindow);
+  EXPECT_EQ(window.state->history.undo.size(), 1u);
+  const Folder after = window.read_back();
+  EXPECT_TRUE(after.top.empty());
+  EXPECT_EQ(after.bin, Paths{kBin + "/Plans.one"});
+  EXPECT_EQ(window.shown(), "");
+}
+
 TEST(NotebookUndo, RefusedChangesGiveTheirTextAndChangeNothing) {
-  {
-    SCOPED_TRACE("the last section deleted");
-    Window window({{"Plans.one", "Plan", std::nullopt}});
-    const Folder before = window.read_back();
-    auto deleted = window.run(library_action::DeleteSection{window.work, "Plans.one"});
-    ASSERT_FALSE(deleted.has_value());
-    EXPECT_EQ(deleted.error(), "Couldn't delete the section: The notebook's last section can't be deleted");
-    EXPECT_EQ(window.read_back(), before);
-    EXPECT_EQ(window.shown(), "Plans.one");
-    EXPECT_TRUE(window.state->history.undo.empty());
-    EXPECT_EQ(window.state->history.in_flight, 0u) << "a failed job is uncounted too";
-  }
   {
     SCOPED_TRACE("a rename onto a name another section has");
     Window window;

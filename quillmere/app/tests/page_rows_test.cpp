@@ -58,7 +58,7 @@ TEST(PageRows, VersionLabels) {
   const std::string date = local_date_of(kJuneFirst);
   ASSERT_FALSE(date.empty());
   EXPECT_EQ(version_entry_label({page_id(2), "", kJuneFirst}), date);
-  EXPECT_EQ(version_entry_label({page_id(2), "Alex", kJuneFirst}), "Alex " + date);
+  EXPECT_EQ(version_entry_label({page_id(2), "Alex", kJuneFirst}), date + " Alex");
   EXPECT_EQ(version_entry_label({page_id(2), "Alex", std::nullopt}), "Alex");
   // A date only: no time of day in the label.
   EXPECT_EQ(version_entry_label({page_id(2), "", kJuneFirst}).find("12:00"), std::string::npos);

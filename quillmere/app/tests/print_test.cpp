@@ -127,12 +127,23 @@ TEST(PrintDialog, PaperSizesAreShownWithinAPoint) {
   struct Case {
     PaperSize paper;
     std::optional<std::size_t> entry;
+    std::string_view shown;
   };
   const Case cases[] = {
-      {{612, 792}, 0},  {{612.9f, 791.1f}, 0}, {{613.5f, 792}, std::nullopt}, {{595, 842}, 5},
-      {{841.89f, 1190.55f}, 4}, {{515.91f, 728.5f}, 7}, {{792, 612}, std::nullopt},  // landscape is not stored
+      {{612, 792}, 0, "Letter"},
+      {{612.9f, 791.1f}, 0, "Letter"},
+      {{613.5f, 792}, std::nullopt, "Other"},
+      {{595, 842}, 5, "A4"},
+      {{841.89f, 1190.55f}, 4, "A3"},
+      {{842, 1191}, 4, "A3"},
+      {{515.91f, 728.5f}, 7, "B5 (JIS)"},
+      {{600, 800}, std::nullopt, "Other"},
+      {{792, 612}, std::nullopt, "Other"},  // landscape is not stored
   };
-  for (const Case& c : cases) EXPECT_EQ(paper_entry_for(c.paper), c.entry) << c.paper.width << "x" << c.paper.height;
+  for (const Case& c : cases) {
+    EXPECT_EQ(paper_entry_for(c.paper), c.entry) << c.paper.width << "x" << c.paper.height;
+    EXPECT_EQ(paper_entry_label(c.paper), c.shown) << c.paper.width << "x" << c.paper.height;
+  }
 }
 
 TEST(PrintDialog, OpensWithTheRememberedChoicesOrTheDefaults) {

@@ -83,8 +83,10 @@ struct SearchedNotebook {
     ASSERT_TRUE(shown.has_value()) << shown.error();
     bt::frame(*state, kWindow);
   }
-  // Typed into a new outline of the page's body (a click into its empty middle) and saved.
+  // Typed into a new outline of the page's body (a click into its empty middle) and saved, at the time
+  // the pages were made, so that the page's last change is when it was made.
   void type_on(std::string_view title, std::string_view text) {
+    const onestore::ScopedEditTimeOverride made(std::uint64_t{1'400'000'000} * 10'000'000 + 119'600'064'000'000'000ull);
     show(title);
     bt::click(state->ui, page_node_id());
     bt::frame(*state, kWindow);

@@ -1,6 +1,7 @@
 // The wall clock as a FILETIME; see the header.
 #include "quillmere/app/undo/filetime.hpp"
 
+#include "onestore/onestore.hpp"
 #include "quillmere/desktop/desktop_time.hpp"
 
 namespace quillmere {
@@ -11,7 +12,11 @@ std::uint64_t filetime_at(std::chrono::system_clock::time_point at) {
   return kUnixEpochFiletime + static_cast<std::uint64_t>(since) / 100;
 }
 
-std::uint64_t filetime_now() { return filetime_at(std::chrono::system_clock::now()); }
+std::uint64_t filetime_now() {
+  // The thread's edit-time override stands in for the clock, as it does for everything the store writes.
+  if (const std::optional<std::uint64_t> fixed = onestore::edit_time_override()) return *fixed;
+  return filetime_at(std::chrono::system_clock::now());
+}
 
 // The texts are the desktop's own (desktop_time), so every date a page or a dialog shows reads alike.
 std::string local_time_text(const std::tm& time, const char* pattern) { return format_time(time, pattern); }

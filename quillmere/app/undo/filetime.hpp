@@ -18,7 +18,7 @@ inline constexpr std::uint64_t kUnixEpochFiletime = 116'444'736'000'000'000ull;
 // `at` as a FILETIME: seconds × 10,000,000 + nanoseconds ÷ 100 + kUnixEpochFiletime; kUnixEpochFiletime
 // for a time before 1970.
 std::uint64_t filetime_at(std::chrono::system_clock::time_point at);
-// The system clock now, as filetime_at gives it.
+// The system clock now, as filetime_at gives it; the calling thread's edit-time override when it has one.
 std::uint64_t filetime_now();
 
 // The FILETIME in local time, to the second; none when the C library cannot convert it.

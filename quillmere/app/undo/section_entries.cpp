@@ -62,18 +62,6 @@ std::string joined_path(std::string_view group, std::string_view name) {
   return group.empty() ? std::string(name) : std::string(group) + "/" + std::string(name);
 }
 
-// Whether the tree lists a section outside the recycle bin other than the one at `path`.
-// A section outside `path`, which names a section or a group (whose sections go with it).
-bool keeps_another_section(const LibraryGroup& root, std::string_view path) {
-  for (const LibraryGroup* group : library_groups(root))
-    for (const LibrarySection& section : group->sections) {
-      const bool inside = section.path == path || (section.path.size() > path.size() && section.path.starts_with(path) &&
-                                                   section.path[path.size()] == '/');
-      if (!inside && !std::holds_alternative<section_state::Unresolved>(section.state)) return true;
-    }
-  return false;
-}
-
 bool already_exists(const notebook::NotebookError& error) {
   const notebook::IoError* io = error.io();
   return io != nullptr && io->kind == notebook::IoErrorKind::AlreadyExists;
@@ -226,11 +214,6 @@ NotebookReach library_reach(std::shared_ptr<const Library> library) {
 std::expected<std::vector<PathChange>, std::string> run_section_file_request(const Library& library,
                                                                             const SectionFileRequest& request) {
   const LibraryGroup* root = library_root(library);
-  for (const SectionFileStep& step : request) {
-    const auto* deleted = std::get_if<section_file_step::Delete>(&step);
-    if (deleted != nullptr && root != nullptr && !keeps_another_section(*root, deleted->path))
-      return std::unexpected(std::string(kLastSectionStays));
-  }
   using Ran = std::expected<std::vector<PathChange>, std::string>;
   // The names taken in each group new entries go into, as the tree listed them before the request.
   std::map<std::string, std::vector<std::string>, std::less<>> taken_names;

@@ -86,7 +86,6 @@ using SectionFileRequest = std::vector<SectionFileStep>;
 
 inline constexpr std::string_view kNewSectionName = "New Section";
 inline constexpr std::string_view kNewGroupName = "New Section Group";
-inline constexpr const char* kLastSectionStays = "The notebook's last section can't be deleted";
 
 // Where a step left a section: `from` empty for a section it made; `to` inside the recycle bin for one it
 // deleted there (the bin's own folder name alone when the name it took is not known); `to` empty for one

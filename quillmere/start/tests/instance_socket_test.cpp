@@ -186,8 +186,7 @@ TEST(InstanceSocket, WhatIsNotThisUsersSocketIsLeftAlone) {
   EXPECT_TRUE(claim.running_instance);
   EXPECT_FALSE(claim.listener);
   EXPECT_EQ(slurp(socket_path), "a file of the user's");
-  EXPECT_EQ(reports.lines,
-            (std::vector<std::string>{"Cannot listen at " + socket_path.string() + ": Address already in use"}));
+  EXPECT_TRUE(reports.lines.empty()) << "an address in use through every round is no failure to report";
 
   if (::geteuid() != 0) GTEST_SKIP() << "a socket of another user needs root to make";
   fs::remove(socket_path);
@@ -290,8 +289,7 @@ TEST(InstanceSocket, PathsGoToNoOtherUsersListener) {
   InstanceClaim claim = claim_instance_socket(folder.path(), std::vector<fs::path>{"/mine"}, reports.sink());
   EXPECT_TRUE(claim.running_instance);
   EXPECT_FALSE(claim.listener);
-  EXPECT_EQ(reports.lines,
-            (std::vector<std::string>{"Cannot listen at " + socket_path.string() + ": Address already in use"}));
+  EXPECT_TRUE(reports.lines.empty()) << "an address in use through every round is no failure to report";
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
