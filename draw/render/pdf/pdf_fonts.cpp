@@ -174,6 +174,7 @@ std::string pdf_code_string(std::uint16_t code, std::size_t width) {
 std::expected<void, RenderError> embed_pdf_font(PdfWriterState& state, const EmbeddedFont& font, std::int32_t n,
                                                 std::int32_t map_number) {
   using namespace pdf_fonts_detail;
+  const bool cff = font.form == FontForm::Cff;
   const auto unreadable = std::unexpected(render_error(RenderErrorKind::UnreadableFont));
   const Face face = open_face(*font.font, font.face_index);
   const std::unique_ptr<hb_subset_input_t, InputFree> input(hb_subset_input_create_or_fail());
@@ -206,7 +207,7 @@ std::expected<void, RenderError> embed_pdf_font(PdfWriterState& state, const Emb
                                              " /Encoding /Identity-H /DescendantFonts [" + std::to_string(n) + ref +
                                              "] /ToUnicode " + std::to_string(n + 3) + ref + ">>");
   std::string widths = "[";
-  if (font.form == FontForm::Cff) {
+  if (cff) {
     std::vector<std::uint16_t> used(font.old_ids);
     std::sort(used.begin(), used.end());
     for (const std::uint16_t g : used) {
@@ -220,26 +221,26 @@ std::expected<void, RenderError> embed_pdf_font(PdfWriterState& state, const Emb
     widths += "]";
   }
   widths += "]";
-  state.writer.object(n, "<</Type /Font /Subtype /" + std::string(font.form == FontForm::Cff ? "CIDFontType0" : "CIDFontType2") +
+  state.writer.object(n, "<</Type /Font /Subtype /" + std::string(cff ? "CIDFontType0" : "CIDFontType2") +
                              " /BaseFont /" + base_font +
                              " /CIDSystemInfo <</Registry (Adobe) /Ordering (Identity) /Supplement 0>> /FontDescriptor " +
                              std::to_string(n + 1) + ref + " /DW 0" +
-                             (font.form == FontForm::Cff ? std::string() : " /CIDToGIDMap " + std::to_string(map_number) + ref) +
+                             (cff ? std::string() : " /CIDToGIDMap " + std::to_string(map_number) + ref) +
                              " /W " + widths + ">>");
   state.writer.object(n + 1, "<</Type /FontDescriptor /FontName /" + base_font + " /Flags 4 /FontBBox [0 " +
                                  pdf_number(-descent * s) + " " + pdf_number(max_advance * s) + " " +
                                  pdf_number(ascent * s) + "] /ItalicAngle 0 /Ascent " + pdf_number(ascent * s) +
                                  " /Descent " + pdf_number(-descent * s) + " /CapHeight " +
                                  pdf_number(cap_height * s) + " /StemV 80 /" +
-                                 (font.form == FontForm::Cff ? "FontFile3 " : "FontFile2 ") + std::to_string(n + 2) + ref + ">>");
+                                 (cff ? "FontFile3 " : "FontFile2 ") + std::to_string(n + 2) + ref + ">>");
   const std::span<const std::uint8_t> program_bytes(reinterpret_cast<const std::uint8_t*>(program_data),
                                                     program_length);
-  state.writer.stream(n + 2, font.form == FontForm::Cff ? "/Filter /FlateDecode /Subtype /OpenType" : "/Filter /FlateDecode",
+  state.writer.stream(n + 2, cff ? "/Filter /FlateDecode /Subtype /OpenType" : "/Filter /FlateDecode",
                       deflate6(program_bytes));
   std::vector<std::pair<std::uint16_t, const std::string*>> texts;
   for (const auto& [code, text] : font.glyph_texts) texts.emplace_back(code, &text);
   state.writer.stream(n + 3, "/Filter /FlateDecode", deflate6(bytes_of(to_unicode(texts, 2))));
-  if (font.form != FontForm::Cff) {
+  if (!cff) {
     std::vector<std::uint8_t> map;
     for (const std::uint16_t old : font.old_ids) {
       map.push_back(static_cast<std::uint8_t>(old >> 8));
@@ -323,16 +324,16 @@ void embed_type3_font(PdfWriterState& state, const EmbeddedFont& font) {
     }
     state.writer.stream(map, "/Filter /FlateDecode", deflate6(bytes_of(to_unicode(texts, 1))));
     // The box of every control point bounds the glyphs; [0 0 0 0] says nothing of them.
-    const std::string box = any ? pdf_number(std::floor(x0 - reach)) + " " + pdf_number(std::floor(y0 - reach)) +
-                                      " " + pdf_number(std::ceil(x1 + reach)) + " " + pdf_number(std::ceil(y1 + reach))
+    const std::string box = any ? pdf_number(std::floor(x0 - reach)) + " " + pdf_number(std::floor(y0 - reach)) + " " +
+                                      pdf_number(std::ceil(x1 + reach)) + " " + pdf_number(std::ceil(y1 + reach))
                                 : "0 0 0 0";
     const std::string scale = pdf_number(1 / units);
     state.writer.object(font.numbers[chunk],
                         "<</Type /Font /Subtype /Type3 /FontBBox [" + box + "] /FontMatrix [" + scale + " 0 0 " +
                             scale + " 0 0] /CharProcs " + std::to_string(procedures) + ref +
-                            " /Encoding <</Type /Encoding /Differences [0" + differences + "]>> /FirstChar 0 /LastChar " +
-                            std::to_string(end - first - 1) + " /Widths [" + widths + "] /Resources <<>> /ToUnicode " +
-                            std::to_string(map) + ref + ">>");
+                            " /Encoding <</Type /Encoding /Differences [0" + differences +
+                            "]>> /FirstChar 0 /LastChar " + std::to_string(end - first - 1) + " /Widths [" + widths +
+                            "] /Resources <<>> /ToUnicode " + std::to_string(map) + ref + ">>");
   }
 }
 

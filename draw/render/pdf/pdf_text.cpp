@@ -1,8 +1,9 @@
 // One glyph run of a Text primitive: glyphs of fonts with outlines as text in the run's Type0 font or
 // Type 3 fonts (codes of pdf_fonts.cpp, one TJ array a baseline and font dictionary, only deviations
-// from the font's own advances written), extractable through the font's ToUnicode map and, where one glyph stands for another text
-// than the one it was first shown for, a "Span" with ActualText; glyphs of fonts without outlines as
-// images at a quarter of their rasterized size; decorations as filled rectangles.
+// from the font's own advances written), extractable through the font's ToUnicode map and, where one
+// glyph stands for another text than the one it was first shown for, a "Span" with ActualText; glyphs
+// of fonts without outlines as images at a quarter of their rasterized size; decorations as filled
+// rectangles.
 #include <algorithm>
 #include <cmath>
 

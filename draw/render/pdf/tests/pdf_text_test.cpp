@@ -154,14 +154,10 @@ std::optional<std::string> type1_face(const std::string& name) {
 
 // The streams of the file that are Type 3 glyph procedures (they start with their width and "d0").
 std::vector<std::string> glyph_procedures(const std::string& file) {
+  const auto size = file.rfind("/Size ");
+  const int numbers = size == std::string::npos ? 0 : std::stoi(file.substr(size + 6));
   std::vector<std::string> found;
-  for (int number = 1;; ++number) {
-    const auto object = pdf_object(file, number);
-    if (!object && file.find("\n" + std::to_string(number + 1) + " 0 obj\n") == std::string::npos &&
-        file.find("\n" + std::to_string(number + 2) + " 0 obj\n") == std::string::npos) {
-      break;
-    }
-    if (!object) continue;
+  for (int number = 1; number < numbers; ++number) {
     const std::string data = pdf_stream(file, number);
     if (const auto d0 = data.find(" d0\n"); d0 != std::string::npos && data.find('\n') > d0) found.push_back(data);
   }
@@ -267,9 +263,8 @@ TEST(PdfText, AType1FacesBoldGlyphsStrokeInTheirOwnProcedures) {
       {"stroked 1/24 em wide", "\n41.666668 w\n", 2},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(std::ranges::count_if(procedures, [&](const std::string& p) { return p.find(c.holds) != std::string::npos; }),
-              c.count)
-        << c.name;
+    auto holds = [&](const std::string& procedure) { return procedure.find(c.holds) != std::string::npos; };
+    EXPECT_EQ(std::ranges::count_if(procedures, holds), c.count) << c.name;
   }
   const std::string path = written_pdf(bytes, "type1_styles");
   EXPECT_TRUE(passes_qpdf_check(path));
