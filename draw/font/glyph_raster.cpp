@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <map>
 #include <numbers>
 #include <utility>
@@ -159,6 +160,58 @@ AtlasImage too_large(double width, double height, std::uint32_t max_side) {
                     .content = AtlasContent::Empty, .pixels = {}};
 }
 
+// FreeType's outline walk into a GlyphOutline. FreeType closes each contour with a line to its start
+// but signals no end: Close goes before the next move and, by the caller, after the last contour.
+struct OutlineWalk {
+  GlyphOutline& out;
+  Point pen;
+
+  void add(GlyphOutline::Verb verb, std::initializer_list<Point> points) {
+    out.verbs.push_back(verb);
+    out.points.insert(out.points.end(), points);
+  }
+};
+
+Point point_of(const FT_Vector* v) { return {static_cast<float>(v->x), static_cast<float>(v->y)}; }
+
+const FT_Outline_Funcs kOutlineFuncs{
+    .move_to =
+        [](const FT_Vector* to, void* user) {
+          auto& walk = *static_cast<OutlineWalk*>(user);
+          if (!walk.out.verbs.empty()) walk.out.verbs.push_back(GlyphOutline::Verb::Close);
+          walk.pen = point_of(to);
+          walk.add(GlyphOutline::Verb::Move, {walk.pen});
+          return 0;
+        },
+    .line_to =
+        [](const FT_Vector* to, void* user) {
+          auto& walk = *static_cast<OutlineWalk*>(user);
+          walk.pen = point_of(to);
+          walk.add(GlyphOutline::Verb::Line, {walk.pen});
+          return 0;
+        },
+    .conic_to =
+        [](const FT_Vector* control, const FT_Vector* to, void* user) {
+          auto& walk = *static_cast<OutlineWalk*>(user);
+          const Point c = point_of(control), from = walk.pen, end = point_of(to);
+          // The same curve as a cubic: each control two thirds of the way from its end to the quadratic's.
+          constexpr float k = 2.0f / 3.0f;
+          walk.add(GlyphOutline::Verb::Cubic, {{from.x + k * (c.x - from.x), from.y + k * (c.y - from.y)},
+                                               {end.x + k * (c.x - end.x), end.y + k * (c.y - end.y)},
+                                               end});
+          walk.pen = end;
+          return 0;
+        },
+    .cubic_to =
+        [](const FT_Vector* first, const FT_Vector* second, const FT_Vector* to, void* user) {
+          auto& walk = *static_cast<OutlineWalk*>(user);
+          walk.pen = point_of(to);
+          walk.add(GlyphOutline::Verb::Cubic, {point_of(first), point_of(second), walk.pen});
+          return 0;
+        },
+    .shift = 0,
+    .delta = 0};
+
 struct Face {
   std::shared_ptr<const FontHandle> font;  // the bytes FreeType reads from
   FT_Face face = nullptr;
@@ -214,6 +267,13 @@ struct FontFaces::State {
     faces.emplace(id, glyph_raster_detail::Face{font, face});
     return face;
   }
+  std::expected<FT_Face, RenderError> face_of(const std::shared_ptr<const FontHandle>& font, std::uint32_t face_index) {
+    if (font == nullptr) return std::unexpected(render_error(RenderErrorKind::UnreadableFont));
+    GlyphKeyView key;
+    key.font = font->identity();
+    key.face_index = face_index;
+    return face_of(key, font);
+  }
 };
 
 FontFaces::FontFaces() : state_(std::make_unique<State>()) {}
@@ -221,15 +281,43 @@ FontFaces::FontFaces(FontFaces&&) noexcept = default;
 FontFaces& FontFaces::operator=(FontFaces&&) noexcept = default;
 FontFaces::~FontFaces() = default;
 
-std::expected<std::uint32_t, RenderError> FontFaces::open(const std::shared_ptr<const FontHandle>& font,
-                                                          std::uint32_t face_index) {
-  if (font == nullptr) return std::unexpected(render_error(RenderErrorKind::UnreadableFont));
-  GlyphKeyView key;
-  key.font = font->identity();
-  key.face_index = face_index;
-  auto found = state_->face_of(key, font);
+std::expected<FaceSummary, RenderError> FontFaces::open(const std::shared_ptr<const FontHandle>& font,
+                                                        std::uint32_t face_index) {
+  auto found = state_->face_of(font, face_index);
   if (!found) return std::unexpected(found.error());
-  return static_cast<std::uint32_t>(std::max<FT_Long>((*found)->num_glyphs, 0));
+  const FT_Face face = *found;
+  const bool scalable = FT_IS_SCALABLE(face);
+  return FaceSummary{.glyph_count = static_cast<std::uint32_t>(std::max<FT_Long>(face->num_glyphs, 0)),
+                     .units_per_em = scalable ? face->units_per_EM : 0u,
+                     .scalable = scalable};
+}
+
+std::expected<GlyphOutline, RenderError> FontFaces::outline(const std::shared_ptr<const FontHandle>& font,
+                                                            std::uint32_t face_index, std::uint32_t glyph) {
+  using namespace glyph_raster_detail;
+  auto found = state_->face_of(font, face_index);
+  if (!found) return std::unexpected(found.error());
+  FT_Face face = *found;
+  GlyphOutline outline;
+  // The face is shared with rasterize, which may have left another instance or a transform set.
+  if (FT_HAS_MULTIPLE_MASTERS(face)) (void)FT_Set_Var_Blend_Coordinates(face, 0, nullptr);  // none: the default
+  FT_Set_Transform(face, nullptr, nullptr);
+  const FT_Error error = FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE);
+  if (error != 0) {
+    if (unreadable(error)) return std::unexpected(render_error(RenderErrorKind::UnreadableFont));
+    return outline;
+  }
+  const FT_GlyphSlot slot = face->glyph;
+  outline.advance = static_cast<std::int32_t>(slot->metrics.horiAdvance);  // font units without scaling
+  if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return outline;
+  outline.even_odd = (slot->outline.flags & FT_OUTLINE_EVEN_ODD_FILL) != 0;
+  OutlineWalk walk{outline, {}};
+  if (FT_Outline_Decompose(&slot->outline, &kOutlineFuncs, &walk) != 0) {
+    outline.verbs.clear();  // a contour cut short draws nothing
+    outline.points.clear();
+  }
+  if (!outline.verbs.empty()) outline.verbs.push_back(GlyphOutline::Verb::Close);
+  return outline;
 }
 
 void FontFaces::clear() { state_->drop_faces(); }

@@ -1,5 +1,6 @@
 // Glyphs rasterized through FreeType, for the atlas and for the PDF writer's glyphs of fonts without
-// outlines, and the luminance correction of their masks.
+// outlines, and the luminance correction of their masks; and glyph outlines in font units, for the PDF
+// writer's faces that no sfnt subset can carry.
 //
 // A glyph is tried as colour outline layers (palette 0, foreground grey 128), then as a colour bitmap
 // (the best-fitting strike: the smallest at least as large as the pixel size, else the largest, its
@@ -17,7 +18,9 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <vector>
 
+#include "draw/model/geometry.hpp"
 #include "draw/model/glyph_source.hpp"
 #include "draw/font/glyph_image.hpp"
 
@@ -28,6 +31,22 @@ namespace draw {
 std::uint8_t luminance_level(LinearRgba colour);
 // The correction of every coverage byte for text of the level.
 const std::array<std::uint8_t, 256>& luminance_table(std::uint8_t level);
+
+struct FaceSummary {
+  std::uint32_t glyph_count = 0;
+  std::uint32_t units_per_em = 0;  // FreeType's; 0 for a face of bitmaps alone
+  bool scalable = false;           // its glyphs have outlines
+};
+
+// A glyph's outline in font units, y up, unhinted: contours of moves, lines and cubic curves (a
+// quadratic arc is raised to the cubic of the same shape), each ending with Close.
+struct GlyphOutline {
+  enum class Verb : std::uint8_t { Move, Line, Cubic, Close };
+  std::vector<Verb> verbs;
+  std::vector<Point> points;  // one a Move or Line, three a Cubic (two controls, then its end), none a Close
+  std::int32_t advance = 0;   // horizontal, font units
+  bool even_odd = false;      // the contours fill by the even-odd rule rather than the nonzero one
+};
 
 // Parsed font faces by font identity and face index; each keeps its font's bytes alive. A face that
 // does not parse is UnreadableFont every time it is asked for.
@@ -45,10 +64,13 @@ class FontFaces {
   [[nodiscard]] std::expected<AtlasImage, RenderError> rasterize(const GlyphKeyView& key,
                                                                  const std::shared_ptr<const FontHandle>& font,
                                                                  std::uint32_t max_side);
-  // The number of glyphs of the font at the face index, when it parses (UnreadableFont if not); the face
-  // is kept.
-  [[nodiscard]] std::expected<std::uint32_t, RenderError> open(const std::shared_ptr<const FontHandle>& font,
-                                                               std::uint32_t face_index);
+  // What the font at the face index is, when it parses (UnreadableFont if not); the face is kept.
+  [[nodiscard]] std::expected<FaceSummary, RenderError> open(const std::shared_ptr<const FontHandle>& font,
+                                                             std::uint32_t face_index);
+  // The glyph's plain outline in font units at the face's default instance (UnreadableFont when the
+  // font's data is broken). A glyph FreeType cannot load, or one of bitmaps, has no contours.
+  [[nodiscard]] std::expected<GlyphOutline, RenderError> outline(const std::shared_ptr<const FontHandle>& font,
+                                                                 std::uint32_t face_index, std::uint32_t glyph);
   // Forgets every face (the renderer does so when its atlas is emptied).
   void clear();
 

@@ -3,11 +3,13 @@
 // and the job they hand on read from the action trace; Escape and Cancel hand nothing on; Save As a
 // section as PDF goes on to the export, whose chosen path gets its ".pdf" and the whole section, each
 // sheet's footer as the dialog named it, and a notice names the file; a whole notebook exports in its
-// contents order without its recycle bin; Save As a section writes its copy. The desktop's dialogs are
-// the tests' stand-in.
+// contents order without its recycle bin; Save As a section writes its copy; an export on a desktop
+// whose fonts are Type 1 faces holds their text as text. The desktop's dialogs are the tests' stand-in.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <string>
 
 #include "draw/render/pdf/tests/pdf_files.hpp"
@@ -40,14 +42,16 @@ const std::string kOpenPrint = "resize 800 600\nwait 500\nmodifiers control alt 
 class PrintReplay : public WindowProgram {
  protected:
   // The program over a copy of the sample section, the script run, the trace on, the stand-in answering
-  // the desktop's dialogs with `answer`.
-  Outcome replay(const std::string& name, const std::string& script, const std::string& answer = {}) {
+  // the desktop's dialogs with `answer`; `more` adds to or replaces the environment.
+  Outcome replay(const std::string& name, const std::string& script, const std::string& answer = {},
+                 const std::map<std::string, std::optional<std::string>>& more = {}) {
     const std::string section = fs::exists(path("replayed.one")) ? path("replayed.one") : section_copy("replayed.one");
-    return replay_over({"--section", section, kFirstPage}, name, script, answer);
+    return replay_over({"--section", section, kFirstPage}, name, script, answer, more);
   }
   // The same over what `args` open.
   Outcome replay_over(std::vector<std::string> args, const std::string& name, const std::string& script,
-                      const std::string& answer) {
+                      const std::string& answer,
+                      const std::map<std::string, std::optional<std::string>>& more = {}) {
     // A print finds no bus and so no portal, and the stand-in is its viewer.
     fs::create_directories(path("bin"));
     if (!fs::exists(path("bin/xdg-open"))) fs::create_symlink(kStandIn, path("bin/xdg-open"));
@@ -61,6 +65,7 @@ class PrintReplay : public WindowProgram {
                                                           {"LC_ALL", std::nullopt},
                                                           {"LC_PAPER", "en_US.UTF-8"}};
     if (!answer.empty()) env["QUILLMERE_STANDIN_ANSWER"] = answer;
+    for (const auto& [key, value] : more) env[key] = value;
     args.insert(args.end(), {"--cache", path("cache")});
     return run(args, on_screen(env), std::chrono::seconds(120));
   }
@@ -271,6 +276,36 @@ TEST_F(PrintReplay, SaveAsASectionWritesItsCopy) {
   ASSERT_TRUE(fs::exists(chosen + ".one"));
   EXPECT_GT(fs::file_size(chosen + ".one"), 0u);
   EXPECT_EQ(outcome.err.find("Couldn't save"), std::string::npos) << outcome.err;
+}
+
+// On a desktop whose only fonts are Type 1 faces (fontconfig given the Type 1 folder of fonts-urw-base35
+// alone), the sample's families that the built-in faces do not stand for fall to them: the exported PDF holds
+// their text as text, in Type 3 fonts of their outlines.
+TEST_F(PrintReplay, AnExportWithType1FacesHoldsTheirTextAsText) {
+  if (!fs::exists("/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1")) GTEST_SKIP() << "no URW Type 1 faces";
+  const std::string chosen = path("type1");
+  const std::string config = make_file("type1.conf", "<?xml version=\"1.0\"?>\n<fontconfig>\n"
+                                                     "  <dir>/usr/share/fonts/type1/urw-base35</dir>\n"
+                                                     "  <cachedir prefix=\"xdg\">fontconfig</cachedir>\n</fontconfig>\n");
+  const std::string script = "resize 800 600\nwait 500\nmodifiers control shift\nkey s\nmodifiers\nwait 300\n" +
+                             kSaveScope + kClick + "key Down\nkey Enter\nwait 200\n" +  // "Section"
+                             kSaveFormat + kClick + "key Down\nkey Enter\nwait 200\n" +  // "PDF (*.pdf)"
+                             kSaveGo + kClick + kExportGo + kClick + "wait 3000\nquit\n";
+  const Outcome outcome = replay("type1", script, chosen, {{"FONTCONFIG_FILE", config}, {"XDG_CACHE_HOME", path("fc")}});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  ASSERT_TRUE(fs::exists(chosen + ".pdf")) << outcome.err;
+  EXPECT_TRUE(draw::testing::passes_qpdf_check(chosen + ".pdf"));
+  const std::string fonts = draw::testing::run_tool({"pdffonts", chosen + ".pdf"}).output;
+  EXPECT_NE(fonts.find(" Type 3 "), std::string::npos) << fonts;
+  // Each page's title once, drawn at its head in a Type 1 face (the footers name the section).
+  const std::string text = draw::testing::pdftotext(chosen + ".pdf");
+  for (const std::string title : {"Page 1: launch report data", "Page 2: status risks plan", "Page 3: café for",
+                                  "Page 4: meeting project launch", "Page 5: design and lunch",
+                                  "Page 6: owners and report"}) {
+    std::size_t found = 0;
+    for (auto at = text.find(title); at != std::string::npos; at = text.find(title, at + 1)) ++found;
+    EXPECT_EQ(found, 1u) << title << " in\n" << text;
+  }
 }
 
 }  // namespace print_replay_test

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -340,6 +341,38 @@ TEST(PrintSheets, LongPageAtA4AndLetterBreaksBetweenLines) {
     EXPECT_NE(text.find("Paragraph number 250 of the long page"), std::string::npos);
     EXPECT_NE(text.find("Section Page " + std::to_string(sheets->size())), std::string::npos);
   }
+}
+
+// Text in a face without sfnt tables, as a desktop's Type 1 faces are, prints as text along the whole
+// road: the page laid out in the face, cut into sheets and written as PDF reads back as its text, in
+// a Type 3 font of the face's outlines.
+TEST(PrintSheets, TextInAType1FacePrintsAsText) {
+  const std::string type1 = "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1";
+  if (!std::filesystem::exists(type1)) GTEST_SKIP() << type1 << " is not installed";
+  std::ifstream in(type1, std::ios::binary);
+  const auto bytes = std::make_shared<const std::vector<std::uint8_t>>(std::istreambuf_iterator<char>(in),
+                                                                       std::istreambuf_iterator<char>());
+  canvas::CanvasFonts fonts = canvas::register_font_substitutes();
+  ASSERT_TRUE(ui::ui_register_font(fonts.text, ui::FontView(bytes), "Printed Sans"));
+  const canvas::LayoutContext context{fonts, nullptr};
+  onestore::Format format;
+  format.font = "Printed Sans";
+  format.font_size = 14;
+  const std::string text = "Printed in Type 1: Ærøskøbing, Łódź, Καλημέρα";
+  canvas::testing::Ids ids;
+  std::vector<onestore::PageParagraph> paragraphs;
+  paragraphs.push_back(canvas::testing::text_paragraph(ids, onestore::rich_text_with_format(text, format)));
+  onestore::Page page = canvas::testing::page_of({canvas::testing::body_outline(ids, std::move(paragraphs))});
+  page.title = "Type 1 page";
+  std::vector<canvas::PrintPage> job{{"Section", {}}};
+  job[0].pages.push_back(std::move(page));
+  const auto pdf = canvas::lay_out_print_pages(job, context, kA4, draw_texts);
+  ASSERT_TRUE(pdf) << canvas::display_text(pdf.error());
+  const std::string path = draw::testing::written_pdf(*pdf, "type1-page");
+  EXPECT_TRUE(draw::testing::passes_qpdf_check(path));
+  EXPECT_NE(draw::testing::pdftotext(path).find(text), std::string::npos) << draw::testing::pdftotext(path);
+  const std::string listed = draw::testing::run_tool({"pdffonts", path}).output;
+  EXPECT_NE(listed.find(" Type 3 "), std::string::npos) << listed;
 }
 
 TEST(PrintSheets, SheetNumbersRunOverThePagesOfTheJob) {

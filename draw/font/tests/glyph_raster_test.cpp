@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "draw/font/tests/shaped_text.hpp"
+
 namespace draw {
 namespace {
 namespace glyph_raster_test {
@@ -31,6 +35,95 @@ TEST(GlyphMasks, LuminanceTablesCorrectDarkTextMost) {
       {"a green of the red's luminance", {0, 0.5f * 0.2126f / 0.7152f, 0, 1}, 6},
   };
   for (const Case& c : cases) EXPECT_EQ(luminance_level(c.colour), c.level) << c.name;
+}
+
+// What FreeType itself reads of a glyph in font units: its contours, its advance and its off-curve
+// points (the controls of quadratic arcs).
+struct RawGlyph {
+  int contours = 0;
+  std::int32_t advance = 0;
+  std::vector<Point> controls;
+};
+
+RawGlyph raw_glyph(const std::string& path, std::uint32_t glyph) {
+  FT_Library library = nullptr;
+  FT_Init_FreeType(&library);
+  const auto bytes = testing::font_file(path)->bytes();
+  FT_Face face = nullptr;
+  RawGlyph raw;
+  if (FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &face) == 0 &&
+      FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE) == 0) {
+    const FT_Outline& outline = face->glyph->outline;
+    raw.contours = face->glyph->format == FT_GLYPH_FORMAT_OUTLINE ? outline.n_contours : 0;
+    raw.advance = static_cast<std::int32_t>(face->glyph->metrics.horiAdvance);
+    for (int i = 0; i < outline.n_points && raw.contours > 0; ++i) {
+      if (FT_CURVE_TAG(outline.tags[i]) == FT_CURVE_TAG_CONIC) {
+        raw.controls.push_back({static_cast<float>(outline.points[i].x), static_cast<float>(outline.points[i].y)});
+      }
+    }
+  }
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
+  return raw;
+}
+
+std::uint32_t glyph_of(const std::string& path, const char* text) {
+  return testing::shape_line(path, 0, text, 16, 0, 0).glyphs.at(0).id;
+}
+
+// An outline is a closed contour for each of the glyph's, in font units. A quadratic arc comes back as
+// the cubic of the same curve: its two controls two thirds of the way from its ends to the arc's one.
+TEST(GlyphOutlines, ContoursAreClosedAndQuadraticArcsBecomeTheSameCubics) {
+  const std::string type1 = "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1";
+  struct Case {
+    const char* name;
+    std::string path;
+    const char* text;
+    bool quadratic;
+  };
+  const Case cases[] = {
+      {"a TrueType o", testing::kLatinFont, "o", true},
+      {"a TrueType space", testing::kLatinFont, " ", false},
+      {"a Type 1 o", type1, "o", false},
+      {"a Type 1 ampersand", type1, "&", false},
+      {"a colour bitmap", testing::kEmojiFont, "\xf0\x9f\x91\x8d", false},
+  };
+  FontFaces faces;
+  for (const Case& c : cases) {
+    if (!std::filesystem::exists(c.path)) GTEST_SKIP() << c.path << " is not installed";
+    const std::uint32_t glyph = glyph_of(c.path, c.text);
+    const RawGlyph raw = raw_glyph(c.path, glyph);
+    const auto outline = faces.outline(testing::font_file(c.path), 0, glyph);
+    ASSERT_TRUE(outline) << c.name;
+    EXPECT_EQ(outline->advance, raw.advance) << c.name;
+    EXPECT_EQ(std::ranges::count(outline->verbs, GlyphOutline::Verb::Move), raw.contours) << c.name;
+    EXPECT_EQ(std::ranges::count(outline->verbs, GlyphOutline::Verb::Close), raw.contours) << c.name;
+    if (!outline->verbs.empty()) {
+      EXPECT_EQ(outline->verbs.front(), GlyphOutline::Verb::Move) << c.name;
+      EXPECT_EQ(outline->verbs.back(), GlyphOutline::Verb::Close) << c.name;
+    }
+    std::size_t at = 0, cubics = 0;
+    Point pen;
+    for (const GlyphOutline::Verb verb : outline->verbs) {
+      const Point* p = outline->points.data() + at;
+      if (verb == GlyphOutline::Verb::Cubic && c.quadratic) {  // a Type 1 face's cubics are its own
+        ++cubics;
+        const Point from_start{pen.x + 1.5f * (p[0].x - pen.x), pen.y + 1.5f * (p[0].y - pen.y)};
+        const Point from_end{p[2].x + 1.5f * (p[1].x - p[2].x), p[2].y + 1.5f * (p[1].y - p[2].y)};
+        EXPECT_NEAR(from_start.x, from_end.x, 0.01f) << c.name;
+        EXPECT_NEAR(from_start.y, from_end.y, 0.01f) << c.name;
+        const bool a_control = std::ranges::any_of(raw.controls, [&](const Point& q) {
+          return std::fabs(q.x - from_start.x) < 0.01f && std::fabs(q.y - from_start.y) < 0.01f;
+        });
+        EXPECT_TRUE(a_control) << c.name << ": " << from_start.x << ", " << from_start.y;
+      }
+      const std::size_t taken = verb == GlyphOutline::Verb::Cubic ? 3 : verb == GlyphOutline::Verb::Close ? 0 : 1;
+      if (taken > 0) pen = p[taken - 1];
+      at += taken;
+    }
+    EXPECT_EQ(at, outline->points.size()) << c.name;
+    EXPECT_EQ(cubics > 0, c.quadratic) << c.name;
+  }
 }
 
 }  // namespace glyph_raster_test

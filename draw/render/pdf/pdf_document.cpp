@@ -22,7 +22,11 @@ std::int32_t PdfWriterState::take_number() {
 std::uint16_t EmbeddedFont::code_of(std::uint16_t old_id) {
   const auto [found, added] = new_ids.try_emplace(old_id, static_cast<std::uint16_t>(old_ids.size()));
   if (added) old_ids.push_back(old_id);
-  return cff ? old_id : found->second;
+  return form == FontForm::Cff ? old_id : found->second;
+}
+
+std::string font_resource_name(const FontUse& use) {
+  return "F" + std::to_string(use.font) + (use.chunk == 0 ? "" : "." + std::to_string(use.chunk));
 }
 
 namespace pdf_document_detail {
@@ -33,8 +37,8 @@ std::string page_dictionary(const PdfWriterState& state, const PdfPage& page, co
   std::string out = "<</Type /Page /Parent 2 0 R /MediaBox [0 0 " + pdf_number(page.width) + " " +
                     pdf_number(page.height) + "] /Contents " + reference(resources.content_number) +
                     " /Resources <</Font <<";
-  for (const std::size_t font : resources.fonts) {
-    out += "/F" + std::to_string(font) + " " + reference(state.fonts[font].type0_number) + " ";
+  for (const FontUse& use : resources.fonts) {
+    out += "/" + font_resource_name(use) + " " + reference(state.fonts[use.font].numbers.at(use.chunk)) + " ";
   }
   out += ">> /XObject <<";
   for (const std::int32_t image : resources.images) out += "/I" + std::to_string(image) + " " + reference(image) + " ";
@@ -72,22 +76,26 @@ std::expected<std::vector<std::uint8_t>, RenderError> write_pdf_document(std::st
   state.writer.object(1, "<</Type /Catalog /Pages 2 0 R>>");
   const std::int32_t info = state.take_number();
   state.writer.object(info, "<</Title " + pdf_text_string(title) + " /Producer (Quillmere)>>");
-  // Four numbers a font in list order, then the glyph maps of the TrueType faces after them all, so
-  // the fonts' numbers do not depend on their outline kinds.
+  // Four numbers a Type0 font in list order, then the glyph maps of the TrueType faces after them all,
+  // so the fonts' numbers do not depend on their outline kinds; then the Type 3 faces' objects.
+  auto type0 = [](const EmbeddedFont& font) { return font.form == FontForm::TrueType || font.form == FontForm::Cff; };
   std::vector<std::int32_t> first;
   for (const EmbeddedFont& font : state.fonts) {
-    first.push_back(font.has_outlines ? state.take_number() : 0);
-    if (font.has_outlines) {
+    first.push_back(type0(font) ? state.take_number() : 0);
+    if (type0(font)) {
       for (int i = 0; i < 3; ++i) (void)state.take_number();  // consecutive with the first
     }
   }
   for (std::size_t i = 0; i < state.fonts.size(); ++i) {
     const EmbeddedFont& font = state.fonts[i];
-    if (!font.has_outlines) continue;
-    const std::int32_t map_number = font.cff ? 0 : state.take_number();
+    if (!type0(font)) continue;
+    const std::int32_t map_number = font.form == FontForm::Cff ? 0 : state.take_number();
     if (auto embedded = embed_pdf_font(state, font, first[i], map_number); !embedded) {
       return std::unexpected(embedded.error());
     }
+  }
+  for (const EmbeddedFont& font : state.fonts) {
+    if (font.form == FontForm::Type3) embed_type3_font(state, font);
   }
   const std::int32_t size = state.numbers_taken_end();
   return std::move(state.writer).finish(size, info);

@@ -1,11 +1,15 @@
 // Fonts of the document: registered at a run's first use (parsed with FreeType as the renderer parses
 // them, then read with HarfBuzz for outline kind, glyph count and advances) and embedded at the end as
-// a Type0 font over a HarfBuzz subset of the glyphs shown.
+// a Type0 font over a HarfBuzz subset of the glyphs shown. A face without sfnt tables but with outlines
+// is embedded as Type 3 fonts of 255 codes each, whose glyph procedures are FreeType's outlines in font
+// units (the FontMatrix scales them by 1 / units per em), with a one-byte ToUnicode map each.
 #include <hb-ot.h>
 #include <hb-subset.h>
 #include <hb.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <memory>
 
 #include "draw/render/pdf/pdf_state.hpp"
@@ -71,26 +75,24 @@ std::string postscript_name(hb_face_t* face) {
   return name.empty() ? "Font" : name;
 }
 
-std::string to_unicode(const EmbeddedFont& font) {
+// The ToUnicode CMap from codes `width` bytes wide (1 or 2) to the texts they show, in code order.
+std::string to_unicode(std::span<const std::pair<std::uint16_t, const std::string*>> entries, std::size_t width) {
+  const std::string lowest = width == 1 ? "<00>" : "<0000>", highest = width == 1 ? "<FF>" : "<FFFF>";
   std::string cmap =
       "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n/CIDSystemInfo <</Registry (Adobe) "
-      "/Ordering (Identity) /Supplement 0>> def\n/CMapName /Custom def\n/CMapType 2 def\n1 begincodespacerange\n"
-      "<0000> <FFFF>\nendcodespacerange\n";
+      "/Ordering (Identity) /Supplement 0>> def\n/CMapName /Custom def\n/CMapType 2 def\n1 begincodespacerange\n" +
+      lowest + " " + highest + "\nendcodespacerange\n";
   // At most 100 mappings a block.
-  std::vector<std::pair<std::uint16_t, const std::string*>> entries;
-  for (const auto& [code, text] : font.glyph_texts) entries.emplace_back(code, &text);
   for (std::size_t start = 0; start < entries.size(); start += 100) {
     const std::size_t end = std::min(entries.size(), start + 100);
     cmap += std::to_string(end - start) + " beginbfchar\n";
     for (std::size_t i = start; i < end; ++i) {
-      const std::uint8_t code[2] = {static_cast<std::uint8_t>(entries[i].first >> 8),
-                                    static_cast<std::uint8_t>(entries[i].first)};
       std::vector<std::uint8_t> units;
       for (const std::uint16_t unit : utf16_units(*entries[i].second)) {
         units.push_back(static_cast<std::uint8_t>(unit >> 8));
         units.push_back(static_cast<std::uint8_t>(unit));
       }
-      cmap += pdf_hex_string(code) + " " + pdf_hex_string(units) + "\n";
+      cmap += pdf_code_string(entries[i].first, width) + " " + pdf_hex_string(units) + "\n";
     }
     cmap += "endbfchar\n";
   }
@@ -120,38 +122,59 @@ std::expected<std::size_t, RenderError> pdf_font_entry(PdfWriterState& state, co
   if (run.font == nullptr) return unreadable;
   const std::uint64_t identity = run.font->identity();
   for (std::size_t i = 0; i < state.fonts.size(); ++i) {
-    if (state.fonts[i].identity == identity && state.fonts[i].face_index == run.face_index) return i;
+    const EmbeddedFont& font = state.fonts[i];
+    // A Type 3 face's bold text has procedures of its own.
+    if (font.identity == identity && font.face_index == run.face_index &&
+        (font.form != FontForm::Type3 || font.bold == run.bold)) {
+      return i;
+    }
   }
   const auto opened = state.faces.open(run.font, run.face_index);
   if (!opened) return std::unexpected(opened.error());
   const Face face = open_face(*run.font, run.face_index);
-  // A face without sfnt tables (Type 1, PCF) has no glyphs for HarfBuzz but FreeType reads it: nothing
-  // here can subset it, so, having no outline tables, its glyphs are drawn as pictures as a bitmap face's are.
-  unsigned glyphs = hb_face_get_glyph_count(face.get());
-  if (glyphs == 0) glyphs = *opened;
-  if (glyphs == 0) return unreadable;
   EmbeddedFont font;
   font.font = run.font;
   font.identity = identity;
   font.face_index = run.face_index;
-  font.cff = table_length(face.get(), HB_TAG('C', 'F', 'F', ' ')) > 0;
-  font.has_outlines = font.cff || table_length(face.get(), HB_TAG('g', 'l', 'y', 'f')) > 0;
-  font.glyph_count = glyphs;
-  font.units_per_em = std::max(1u, hb_face_get_upem(face.get()));
-  if (font.has_outlines) {
-    const Font scaled(hb_font_create(face.get()));  // scaled in font units
-    font.advances.resize(glyphs);
-    for (unsigned g = 0; g < glyphs; ++g) font.advances[g] = hb_font_get_glyph_h_advance(scaled.get(), g);
+  if (const unsigned glyphs = hb_face_get_glyph_count(face.get()); glyphs > 0) {
+    font.glyph_count = glyphs;
+    font.units_per_em = std::max(1u, hb_face_get_upem(face.get()));
+    const bool cff = table_length(face.get(), HB_TAG('C', 'F', 'F', ' ')) > 0;
+    const bool glyf = table_length(face.get(), HB_TAG('g', 'l', 'y', 'f')) > 0;
+    font.form = cff ? FontForm::Cff : glyf ? FontForm::TrueType : FontForm::Pictures;
+    if (font.drawn_as_text()) {
+      const Font scaled(hb_font_create(face.get()));  // scaled in font units
+      font.advances.resize(glyphs);
+      for (unsigned g = 0; g < glyphs; ++g) font.advances[g] = hb_font_get_glyph_h_advance(scaled.get(), g);
+    }
+  } else {
+    // A face without sfnt tables (Type 1, PCF) has no glyphs for HarfBuzz but FreeType reads it: nothing
+    // here can subset it, so its outlines become Type 3 glyph procedures, and a face of bitmaps alone
+    // is drawn as pictures.
+    font.glyph_count = opened->glyph_count;
+    font.form = opened->scalable ? FontForm::Type3 : FontForm::Pictures;
+    font.units_per_em = std::max(1u, opened->units_per_em);
+    if (font.form == FontForm::Type3) {
+      font.advances.assign(font.glyph_count, 0);  // read with each glyph's outline
+      font.bold = run.bold;
+    }
   }
-  font.type0_number = state.take_number();
-  (void)font.code_of(0);  // glyph 0 first, so it is always code 0
+  if (font.glyph_count == 0) return unreadable;
+  font.numbers.push_back(state.take_number());
+  if (font.form != FontForm::Type3) (void)font.code_of(0);  // glyph 0 first, so it is always code 0
   state.fonts.push_back(std::move(font));
   return state.fonts.size() - 1;
+}
+
+std::string pdf_code_string(std::uint16_t code, std::size_t width) {
+  const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(code >> 8), static_cast<std::uint8_t>(code)};
+  return pdf_hex_string(std::span(bytes).last(width));
 }
 
 std::expected<void, RenderError> embed_pdf_font(PdfWriterState& state, const EmbeddedFont& font, std::int32_t n,
                                                 std::int32_t map_number) {
   using namespace pdf_fonts_detail;
+  const bool cff = font.form == FontForm::Cff;
   const auto unreadable = std::unexpected(render_error(RenderErrorKind::UnreadableFont));
   const Face face = open_face(*font.font, font.face_index);
   const std::unique_ptr<hb_subset_input_t, InputFree> input(hb_subset_input_create_or_fail());
@@ -177,14 +200,14 @@ std::expected<void, RenderError> embed_pdf_font(PdfWriterState& state, const Emb
   const float descent = -metric(scaled.get(), HB_OT_METRICS_TAG_HORIZONTAL_DESCENDER);
   const float cap_height = metric(scaled.get(), HB_OT_METRICS_TAG_CAP_HEIGHT);
   const float max_advance = table_u16(face.get(), HB_TAG('h', 'h', 'e', 'a'), 10);
-  const std::string base_font = subset_tag(font.type0_number) + "+" + postscript_name(face.get());
+  const std::string base_font = subset_tag(font.numbers.at(0)) + "+" + postscript_name(face.get());
   const std::string ref = " 0 R";
 
-  state.writer.object(font.type0_number, "<</Type /Font /Subtype /Type0 /BaseFont /" + base_font +
+  state.writer.object(font.numbers.at(0), "<</Type /Font /Subtype /Type0 /BaseFont /" + base_font +
                                              " /Encoding /Identity-H /DescendantFonts [" + std::to_string(n) + ref +
                                              "] /ToUnicode " + std::to_string(n + 3) + ref + ">>");
   std::string widths = "[";
-  if (font.cff) {
+  if (cff) {
     std::vector<std::uint16_t> used(font.old_ids);
     std::sort(used.begin(), used.end());
     for (const std::uint16_t g : used) {
@@ -198,24 +221,26 @@ std::expected<void, RenderError> embed_pdf_font(PdfWriterState& state, const Emb
     widths += "]";
   }
   widths += "]";
-  state.writer.object(n, "<</Type /Font /Subtype /" + std::string(font.cff ? "CIDFontType0" : "CIDFontType2") +
+  state.writer.object(n, "<</Type /Font /Subtype /" + std::string(cff ? "CIDFontType0" : "CIDFontType2") +
                              " /BaseFont /" + base_font +
                              " /CIDSystemInfo <</Registry (Adobe) /Ordering (Identity) /Supplement 0>> /FontDescriptor " +
                              std::to_string(n + 1) + ref + " /DW 0" +
-                             (font.cff ? std::string() : " /CIDToGIDMap " + std::to_string(map_number) + ref) +
+                             (cff ? std::string() : " /CIDToGIDMap " + std::to_string(map_number) + ref) +
                              " /W " + widths + ">>");
   state.writer.object(n + 1, "<</Type /FontDescriptor /FontName /" + base_font + " /Flags 4 /FontBBox [0 " +
                                  pdf_number(-descent * s) + " " + pdf_number(max_advance * s) + " " +
                                  pdf_number(ascent * s) + "] /ItalicAngle 0 /Ascent " + pdf_number(ascent * s) +
                                  " /Descent " + pdf_number(-descent * s) + " /CapHeight " +
                                  pdf_number(cap_height * s) + " /StemV 80 /" +
-                                 (font.cff ? "FontFile3 " : "FontFile2 ") + std::to_string(n + 2) + ref + ">>");
+                                 (cff ? "FontFile3 " : "FontFile2 ") + std::to_string(n + 2) + ref + ">>");
   const std::span<const std::uint8_t> program_bytes(reinterpret_cast<const std::uint8_t*>(program_data),
                                                     program_length);
-  state.writer.stream(n + 2, font.cff ? "/Filter /FlateDecode /Subtype /OpenType" : "/Filter /FlateDecode",
+  state.writer.stream(n + 2, cff ? "/Filter /FlateDecode /Subtype /OpenType" : "/Filter /FlateDecode",
                       deflate6(program_bytes));
-  state.writer.stream(n + 3, "/Filter /FlateDecode", deflate6(bytes_of(to_unicode(font))));
-  if (!font.cff) {
+  std::vector<std::pair<std::uint16_t, const std::string*>> texts;
+  for (const auto& [code, text] : font.glyph_texts) texts.emplace_back(code, &text);
+  state.writer.stream(n + 3, "/Filter /FlateDecode", deflate6(bytes_of(to_unicode(texts, 2))));
+  if (!cff) {
     std::vector<std::uint8_t> map;
     for (const std::uint16_t old : font.old_ids) {
       map.push_back(static_cast<std::uint8_t>(old >> 8));
@@ -224,6 +249,92 @@ std::expected<void, RenderError> embed_pdf_font(PdfWriterState& state, const Emb
     state.writer.stream(map_number, "/Filter /FlateDecode", deflate6(map));
   }
   return {};
+}
+
+namespace pdf_fonts_detail {
+
+// A glyph procedure: the width, then the outline filled (and, for bold text, stroked about its edge
+// by 1/24 em, as rendering mode 2 strokes a Type0 font's glyphs); nothing more for an empty glyph.
+std::string glyph_procedure(const EmbeddedFont& font, const GlyphOutline& outline) {
+  std::string content;
+  operation(content, {static_cast<float>(outline.advance), 0}, "d0");
+  if (outline.verbs.empty()) return content;
+  if (font.bold) operation(content, {static_cast<float>(font.units_per_em) / 24}, "w");
+  std::size_t at = 0;
+  for (const GlyphOutline::Verb verb : outline.verbs) {
+    const Point* p = outline.points.data() + at;
+    switch (verb) {
+      case GlyphOutline::Verb::Move:
+        operation(content, {p[0].x, p[0].y}, "m");
+        at += 1;
+        break;
+      case GlyphOutline::Verb::Line:
+        operation(content, {p[0].x, p[0].y}, "l");
+        at += 1;
+        break;
+      case GlyphOutline::Verb::Cubic:
+        operation(content, {p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y}, "c");
+        at += 3;
+        break;
+      case GlyphOutline::Verb::Close:
+        content += "h\n";
+        break;
+    }
+  }
+  content += font.bold ? (outline.even_odd ? "B*\n" : "B\n") : (outline.even_odd ? "f*\n" : "f\n");
+  return content;
+}
+
+}  // namespace pdf_fonts_detail
+
+void embed_type3_font(PdfWriterState& state, const EmbeddedFont& font) {
+  using namespace pdf_fonts_detail;
+  const std::string ref = " 0 R";
+  const float units = static_cast<float>(font.units_per_em);
+  const float reach = font.bold ? units / 48 : 0;  // half the stroke past the outline
+  for (std::size_t chunk = 0; chunk < font.numbers.size(); ++chunk) {
+    const std::size_t first = chunk * kType3Codes, end = std::min(font.old_ids.size(), first + kType3Codes);
+    if (first >= end) continue;  // a face none of whose glyphs was shown keeps its number free
+    const std::int32_t procedures = state.take_number(), map = state.take_number();
+    std::string names, differences, widths;
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool any = false;
+    for (std::size_t id = first; id < end; ++id) {
+      const std::uint16_t old = font.old_ids[id];
+      const GlyphOutline& outline = font.outlines.at(old);
+      const std::string name = "g" + std::to_string(old);
+      const std::int32_t number = state.take_number();
+      state.writer.stream(number, "/Filter /FlateDecode", deflate6(bytes_of(glyph_procedure(font, outline))));
+      names += "/" + name + " " + std::to_string(number) + ref + " ";
+      differences += " /" + name;
+      widths += (id == first ? "" : " ") + std::to_string(outline.advance);
+      for (const Point& p : outline.points) {
+        x0 = any ? std::min(x0, p.x) : p.x;
+        y0 = any ? std::min(y0, p.y) : p.y;
+        x1 = any ? std::max(x1, p.x) : p.x;
+        y1 = any ? std::max(y1, p.y) : p.y;
+        any = true;
+      }
+    }
+    state.writer.object(procedures, "<<" + names + ">>");
+    std::vector<std::pair<std::uint16_t, const std::string*>> texts;
+    for (auto it = font.glyph_texts.lower_bound(static_cast<std::uint16_t>(first));
+         it != font.glyph_texts.end() && it->first < end; ++it) {
+      texts.emplace_back(static_cast<std::uint16_t>(it->first - first), &it->second);
+    }
+    state.writer.stream(map, "/Filter /FlateDecode", deflate6(bytes_of(to_unicode(texts, 1))));
+    // The box of every control point bounds the glyphs; [0 0 0 0] says nothing of them.
+    const std::string box = any ? pdf_number(std::floor(x0 - reach)) + " " + pdf_number(std::floor(y0 - reach)) + " " +
+                                      pdf_number(std::ceil(x1 + reach)) + " " + pdf_number(std::ceil(y1 + reach))
+                                : "0 0 0 0";
+    const std::string scale = pdf_number(1 / units);
+    state.writer.object(font.numbers[chunk],
+                        "<</Type /Font /Subtype /Type3 /FontBBox [" + box + "] /FontMatrix [" + scale + " 0 0 " +
+                            scale + " 0 0] /CharProcs " + std::to_string(procedures) + ref +
+                            " /Encoding <</Type /Encoding /Differences [0" + differences +
+                            "]>> /FirstChar 0 /LastChar " + std::to_string(end - first - 1) + " /Widths [" + widths +
+                            "] /Resources <<>> /ToUnicode " + std::to_string(map) + ref + ">>");
+  }
 }
 
 }  // namespace draw::pdf

@@ -19,29 +19,53 @@
 
 namespace draw::pdf {
 
+// A font dictionary a page shows text in: one of the document's fonts and, for a Type 3 face, which
+// of its dictionaries of 255 codes.
+struct FontUse {
+  std::size_t font = 0;  // index into the document's fonts
+  std::size_t chunk = 0;
+  friend bool operator==(const FontUse&, const FontUse&) = default;
+};
+
 struct PageResources {
   std::int32_t page_number = 0;
-  std::vector<std::size_t> fonts;         // indices into the document's fonts, first use first
+  std::vector<FontUse> fonts;             // first use first
   std::vector<std::int32_t> images;       // XObject numbers
   std::vector<std::int32_t> graphics_states;
   std::int32_t content_number = 0;
 };
 
+// How a font's glyphs reach the file.
+enum class FontForm : std::uint8_t {
+  TrueType,  // a Type0 font over a TrueType subset; codes are new ids (glyph 0 first)
+  Cff,       // a Type0 font over a CFF subset; codes are the glyph numbers themselves
+  Type3,     // Type 3 fonts of the outlines FreeType reads, 255 new ids (from 0) to each
+  Pictures,  // no outlines: every glyph an image
+};
+
+// The codes one Type 3 font dictionary holds; a code is one byte.
+inline constexpr std::size_t kType3Codes = 255;
+
 struct EmbeddedFont {
-  std::vector<std::uint16_t> old_ids;                    // by new id; old_ids[0] == 0
+  std::vector<std::uint16_t> old_ids;                    // by new id; old_ids[0] == 0 but for Type 3
   std::unordered_map<std::uint16_t, std::uint16_t> new_ids;  // old id to new id
   std::shared_ptr<const FontHandle> font;
   std::uint64_t identity = 0;
-  std::map<std::uint16_t, std::string> glyph_texts;  // by the code the content shows
-  std::int32_t type0_number = 0;
+  std::map<std::uint16_t, std::string> glyph_texts;  // by new id (a CFF face's by glyph number)
+  // The font dictionaries, reserved at first use: the Type0 font, or a Type 3 face's one a chunk of
+  // kType3Codes new ids. A face drawn as pictures keeps its one number free.
+  std::vector<std::int32_t> numbers;
   std::uint32_t face_index = 0;
-  bool has_outlines = false;
-  bool cff = false;          // codes are the glyph numbers themselves
+  FontForm form = FontForm::Pictures;
+  bool bold = false;  // Type 3: its glyph procedures fill and stroke, as text of rendering mode 2 would
   std::uint32_t glyph_count = 0;
   std::uint32_t units_per_em = 1;
-  std::vector<std::int32_t> advances;  // font units, by old glyph id; fonts with outlines only
+  std::vector<std::int32_t> advances;  // font units, by old glyph id; fonts drawn as text only
+  std::unordered_map<std::uint16_t, GlyphOutline> outlines;  // Type 3: by old id, read at first use
 
-  // The code the content shows for the glyph, registering it on first use.
+  bool drawn_as_text() const { return form != FontForm::Pictures; }
+  // The code the content shows for the glyph, registering it on first use: the new id (a CFF face's
+  // glyph number); a Type 3 face's byte is this within its chunk.
   std::uint16_t code_of(std::uint16_t old_id);
 };
 
@@ -137,6 +161,12 @@ struct RunContext {
 // and for a TrueType face its CIDToGIDMap as `map_number`.
 [[nodiscard]] std::expected<void, RenderError> embed_pdf_font(PdfWriterState& state, const EmbeddedFont& font,
                                                               std::int32_t first, std::int32_t map_number);
+// Writes each chunk's Type 3 font, taking the numbers of its CharProcs, ToUnicode and glyph procedures.
+void embed_type3_font(PdfWriterState& state, const EmbeddedFont& font);
+// A code as the content and the ToUnicode map write it: a hexadecimal string of `width` bytes (1 or 2).
+std::string pdf_code_string(std::uint16_t code, std::size_t width);
+// The resource name a page gives the font dictionary.
+std::string font_resource_name(const FontUse& use);
 // The six capital letters of a subset tag, from the font's Type0 number.
 std::string subset_tag(std::int32_t type0_number);
 

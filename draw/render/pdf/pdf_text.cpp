@@ -1,8 +1,9 @@
-// One glyph run of a Text primitive: glyphs of fonts with outlines as text in the run's Type0 font
-// (codes of pdf_fonts.cpp, one TJ array a baseline, only deviations from the font's own advances
-// written), extractable through the font's ToUnicode map and, where one glyph stands for another text
-// than the one it was first shown for, a "Span" with ActualText; glyphs of fonts without outlines as
-// images at a quarter of their rasterized size; decorations as filled rectangles.
+// One glyph run of a Text primitive: glyphs of fonts with outlines as text in the run's Type0 font or
+// Type 3 fonts (codes of pdf_fonts.cpp, one TJ array a baseline and font dictionary, only deviations
+// from the font's own advances written), extractable through the font's ToUnicode map and, where one
+// glyph stands for another text than the one it was first shown for, a "Span" with ActualText; glyphs
+// of fonts without outlines as images at a quarter of their rasterized size; decorations as filled
+// rectangles.
 #include <algorithm>
 #include <cmath>
 
@@ -17,7 +18,7 @@ struct Pending {
   float adjustment = 0;
 };
 
-void flush_positioned_glyphs(std::string& content, std::vector<Pending>& pending) {
+void flush_positioned_glyphs(std::string& content, std::vector<Pending>& pending, std::size_t code_width) {
   if (pending.empty()) return;
   content += "[";
   for (const Pending& p : pending) {
@@ -25,8 +26,7 @@ void flush_positioned_glyphs(std::string& content, std::vector<Pending>& pending
       append_number(content, p.adjustment);
       content += ' ';
     }
-    const std::uint8_t code[2] = {static_cast<std::uint8_t>(p.code >> 8), static_cast<std::uint8_t>(p.code)};
-    content += pdf_hex_string(code);
+    content += pdf_code_string(p.code, code_width);
   }
   content += "] TJ\n";
   pending.clear();
@@ -71,22 +71,37 @@ std::vector<std::string> glyph_texts(const GlyphRun& run) {
   return texts;
 }
 
+// Shows the glyphs in the font's dictionary `chunk`, which a Type 3 face may change glyph by glyph.
 void write_text_glyphs(const RunContext& context, const GlyphRun& run, EmbeddedFont& font, std::size_t font_index,
                        LinearRgba colour, const std::vector<std::string>& texts) {
   std::string& content = context.content;
-  if (std::ranges::find(context.resources.fonts, font_index) == context.resources.fonts.end()) {
-    context.resources.fonts.push_back(font_index);
-  }
+  const bool type3 = font.form == FontForm::Type3;
+  const std::size_t code_width = type3 ? 1 : 2;
+  std::optional<std::size_t> chunk;
+  auto select = [&](std::size_t wanted) {
+    if (wanted == font.numbers.size()) font.numbers.push_back(context.state.take_number());
+    const FontUse use{font_index, wanted};
+    if (std::ranges::find(context.resources.fonts, use) == context.resources.fonts.end()) {
+      context.resources.fonts.push_back(use);
+    }
+    content += "/" + font_resource_name(use) + " ";
+    append_number(content, run.size);
+    content += " Tf\n";
+    chunk = wanted;
+  };
   set_pdf_colour(context.state, content, context.resources, colour, false);
   const float u = static_cast<float>(font.units_per_em);
-  content += "BT\n/F" + std::to_string(font_index) + " ";
-  append_number(content, run.size);
-  content += " Tf\n";
+  content += "BT\n";
+  // A Type 3 face's dictionary is picked by its first glyph; one that shows none names none.
+  if (!type3) select(0);
   if (run.bold) {
     operation(content, {pdf_channel(colour.r), pdf_channel(colour.g), pdf_channel(colour.b)}, "RG");
     if (colour.a < 1) set_pdf_opacity(context.state, content, context.resources, false, colour.a);
-    content += "2 Tr\n";
-    operation(content, {run.size / 24}, "w");
+    // A Type 3 face's procedures stroke for themselves: viewers draw them whatever the rendering mode.
+    if (!type3) {
+      content += "2 Tr\n";
+      operation(content, {run.size / 24}, "w");
+    }
   }
   const float slant = run.italic ? std::tan(run.skew * 0.017453292f) : 0.0f;
   std::vector<Pending> pending;
@@ -97,16 +112,19 @@ void write_text_glyphs(const RunContext& context, const GlyphRun& run, EmbeddedF
     if (glyph.id >= 65536) continue;
     const float x = glyph.x + context.origin.x, y = glyph.y + context.origin.y;
     const auto old_id = static_cast<std::uint16_t>(glyph.id);
-    const std::uint16_t code = font.code_of(old_id);
-    const auto [recorded, first] = font.glyph_texts.try_emplace(code, texts[i]);
+    const std::uint16_t id = font.code_of(old_id);
+    const auto [recorded, first] = font.glyph_texts.try_emplace(id, texts[i]);
     const bool actual = !first && recorded->second != texts[i];
-    if (actual || !joined || previous_actual || std::fabs(y - current_y) >= 0.001f) {
-      flush_positioned_glyphs(content, pending);
+    const std::size_t wanted = type3 ? id / kType3Codes : 0;
+    const auto code = static_cast<std::uint16_t>(type3 ? id % kType3Codes : id);
+    const bool switched = chunk != wanted;
+    if (actual || !joined || previous_actual || switched || std::fabs(y - current_y) >= 0.001f) {
+      flush_positioned_glyphs(content, pending, code_width);
+      if (switched) select(wanted);
       operation(content, {1, 0, slant, -1, x, y}, "Tm");
       if (actual) {
-        const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(code >> 8), static_cast<std::uint8_t>(code)};
-        content += "/Span <</ActualText " + pdf_text_string(texts[i]) + ">> BDC\n" + pdf_hex_string(bytes) +
-                   " Tj\nEMC\n";
+        content += "/Span <</ActualText " + pdf_text_string(texts[i]) + ">> BDC\n" +
+                   pdf_code_string(code, code_width) + " Tj\nEMC\n";
         previous_actual = true;
         continue;
       }
@@ -119,7 +137,7 @@ void write_text_glyphs(const RunContext& context, const GlyphRun& run, EmbeddedF
     expected_x = x + run.size * static_cast<float>(font.advances[old_id]) / u;
     current_y = y;
   }
-  flush_positioned_glyphs(content, pending);
+  flush_positioned_glyphs(content, pending, code_width);
   content += "ET\n";
 }
 
@@ -180,10 +198,20 @@ std::expected<void, RenderError> write_pdf_glyph_run(const RunContext& context, 
       return std::unexpected(render_error(RenderErrorKind::UnsupportedGlyph));
     }
   }
+  if (font.form == FontForm::Type3) {
+    for (const PlacedGlyph& glyph : run.glyphs) {
+      const auto id = static_cast<std::uint16_t>(glyph.id);
+      if (glyph.id >= 65536 || font.outlines.contains(id)) continue;
+      auto outline = context.state.faces.outline(run.font, run.face_index, id);
+      if (!outline) return std::unexpected(outline.error());
+      font.advances[id] = outline->advance;
+      font.outlines.emplace(id, std::move(*outline));
+    }
+  }
   const LinearRgba colour = run.own_colour.value_or(context.colour);
   const std::vector<std::string> texts = glyph_texts(run);
   context.content += "q\n";
-  if (font.has_outlines) {
+  if (font.drawn_as_text()) {
     write_text_glyphs(context, run, font, *entry, colour, texts);
   } else {
     write_image_glyphs(context, run, colour);

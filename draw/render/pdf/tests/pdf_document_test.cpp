@@ -223,16 +223,33 @@ TEST(PdfDocument, HostilePagesAreErrorsWithNothingWritten) {
 }
 
 // A face without sfnt tables, such as a desktop's Type 1 fallback faces, is read by FreeType alone: its
-// glyphs are drawn as pictures and the page is written.
-TEST(PdfDocument, AFaceWithoutSfntTablesIsDrawnAsPictures) {
-  const std::string type1 = "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1";
-  if (!std::filesystem::exists(type1)) GTEST_SKIP() << type1 << " is not installed";
-  const PdfPage pages[] = {page_of(primitive::Text{text_in(font_file(type1), 36), {20, 40}, {0, 0, 0, 1}, {}})};
-  const auto file = write_pdf_document("t", pages);
-  ASSERT_TRUE(file) << to_string(file.error());
-  const std::string text(file->begin(), file->end());
-  EXPECT_NE(text.find("/Subtype /Image"), std::string::npos);
-  EXPECT_TRUE(passes_qpdf_check(written_pdf(*file, "type1_face")));
+// outlines become a Type 3 font, so its text stays text. A face of bitmaps alone is drawn as pictures.
+TEST(PdfDocument, AFaceWithoutSfntTablesIsAType3FontAndABitmapFaceIsDrawnAsPictures) {
+  struct Case {
+    const char* name;
+    std::string path;
+    std::uint32_t glyph;
+    bool type3;    // pdffonts lists a Type 3 font
+    bool picture;  // the glyph is an image
+  };
+  const Case cases[] = {
+      {"a Type 1 face in its text form", "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1", 36, true, false},
+      {"a Type 1 face in its binary form", "/usr/share/fonts/X11/Type1/StandardSymbolsPS.pfb", 36, true, false},
+      {"a face of colour bitmaps", kEmojiFont, shape_line(kEmojiFont, 0, "\xf0\x9f\x91\x8d", 16, 0, 0).glyphs[0].id,
+       false, true},
+  };
+  for (const Case& c : cases) {
+    if (!std::filesystem::exists(c.path)) GTEST_SKIP() << c.path << " is not installed";
+    const PdfPage pages[] = {page_of(primitive::Text{text_in(font_file(c.path), c.glyph), {20, 40}, {0, 0, 0, 1}, {}})};
+    const auto file = write_pdf_document("t", pages);
+    ASSERT_TRUE(file) << c.name << ": " << to_string(file.error());
+    const std::string text(file->begin(), file->end());
+    EXPECT_EQ(text.find("/Subtype /Image") != std::string::npos, c.picture) << c.name;
+    const std::string path = written_pdf(*file, "sfntless_face");
+    EXPECT_TRUE(passes_qpdf_check(path)) << c.name;
+    const std::string fonts = run_tool({"pdffonts", path}).output;
+    EXPECT_EQ(fonts.find(" Type 3 ") != std::string::npos, c.type3) << c.name << "\n" << fonts;
+  }
 }
 
 }  // namespace pdf_document_test

@@ -2,6 +2,9 @@
 
 #include <hb.h>
 
+#include <filesystem>
+#include <set>
+
 #include "draw/font/tests/shaped_text.hpp"
 #include "draw/render/pdf/pdf_writer.hpp"
 #include "draw/render/pdf/tests/pdf_files.hpp"
@@ -137,6 +140,135 @@ TEST(PdfText, DecorationsAreFilledRectangles) {
   TestRun run = shape_line(kLatinFont, 0, "under", 12, 0, 50);
   run.decorations = {{LinearRgba{1, 0, 0, 1}, 0, 52, 30, 1}};
   EXPECT_NE(content_of(page_file({run})).find("1 0 0 rg\n0 52 30 1 re\nf\n"), std::string::npos);
+}
+
+// A Type 1 face of the URW set a desktop carries, or nothing when it is not installed.
+std::optional<std::string> type1_face(const std::string& name) {
+  for (const std::string folder : {"/usr/share/fonts/type1/urw-base35/", "/usr/share/fonts/X11/Type1/"}) {
+    for (const char* extension : {".t1", ".pfb"}) {
+      if (std::filesystem::exists(folder + name + extension)) return folder + name + extension;
+    }
+  }
+  return std::nullopt;
+}
+
+// The streams of the file that are Type 3 glyph procedures (they start with their width and "d0").
+std::vector<std::string> glyph_procedures(const std::string& file) {
+  const auto size = file.rfind("/Size ");
+  const int numbers = size == std::string::npos ? 0 : std::stoi(file.substr(size + 6));
+  std::vector<std::string> found;
+  for (int number = 1; number < numbers; ++number) {
+    const std::string data = pdf_stream(file, number);
+    if (const auto d0 = data.find(" d0\n"); d0 != std::string::npos && data.find('\n') > d0) found.push_back(data);
+  }
+  return found;
+}
+
+// Text in a face without sfnt tables is text: more distinct glyphs than one Type 3 font holds, in
+// Latin, Greek and Cyrillic, read back in order through each font's map.
+TEST(PdfText, AType1FacesTextIsExtractedAcrossItsType3Fonts) {
+  const auto face = type1_face("NimbusSans-Regular");
+  if (!face) GTEST_SKIP() << "NimbusSans-Regular of fonts-urw-base35 is not installed";
+  // Every letter of the ranges once, in words of ten.
+  auto letters = [](std::vector<std::pair<char32_t, char32_t>> ranges, std::vector<char32_t> left_out = {}) {
+    std::u32string text;
+    for (const auto& [first, last] : ranges) {
+      for (char32_t c = first; c <= last; ++c) {
+        if (std::ranges::find(left_out, c) != left_out.end()) continue;
+        if (!text.empty() && text.size() % 11 == 10) text += U' ';
+        text += c;
+      }
+    }
+    return text;
+  };
+  const std::vector<std::u32string> lines = {
+      U"Printed text stays text",
+      U"Ærøskøbing, Łódź, Überfluß, Καλημέρα κόσμε, Съешь же ещё",
+      letters({{U'A', U'Z'}, {U'a', U'z'}}),
+      letters({{0xc0, 0xff}}, {0xd7, 0xf7}),
+      letters({{0x100, 0x13f}}),
+      letters({{0x140, 0x17f}}),
+      letters({{0x391, 0x3a9}, {0x3b1, 0x3c9}}, {0x3a2}),
+      letters({{0x410, 0x44f}}),
+  };
+  std::vector<TestRun> runs;
+  std::string expected;
+  std::set<std::uint32_t> distinct;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string utf8;
+    for (const char32_t c : lines[i]) {
+      const auto u = static_cast<std::uint32_t>(c);
+      if (u < 0x80) {
+        utf8 += static_cast<char>(u);
+      } else if (u < 0x800) {
+        utf8 += {static_cast<char>(0xc0 | u >> 6), static_cast<char>(0x80 | (u & 0x3f))};
+      } else {
+        utf8 += {static_cast<char>(0xe0 | u >> 12), static_cast<char>(0x80 | (u >> 6 & 0x3f)),
+                 static_cast<char>(0x80 | (u & 0x3f))};
+      }
+    }
+    runs.push_back(shape_line(*face, 0, utf8, 10, 10, 20 + 20 * static_cast<float>(i)));
+    for (const PlacedGlyph& g : runs.back().glyphs) distinct.insert(g.id);
+    expected += utf8 + "\n";
+  }
+  ASSERT_GT(distinct.size(), 255u);  // two Type 3 fonts
+  ASSERT_LE(distinct.size(), 2 * 255u);
+  RenderLayer layer;
+  for (TestRun& run : runs) {
+    layer.primitives.push_back(primitive::Text{source_of({std::move(run)}), {0, 0}, {0, 0, 0, 1}, {}});
+  }
+  const PdfPage pages[] = {{{layer}, 600, 200}};
+  auto written = write_pdf_document("Type 1", pages);
+  ASSERT_TRUE(written) << to_string(written.error());
+  const std::string path = written_pdf(*written, "type1_text");
+  EXPECT_TRUE(passes_qpdf_check(path));
+  EXPECT_EQ(pdftotext(path), expected + "\n\f");
+  const std::string fonts = run_tool({"pdffonts", path}).output;
+  EXPECT_EQ(std::count(fonts.begin(), fonts.end(), '\n'), 4) << fonts;  // the heading and two fonts
+  std::size_t type3 = 0;
+  for (auto at = fonts.find(" Type 3 "); at != std::string::npos; at = fonts.find(" Type 3 ", at + 1)) ++type3;
+  EXPECT_EQ(type3, 2u) << fonts;
+  // One-byte codes; the content changes font where the glyphs cross into the next 255.
+  const std::string content = content_of(*written);
+  EXPECT_NE(content.find("BT\n/F0 10 Tf\n1 0 0 -1 10 20 Tm\n[<00>"), std::string::npos) << content;
+  EXPECT_NE(content.find("/F0.1 10 Tf\n"), std::string::npos) << content;
+  EXPECT_EQ(glyph_procedures(as_text(*written)).size(), distinct.size());
+}
+
+// Bold text of such a face strokes in procedures of its own, as a viewer may draw a Type 3 glyph in
+// any rendering mode as filled; italic slants the text matrix as for any face.
+TEST(PdfText, AType1FacesBoldGlyphsStrokeInTheirOwnProcedures) {
+  const auto face = type1_face("NimbusSans-Regular");
+  if (!face) GTEST_SKIP() << "NimbusSans-Regular of fonts-urw-base35 is not installed";
+  TestRun bold = shape_line(*face, 0, "ab", 12, 0, 80);
+  bold.bold = true;
+  TestRun italic = shape_line(*face, 0, "ab", 12, 0, 110);
+  italic.italic = true;
+  italic.skew = 12;
+  const auto bytes = page_file({shape_line(*face, 0, "ab", 12, 0, 50), bold, italic});
+  const std::string content = content_of(bytes);
+  EXPECT_NE(content.find("BT\n/F0 12 Tf\n1 0 0 -1 0 50 Tm\n"), std::string::npos) << content;
+  EXPECT_NE(content.find("BT\n0 0 0 RG\n/F1 12 Tf\n1 0 0 -1 0 80 Tm\n"), std::string::npos) << content;
+  EXPECT_NE(content.find("BT\n/F0 12 Tf\n1 0 0.21255657 -1 0 110 Tm\n"), std::string::npos) << content;
+  EXPECT_EQ(content.find(" Tr\n"), std::string::npos) << content;
+  struct Case {
+    const char* name;
+    const char* holds;
+    std::size_t count;
+  };
+  const std::vector<std::string> procedures = glyph_procedures(as_text(bytes));
+  const Case cases[] = {
+      {"filled", "\nf\n", 2},
+      {"filled and stroked", "\nB\n", 2},
+      {"stroked 1/24 em wide", "\n41.666668 w\n", 2},
+  };
+  for (const Case& c : cases) {
+    auto holds = [&](const std::string& procedure) { return procedure.find(c.holds) != std::string::npos; };
+    EXPECT_EQ(std::ranges::count_if(procedures, holds), c.count) << c.name;
+  }
+  const std::string path = written_pdf(bytes, "type1_styles");
+  EXPECT_TRUE(passes_qpdf_check(path));
+  EXPECT_EQ(run_tool({"pdftotext", "-raw", "-enc", "UTF-8", path, "-"}).output, "ab\nab\nab\n\f");
 }
 
 TEST(PdfText, BitmapEmojiBecomeOneImageAtAQuarterOfItsSize) {
