@@ -332,9 +332,10 @@ TEST_F(SidebarReplay, EveryKindOfRowsMenuActsOnTheNotebooksFiles) {
             (Levels{{"Kept notes", 1}, {"Other", 2}, {"", 2}}));
   EXPECT_EQ(locked, Paths{"Plans.one"});
 
-  // Show Page Versions listed Kept's two versions (by their author) under it; Hide took them away.
-  EXPECT_EQ(count_of(slurp(path("versions.txt")), "list item Ann"), 2u) << slurp(path("versions.txt"));
-  EXPECT_EQ(count_of(slurp(path("hidden.txt")), "list item Ann"), 0u) << slurp(path("hidden.txt"));
+  // Show Page Versions listed Kept's two versions (their date, then their author) under it; Hide took
+  // them away.
+  EXPECT_EQ(count_of(slurp(path("versions.txt")), " Ann\n"), 2u) << slurp(path("versions.txt"));
+  EXPECT_EQ(count_of(slurp(path("hidden.txt")), " Ann\n"), 0u) << slurp(path("hidden.txt"));
 
   // The notebook's rows that cannot act on a local folder, the only one open, with nothing unread.
   const std::string notebook_menu = slurp(path("notebook-menu.txt")) + slurp(path("notebook-menu-end.txt"));

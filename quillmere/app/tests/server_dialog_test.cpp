@@ -595,7 +595,7 @@ TEST_F(ServerDialogTest, APasswordTheKeyringDidNotKeepIsToldInTheWindow) {
   ASSERT_TRUE(frames_until([&] { return fs::exists(folder / "standin.log"); }));
   const std::string calls = standin_calls(folder / "standin.log");
   EXPECT_NE(calls.find("Couldn't keep the password"), std::string::npos) << calls;
-  EXPECT_NE(calls.find("The password for \u201Cnas\u201D could not be kept: The Secret Service didn't keep the password."),
+  EXPECT_NE(calls.find("The password for \u201Cnas:1445\u201D could not be kept: The Secret Service didn't keep the password."),
             std::string::npos)
       << calls;
 }

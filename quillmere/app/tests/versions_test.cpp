@@ -669,7 +669,8 @@ TEST(SectionLists, LeaveOutTheRecycleBinAsTheTabRowDoes) {
   };
   const Case cases[] = {
       {"outside the bin", false, {"Plans.one", "Goals.one"}, {"Plans.one", "Goals.one"}, {"Plans", "Goals"}},
-      // In the bin the tab row shows the bin's sections, and so do the lists; the bin is their group.
+      // In the bin the tab row shows the bin's sections, and so do the palette's and Copy To's lists (the
+      // bin is their group); printing takes the notebook's.
       {"inside the bin", true, {}, {}, {}},
   };
   for (const Case& c : cases) {
@@ -693,7 +694,8 @@ TEST(SectionLists, LeaveOutTheRecycleBinAsTheTabRowDoes) {
     std::vector<std::string> with_group{bin};
     with_group.insert(with_group.end(), binned.begin(), binned.end());
     EXPECT_EQ(palette_sections(state), with_group);
-    EXPECT_EQ(print_sections(state), binned);
+    // A notebook prints its own sections, never the bin's, wherever it is printed from.
+    EXPECT_EQ(print_sections(state), (std::vector<std::string>{"Plans.one", "Goals.one"}));
     EXPECT_EQ(copy_menu_sections(state), names);
   }
 }

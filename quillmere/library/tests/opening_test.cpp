@@ -415,7 +415,8 @@ TEST_F(OfflineOpening, AServerThatIsAwayOpensTheKeptNotebookAndTheWaitingEditRea
   ASSERT_EQ(unavailable(library), nullptr) << *unavailable(library);
   ASSERT_TRUE(library.offline);
   EXPECT_EQ(*library.offline,
-            "Can\u2019t reach \u201C127.0.0.1\u201D. Check the address and that the server is on this network.");
+            "Can\u2019t reach \u201C127.0.0.1:" + std::to_string(server->port) +
+                "\u201D. Check the address and that the server is on this network.");
   EXPECT_EQ(library.name, share_folder_.filename().string());
   EXPECT_TRUE(library_has_section(library, kFirstSection));
   ASSERT_NE(library.server, nullptr);
@@ -467,7 +468,8 @@ TEST_F(OfflineOpening, ACancelledSignInShowsTheKeptNotebookAndANotebookNeverKept
   Library never = build_mounted_share_library(location, cache().string(), world(server_testing::kPassword));
   ASSERT_NE(unavailable(never), nullptr);
   EXPECT_EQ(*unavailable(never),
-            "Can\u2019t reach \u201C127.0.0.1\u201D. Check the address and that the server is on this network.");
+            "Can\u2019t reach \u201C127.0.0.1:" + std::to_string(server->port) +
+                "\u201D. Check the address and that the server is on this network.");
   EXPECT_FALSE(never.offline);
 }
 
