@@ -15,7 +15,10 @@ FUZZ_SECONDS ?= 60
 SYMBOLIZER := /usr/lib/llvm-16/bin/llvm-symbolizer
 export ASAN_SYMBOLIZER_PATH := $(SYMBOLIZER)
 export UBSAN_SYMBOLIZER_PATH := $(SYMBOLIZER)
-export ASAN_OPTIONS ?= symbolize=1
+# The software GL driver's dynamic thread-local blocks sometimes sit where the leak check guesses at an
+# old C library's header and reads a size from it, and the check crashes at exit; every test that draws
+# leaves those blocks out of its roots (the driver's own, not ours).
+export ASAN_OPTIONS ?= symbolize=1:intercept_tls_get_addr=0
 export UBSAN_OPTIONS ?= print_stacktrace=1:symbolize=1
 
 .PHONY: all deps run test bench fuzz clean
