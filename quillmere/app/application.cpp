@@ -351,6 +351,7 @@ void apply_replay(AppHandler& handler, ReplayPost post) {
                    [&](replay_step::Accessibility& dump) { report(dump_accessibility(state, dump.path)); },
                    [&](replay_step::Snapshot& snapshot) { state.snapshot_request = std::move(snapshot.path); },
                    [&](replay_step::Wait&) {},
+                   [&](replay_step::Settle&) {},
                    [&](replay_step::Quit&) { quit = true; },
                    [&](replay_step::Drop& drop) { drop_file(state, drop.path); },
                },
@@ -361,7 +362,12 @@ void apply_replay(AppHandler& handler, ReplayPost post) {
     }
   }
   run_frame(state);
-  if (const auto* tick = std::get_if<FrameTick>(&post)) tick->done();
+  if (const auto* tick = std::get_if<FrameTick>(&post)) {
+    // A settle's tick asks whether anything is still in hand: a job, its result, a queued action.
+    const bool settled = tick->settled && jobs_settled(state.workers) && state.outcomes.empty() &&
+                         !state.pending_page_action;
+    tick->done(settled);
+  }
 }
 
 }  // namespace application_detail

@@ -32,8 +32,10 @@
 namespace quillmere {
 
 inline constexpr const char* kInstanceSocketName = "instance.sock";
-// How long a start waits for the running instance to take its paths.
-inline constexpr std::chrono::milliseconds kInstanceAnswerWait{3000};
+// How long a start waits for the running instance to take its paths: long enough for a window busy on a
+// loaded machine, whose answer comes from its event loop; a start that waited less would open a second
+// window on the same cache.
+inline constexpr std::chrono::milliseconds kInstanceAnswerWait{10000};
 
 // A bound, listening socket and its path.
 struct InstanceListener {

@@ -168,6 +168,10 @@ std::expected<ReplayStep, StartFailure> step(std::string_view command, std::stri
     if (!time) return std::unexpected(time.error());
     return ReplayStep{Wait{*time}};
   }
+  if (command == "settle") {
+    if (!argument.empty()) return message("settle takes nothing");
+    return ReplayStep{Settle{}};
+  }
   if (command == "quit") return ReplayStep{Quit{}};
   if (command == "drop") {
     if (argument.empty()) return message("drop takes PATH");
@@ -192,7 +196,7 @@ bool wait(std::uint64_t milliseconds, const ReplayPoster& poster, const ReplayCl
   for (std::uint64_t tick = 1; clock.now() < end || posted < least; ++tick) {
     // A tick outstanding for seconds is taken as lost rather than waited for forever.
     if (!busy->exchange(true, std::memory_order_acq_rel) || clock.now() - posted_at > kLostTick) {
-      if (!poster(FrameTick{busy})) return false;
+      if (!poster(FrameTick{busy, nullptr})) return false;
       ++posted;
       posted_at = clock.now();
     }
@@ -200,6 +204,31 @@ bool wait(std::uint64_t milliseconds, const ReplayPoster& poster, const ReplayCl
     clock.sleep_until(clock.now() < end ? std::min(next, end) : next);
   }
   return true;
+}
+
+// Ticks, each when the loop has run the one before, until two ticks in a row found the window settled:
+// a result a job posted just before it ended is taken up by the frame of the second. False when the
+// loop has gone.
+bool settle(const ReplayPoster& poster, const ReplayClock& clock) {
+  const ui::Instant start = clock.now();
+  const ui::Instant end = start + kSettleLimit;
+  const auto period = std::chrono::duration_cast<ui::Duration>(kReplayTickPeriod);
+  auto busy = std::make_shared<std::atomic<bool>>(false);
+  auto settled = std::make_shared<std::atomic<bool>>(false);
+  int in_a_row = 0;
+  bool posted = false;
+  for (std::uint64_t tick = 1;; ++tick) {
+    if (!busy->load(std::memory_order_acquire)) {
+      if (posted) in_a_row = settled->load(std::memory_order_relaxed) ? in_a_row + 1 : 0;
+      if (in_a_row >= 2 || clock.now() >= end) return true;
+      busy->store(true, std::memory_order_relaxed);
+      if (!poster(FrameTick{busy, settled})) return false;
+      posted = true;
+    } else if (clock.now() >= end + kLostTick) {
+      return true;
+    }
+    clock.sleep_until(start + period * tick);
+  }
 }
 
 }  // namespace replay_detail
@@ -228,6 +257,10 @@ void run_replay(std::vector<ReplayStep> steps, const ReplayPoster& poster, const
   for (ReplayStep& step : steps) {
     if (const auto* pause = std::get_if<Wait>(&step.step)) {
       if (!wait(pause->milliseconds, poster, clock)) return;
+      continue;
+    }
+    if (std::holds_alternative<Settle>(step.step)) {
+      if (!settle(poster, clock)) return;
       continue;
     }
     if (auto* given = std::get_if<Input>(&step.step)) {

@@ -15,6 +15,8 @@
 //   accessibility PATH     the window's accessibility tree, the page's in it, written to the file
 //   snapshot PATH          the next frame written to the file as PNG
 //   wait MILLISECONDS      a pause during which frames keep coming, about 60 a second
+//   settle                 frames keep coming until the window has nothing in hand (its jobs have ended
+//                          and what they found is shown) for two frames running, at most kSettleLimit
 //   quit                   the program ends
 //
 // Lines end at line feeds, a carriage return before one dropped; blank lines are skipped. The command is
@@ -76,6 +78,9 @@ struct Wait {
   std::uint64_t milliseconds = 0;
   friend bool operator==(const Wait&, const Wait&) = default;
 };
+struct Settle {
+  friend bool operator==(const Settle&, const Settle&) = default;
+};
 struct Quit {
   friend bool operator==(const Quit&, const Quit&) = default;
 };
@@ -89,17 +94,20 @@ struct Drop {
 struct ReplayStep {
   std::variant<replay_step::Resize, replay_step::Input, replay_step::Pinch, replay_step::Pressure,
                replay_step::Appearance, replay_step::Accessibility, replay_step::Snapshot, replay_step::Wait,
-               replay_step::Quit, replay_step::Drop>
+               replay_step::Settle, replay_step::Quit, replay_step::Drop>
       step;
   friend bool operator==(const ReplayStep&, const ReplayStep&) = default;
 };
 
 // Posted while a wait lasts, so that frames keep coming. `busy` stays set until the loop has run the
 // tick's frame: a slow loop gets the next tick when it is ready instead of a backlog to work through
-// after the wait's time has passed.
+// after the wait's time has passed. A settle's ticks carry `settled`, which the loop sets when, after the
+// tick's frame, the window has nothing in hand.
 struct FrameTick {
   std::shared_ptr<std::atomic<bool>> busy;
-  void done() const {
+  std::shared_ptr<std::atomic<bool>> settled;
+  void done(bool nothing_in_hand = false) const {
+    if (settled) settled->store(nothing_in_hand, std::memory_order_relaxed);
     if (busy) busy->store(false, std::memory_order_release);
   }
   friend bool operator==(const FrameTick&, const FrameTick&) { return true; }
@@ -117,6 +125,9 @@ struct ReplayClock {
 };
 
 inline constexpr std::chrono::nanoseconds kReplayTickPeriod{16'667'000};
+// A settle that has not seen the window settle by then goes on with the script, whose checks then say
+// what did not happen.
+inline constexpr std::chrono::seconds kSettleLimit{30};
 
 [[nodiscard]] std::expected<std::vector<ReplayStep>, StartFailure> parse_replay(std::string_view script);
 

@@ -399,8 +399,9 @@ class EditingReplay : public WindowProgram {
     // The worker publishes a step once its edits have settled for kPublicationSettle.
     const std::string publish = std::to_string((notebook::kPublicationSettle + std::chrono::milliseconds(300)).count());
     for (std::size_t i = 0; i < steps.size(); ++i)
-      // Time for the step to show, then for the worker to publish it before the next.
-      script += steps[i].keys + "wait " + std::to_string(steps[i].settle) + "\naccessibility " +
+      // Time for the step to show (its jobs ended and their results shown), then for the worker to
+      // publish it before the next.
+      script += steps[i].keys + "wait " + std::to_string(steps[i].settle) + "\nsettle\naccessibility " +
                 path("dump-" + std::to_string(i + 1) + ".txt") + "\nwait " + publish + "\n";
     script += "quit\n";
     FolderWatch watch(folder);

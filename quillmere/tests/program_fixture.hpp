@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -89,6 +90,20 @@ inline std::optional<std::chrono::milliseconds> processor_time(pid_t pid) {
 }
 
 // The processes `pid` started, and theirs, from the parent field of each /proc/<pid>/stat.
+// Every thread's stack of a running process, as the debugger prints them, so that a hang says where it
+// waits; empty without the debugger.
+inline std::string thread_stacks(pid_t pid) {
+  const std::string command = "timeout 60 gdb -nx -batch -p " + std::to_string(pid) +
+                              " -ex 'thread apply all bt 25' 2>/dev/null | grep -E '^(Thread|#)'";
+  std::string text;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, got);
+    ::pclose(pipe);
+  }
+  return text;
+}
+
 inline std::vector<pid_t> descendants(pid_t pid) {
   std::multimap<pid_t, pid_t> children;
   std::error_code error;
@@ -269,7 +284,7 @@ class Program : public ::testing::Test {
                std::to_string(std::chrono::duration_cast<std::chrono::seconds>(idle_limit).count()) + " s)";
       }
       if (!over.empty()) {
-        ADD_FAILURE() << "did not finish in time " << over;
+        ADD_FAILURE() << "did not finish in time " << over << "\n" << thread_stacks(running.pid);
         ::kill(running.pid, SIGKILL);
         ::wait4(running.pid, &status, 0, &usage);
         break;

@@ -364,18 +364,18 @@ TEST_F(WindowProgram, AnotherProgramsChangeIsMergedIntoTheShownPage) {
 }
 
 TEST_F(WindowProgram, ASecondStartHandsItsPathsToTheRunningOne) {
-  const std::string script = make_file("wait.txt", "wait 3000\nquit\n");
+  // The first window tells when it is up, and stays for the second start.
+  const std::string up = path("up.txt");
+  const std::string script = make_file("wait.txt", "accessibility " + up + "\nwait 12000\nquit\n");
   auto env = on_screen({{"QUILLMERE_REPLAY", script}, {"XDG_CACHE_HOME", path("cache")}});
   const Running first = start({}, env);
-  // The first start claims the socket before its window opens; give it a moment.
-  const std::string socket = path("cache/quillmere/instance.sock");
-  for (int i = 0; i < 200 && !fs::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(fs::exists(socket));
+  for (int i = 0; i < 6000 && !fs::exists(up); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(fs::exists(up));
   env.erase("QUILLMERE_REPLAY");
-  const auto began = std::chrono::steady_clock::now();
-  const Outcome second = run({path("")}, env, std::chrono::seconds(10));
+  // A second start that opened its own window would run until it is stopped.
+  const Outcome second = run({path("")}, env, std::chrono::seconds(11));
   EXPECT_EQ(second.status, 0) << second.err;
-  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5)) << "the second start opened a window";
+  EXPECT_EQ(second.err.find("does not answer"), std::string::npos) << "the second start opened a window\n" << second.err;
   const Outcome outcome = finish(first);
   EXPECT_EQ(outcome.status, 0) << outcome.err;
 }

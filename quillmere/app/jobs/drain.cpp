@@ -13,8 +13,17 @@ WorkerState::WorkerState(std::pair<JobSender, JobReceiver> channel)
 
 WorkerJob new_worker_job(WorkerState& workers) {
   workers.job_counter += 1;
-  return WorkerJob{workers.job_counter, workers.results,     workers.wake.clone(), JobClock::now(),
-                   workers.shown_key,   workers.layout,      workers.cache};
+  workers.running->fetch_add(1, std::memory_order_relaxed);
+  std::shared_ptr<void> running(nullptr, [count = workers.running](void*) {
+    count->fetch_sub(1, std::memory_order_release);
+  });
+  return WorkerJob{workers.job_counter, workers.results, workers.wake.clone(), JobClock::now(),
+                   workers.shown_key,   workers.layout,  workers.cache,        std::move(running)};
+}
+
+bool jobs_settled(const WorkerState& workers) {
+  return workers.running->load(std::memory_order_acquire) == 0 && !workers.pending_switch &&
+         !workers.pending_library;
 }
 
 FailureReport dialog_failure_report() {

@@ -8,6 +8,7 @@
 // - The drain never waits: it takes what is queued, in the order it was posted.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -48,6 +49,8 @@ struct WorkerState {
   // When the command of the switch just shown ran, until a frame of its page is presented (the profile
   // line "switch presented").
   std::optional<JobInstant> shown_switch_started;
+  // The jobs built and not yet ended.
+  std::shared_ptr<std::atomic<int>> running = std::make_shared<std::atomic<int>>(0);
 
  private:
   explicit WorkerState(std::pair<JobSender, JobReceiver> channel);
@@ -55,6 +58,9 @@ struct WorkerState {
 
 // The common steps of building a job: the counter moved on and the handles cloned.
 WorkerJob new_worker_job(WorkerState& workers);
+
+// Whether the window has no job running and no result waiting to be shown.
+[[nodiscard]] bool jobs_settled(const WorkerState& workers);
 
 // How a failed job is told to the user: a warning under `title`.
 using FailureReport = std::function<void(std::string_view title, std::string_view text)>;

@@ -246,6 +246,8 @@ struct WorkerJob {
   std::optional<std::string> current_section;  // the key of the section shown when the job was built
   LayoutHandle layout;
   PrefetchCacheHandle cache;
+  // Held while the job lasts: the window counts its jobs running by it.
+  std::shared_ptr<void> running;
 };
 
 // The common road: lays the read page out (with cached pictures when the prefetch thread decoded them),

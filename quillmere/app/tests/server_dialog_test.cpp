@@ -585,7 +585,7 @@ TEST_F(ServerDialogTest, APasswordTheKeyringDidNotKeepIsToldInTheWindow) {
     return ServerListing{request.login.location, request.number, ServerFolder{{}, {}, false, {"notes"}}};
   };
   form().address = "smb://nas:1445";
-  click(button("connect"));
+  ASSERT_TRUE(to_sign_in());
   form().name = "ann";
   form().password = "pw 1";
   form().remember = RememberOption::On;

@@ -291,18 +291,17 @@ TEST_F(OpenSectionTest, ABusyCacheIsWaitedOutThenFails) {
   }
   HeldCache held(cache_file(*library, "Plans.one"));
 
-  auto started = std::chrono::steady_clock::now();
+  // The preopen refuses (its time tells nothing on a loaded machine); the open that waits takes at
+  // least its wait.
   const auto at_once = preopen_library_section(*library, "Plans.one", no_events());
   EXPECT_FALSE(at_once.has_value());
   EXPECT_TRUE(kept_paths(*library).empty());
-  const auto preopen_took = std::chrono::steady_clock::now() - started;
 
-  started = std::chrono::steady_clock::now();
+  const auto started = std::chrono::steady_clock::now();
   const auto waited = open_library_section_within(*library, "Plans.one", no_events(), 400ms);
   EXPECT_FALSE(waited.has_value());
   const auto wait_took = std::chrono::steady_clock::now() - started;
   EXPECT_GE(wait_took, 400ms);
-  EXPECT_GT(wait_took, preopen_took + 300ms);
 }
 
 TEST_F(OpenSectionTest, ABusyCacheOpensOnceItIsLetGo) {

@@ -75,6 +75,7 @@ TEST(Replay, EachCommandsStep) {
       {"wait 1500", {Wait{1500}}},
       {"wait +20", {Wait{20}}},
       {"wait 0", {Wait{0}}},
+      {"settle", {Settle{}}},
       {"quit", {Quit{}}},
       {"drop /tmp/a picture.png", {Drop{"/tmp/a picture.png"}}},
   };
@@ -112,6 +113,7 @@ TEST(Replay, Failures) {
       {"wait", {"\"\" is not a number of milliseconds", false}},
       {"wait ++1", {"\"++1\" is not a number of milliseconds", false}},
       {"wait 99999999999999999999", {"\"99999999999999999999\" is not a number of milliseconds", false}},
+      {"settle 500", {"settle takes nothing", true}},
       {"Snapshot x.png", {"Unknown replay command: Snapshot", true}},
       {" quit", {"Unknown replay command: ", true}},
       {"quit\tnow", {"Unknown replay command: quit\tnow", true}},
@@ -220,6 +222,43 @@ TEST(Replay, ASlowLoopGetsTicksAsItRunsThem) {
     EXPECT_EQ(ticks, c.ticks);
     ASSERT_TRUE(pressed);
     EXPECT_EQ(*pressed, start + c.lasted);
+  }
+}
+
+// A settle goes on once two ticks in a row found the window with nothing in hand (a result posted as
+// a job ended is taken up by the second tick's frame), and at the latest after its limit.
+TEST(Replay, ASettleLastsUntilTwoTicksInARowFindNothingInHand) {
+  struct Case {
+    std::string name;
+    std::vector<bool> settled;  // the loop's answer to each tick; after the last, the last again
+    std::size_t ticks;
+  };
+  const std::size_t at_limit = static_cast<std::size_t>(kSettleLimit / kReplayTickPeriod) + 1;
+  for (const Case& c : std::vector<Case>{{"settled at once", {true}, 2},
+                                         {"busy for three frames", {false, false, false, true}, 5},
+                                         {"one settled frame between busy ones", {false, true, false, true}, 5},
+                                         {"never settled", {false}, at_limit}}) {
+    SCOPED_TRACE(c.name);
+    FakeClock fake;
+    const ui::Instant start = fake.time;
+    std::size_t ticks = 0;
+    std::optional<ui::Instant> quit_at;
+    run_replay(
+        {{Settle{}}, {Quit{}}},
+        [&](ReplayPost post) {
+          if (const auto* tick = std::get_if<FrameTick>(&post)) {
+            EXPECT_NE(tick->settled, nullptr);
+            tick->done(c.settled[std::min(ticks, c.settled.size() - 1)]);
+            ++ticks;
+          } else {
+            quit_at = fake.time;
+          }
+          return true;
+        },
+        fake.clock());
+    EXPECT_EQ(ticks, c.ticks);
+    ASSERT_TRUE(quit_at);
+    EXPECT_LE(*quit_at - start, kSettleLimit + kReplayTickPeriod);
   }
 }
 
