@@ -1,7 +1,9 @@
-// Queueing typing edits through a section's cache. QueueEdit/submit sends one Edit of one Text operation
-// (a character typed at the start of a page's first paragraph, the pages in turn) through
-// submit_section_edit and waits for its id: the owner applies it to its working section, writes it into
-// the open batch and commits, one transaction per edit since each request is a burst of its own.
+// Queueing edits through a section's cache, as the window's save step does. QueueEdit/submit sends one
+// Edit of one Text operation (a character typed at the start of a page's first paragraph, the pages in
+// turn) through submit_section_edit and waits for its id: the owner applies it to its working section,
+// writes it into the open batch and commits, one transaction per edit since each request is a burst of
+// its own. QueueEdit/paste does the same with a paste of 300 paragraphs as a new outline (bench_support::
+// pasting), the wait the save step of such a paste makes the window's thread.
 //
 // BareInsert/own_transaction is the baseline in the same run and the same folder: the same edit's JSON
 // text inserted into a table of the same columns, each in its own BEGIN IMMEDIATE ... COMMIT, on a
@@ -32,6 +34,7 @@
 namespace {
 
 using bench_support::Folder;
+using bench_support::pasting;
 using bench_support::typing;
 using bench_support::typing_section;
 using bench_support::give_up;
@@ -41,7 +44,7 @@ using bench_support::give_up;
 
 const Folder& folder() { return bench_support::scratch_folder(); }
 
-void QueueEdit(benchmark::State& state, int) {
+void QueueEdit(benchmark::State& state, onestore::Edit (*make)(std::size_t)) {
   static int run = 0;
   const std::string path = folder().file(("queue-" + std::to_string(run++) + ".cache").c_str());
   if (auto created = notebook::create_cache(path, typing_section().image, std::nullopt); !created) {
@@ -51,7 +54,7 @@ void QueueEdit(benchmark::State& state, int) {
   if (!cache) give_up("open_cache", to_string(cache.error()));
   std::size_t edit = 0;
   for (auto _ : state) {
-    auto id = notebook::submit_section_edit(*cache, "Ann", typing(edit++));
+    auto id = notebook::submit_section_edit(*cache, "Ann", make(edit++));
     if (!id) {
       state.SkipWithError(to_string(id.error()).c_str());
       break;
@@ -60,7 +63,7 @@ void QueueEdit(benchmark::State& state, int) {
   notebook::stop_section_owner(*cache->shared);
 }
 
-void BareInsert(benchmark::State& state, int) {
+void BareInsert(benchmark::State& state, onestore::Edit (*make)(std::size_t)) {
   static int run = 0;
   const std::string path = folder().file(("bare-" + std::to_string(run++) + ".db").c_str());
   auto db = notebook::Connection::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
@@ -73,8 +76,8 @@ void BareInsert(benchmark::State& state, int) {
   }
   std::size_t edit = 0;
   for (auto _ : state) {
-    // The edit's JSON text, made inside the timing as the queue makes it for every edit.
-    auto text = notebook::edit_to_json(typing(edit++));
+    // The edit made inside the timing on both sides, and its JSON text as the queue makes it.
+    auto text = notebook::edit_to_json(make(edit++));
     if (!text) give_up("edit_to_json", "the edit has no JSON form");
     if (auto begun = db->exec("BEGIN IMMEDIATE"); !begun) give_up("begin", to_string(begun.error()));
     auto insert = db->cached("INSERT INTO edits(id, batch, author, edit, payloads) VALUES (NULL, 1, ?1, ?2, NULL)");
@@ -86,11 +89,15 @@ void BareInsert(benchmark::State& state, int) {
   }
 }
 
-BENCHMARK_CAPTURE(QueueEdit, submit, 0)->Iterations(2000)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BareInsert, own_transaction, 0)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(QueueEdit, submit, typing)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BareInsert, own_transaction, typing)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(QueueEdit, paste, pasting)->Iterations(bench_support::kTypingPages)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BareInsert, paste, pasting)->Iterations(bench_support::kTypingPages)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return onestore::bench::run_with_ratio(argc, argv, "QueueEdit/submit", "BareInsert/own_transaction");
+  return onestore::bench::run_with_ratios(argc, argv,
+                                          {{"QueueEdit/submit", "BareInsert/own_transaction"},
+                                           {"QueueEdit/paste", "BareInsert/paste"}});
 }

@@ -90,14 +90,21 @@ WriteResult write_share_file_ancestor(smb::ShareConnection& connection, std::str
   });
 }
 
+std::string share_aside_path(std::string_view replacement) { return std::string(replacement) + ".old"; }
+
 WriteResult replace_share_file(smb::ShareConnection& connection, std::string_view path, const EditSnapshot& snapshot,
-                               std::string_view replacement) {
-  const std::string aside = std::string(replacement) + ".old";
+                               std::string_view replacement, const ShareReplaceHook& before) {
+  const auto step = [&](ShareReplaceStep s) {
+    if (before) before(s);
+  };
+  const std::string aside = share_aside_path(replacement);
   auto renamed = write_share_file(connection, path, smb::base_ranges(snapshot.length), [&](SectionFileIo& file) {
     return replace_after_check(file, snapshot, [&]() -> WriteResult {
+      step(ShareReplaceStep::RenameAside);
       if (auto moved = smb::smb_rename(connection, path, aside, false); !moved) {
         return write_fail(moved.error(), CommitState::NotCommitted);
       }
+      step(ShareReplaceStep::RenameIntoPlace);
       if (auto placed = smb::smb_rename(connection, replacement, path, false); !placed) {
         const bool back = smb::smb_rename(connection, aside, path, false).has_value();
         return write_fail(placed.error(), back ? CommitState::NotCommitted : CommitState::Unknown);
@@ -106,10 +113,55 @@ WriteResult replace_share_file(smb::ShareConnection& connection, std::string_vie
     });
   });
   if (!renamed) return renamed;
+  step(ShareReplaceStep::RemoveAside);
   if (auto removed = remove_share_entry(connection, aside); !removed) {
     return write_fail(removed.error(), CommitState::Committed);
   }
   return {};
+}
+
+IoResult<bool> finish_share_replacement(smb::ShareConnection& connection, std::string_view path, bool tidy) {
+  const std::string beside = replacement_path(std::string(path));
+  const std::string aside = share_aside_path(beside);
+  auto left = smb::smb_path_exists(connection, aside);
+  if (!left) return std::unexpected(left.error());
+  bool restored = false;
+  if (*left) {
+    auto there = smb::smb_path_exists(connection, path);
+    if (!there) return std::unexpected(there.error());
+    if (!*there) {
+      if (auto back = smb::smb_rename(connection, aside, path, false); !back) return std::unexpected(back.error());
+      restored = true;
+    } else if (tidy) {
+      if (auto removed = remove_share_entry(connection, aside); !removed) return std::unexpected(removed.error());
+    }
+  }
+  if (tidy) {
+    auto written = smb::smb_path_exists(connection, beside);
+    if (!written) return std::unexpected(written.error());
+    if (*written) {
+      if (auto removed = remove_share_entry(connection, beside); !removed) return std::unexpected(removed.error());
+    }
+  }
+  return restored;
+}
+
+WriteResult replace_whole_share_file(smb::ShareConnection& connection, std::string_view path,
+                                     const EditSnapshot& snapshot, std::span<const std::uint8_t> image,
+                                     const ShareReplaceHook& before) {
+  if (auto finished = finish_share_replacement(connection, path, true); !finished) {
+    return write_fail(finished.error(), CommitState::NotCommitted);
+  }
+  const std::string beside = replacement_path(std::string(path));
+  const auto dropped = [&](IoError error) {
+    (void)remove_share_entry(connection, beside);  // ours and not in place; the failure that counts is `error`
+    return write_fail(std::move(error), CommitState::NotCommitted);
+  };
+  if (before) before(ShareReplaceStep::WriteBeside);
+  if (auto written = smb::smb_create_file(connection, beside, image); !written) return dropped(std::move(written.error()));
+  auto replaced = replace_share_file(connection, path, snapshot, beside, before);
+  if (!replaced && replaced.error().state == CommitState::NotCommitted) return dropped(std::move(replaced.error().error));
+  return replaced;
 }
 
 IoResult<void> remove_share_entry(smb::ShareConnection& connection, std::string_view path) {
@@ -130,7 +182,17 @@ IoResult<std::vector<std::uint8_t>> ShareSectionStorage::read_whole_file() {
   return read_whole_share_file(*connection_, path_, limit_, key_);
 }
 
-IoResult<EditSnapshot> ShareSectionStorage::take_snapshot() { return open_share_snapshot(*connection_, path_); }
+IoResult<EditSnapshot> ShareSectionStorage::take_snapshot() {
+  auto snapshot = open_share_snapshot(*connection_, path_);
+  if (snapshot || snapshot.error().kind != IoErrorKind::NotFound) return snapshot;
+  auto restored = finish_share_replacement(*connection_, path_, false);
+  if (!restored || !*restored) return snapshot;
+  return open_share_snapshot(*connection_, path_);
+}
+
+WriteResult ShareSectionStorage::replace_whole(const EditSnapshot& snapshot, std::span<const std::uint8_t> image) {
+  return replace_whole_share_file(*connection_, path_, snapshot, image);
+}
 
 WriteResult ShareSectionStorage::write_file(std::uint64_t length, const FileStep& step) {
   return write_share_file(*connection_, path_, smb::base_ranges(length), step);

@@ -31,6 +31,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -77,13 +78,29 @@ WriteResult commit_share_file(smb::ShareConnection& connection, std::string_view
 // close is NotCommitted.
 WriteResult write_share_file_ancestor(smb::ShareConnection& connection, std::string_view path,
                                       const onestore::Guid& ancestor, std::string_view file_name);
+// The steps of a replacement on a share, in order; a test may stop the process before any of them.
+enum class ShareReplaceStep { WriteBeside, RenameAside, RenameIntoPlace, RemoveAside };
+using ShareReplaceHook = std::function<void(ShareReplaceStep)>;
+
 // The replacement on a share, where an open file cannot be renamed over: under the write's open, the
-// snapshot checked, the target renamed aside (to the replacement's path + ".old"), the replacement
-// renamed to the target, and the aside file removed after the close. When the second rename fails the
-// aside file is renamed back: NotCommitted, or Unknown when that fails too. A failure to remove the
-// aside file is Committed.
+// snapshot checked, the target renamed aside (share_aside_path), the replacement renamed to the target,
+// and the aside file removed after the close. When the second rename fails the aside file is renamed
+// back: NotCommitted, or Unknown when that fails too. A failure to remove the aside file is Committed.
 WriteResult replace_share_file(smb::ShareConnection& connection, std::string_view path, const EditSnapshot& snapshot,
-                               std::string_view replacement);
+                               std::string_view replacement, const ShareReplaceHook& before = {});
+// Where replace_share_file keeps the old file between its two renames.
+std::string share_aside_path(std::string_view replacement);
+// A whole section file put in place of the one at `path` on the share: what an earlier attempt left
+// finished (finish_share_replacement), the image written beside the file (replacement_path) and flushed,
+// then replace_share_file. Until the first rename the file is untouched and a failure removes what was
+// written beside it (NotCommitted). Another writer holding the file: WouldBlock, NotCommitted.
+WriteResult replace_whole_share_file(smb::ShareConnection& connection, std::string_view path,
+                                     const EditSnapshot& snapshot, std::span<const std::uint8_t> image,
+                                     const ShareReplaceHook& before = {});
+// What a whole replacement stopped between its two renames leaves is the old file aside and nothing at
+// `path`: it goes back there (true). With `tidy`, an aside file beside a file at `path` (stopped after
+// the second rename) and a replacement nothing renamed are removed too.
+IoResult<bool> finish_share_replacement(smb::ShareConnection& connection, std::string_view path, bool tidy);
 // Opens the path for deletion (every sharing mode, delete on close), marks it deleted on the open file
 // (which the server refuses for a folder that is not empty) and closes it, which removes a file or an
 // empty folder.
@@ -103,13 +120,16 @@ class ShareSectionStorage final : public SectionStorage {
       : connection_(std::move(connection)), path_(std::move(path)), limit_(limit), key_(std::move(key)) {}
 
   IoResult<std::vector<std::uint8_t>> read_whole_file() override;
+  // A file missing where an interrupted replacement left the old one aside is put back first.
   IoResult<EditSnapshot> take_snapshot() override;
   WriteResult write_file(std::uint64_t length, const FileStep& step) override;
+  WriteResult replace_whole(const EditSnapshot& snapshot, std::span<const std::uint8_t> image) override;
   // The file's publication turn (smb_wait_turn), waited for up to kTurnPatience.
   IoResult<std::shared_ptr<void>> wait_turn() override;
 
   const std::string& path() const { return path_; }
   std::uint64_t limit() const { return limit_; }
+  smb::ShareConnection& connection() const { return *connection_; }
 
  private:
   std::shared_ptr<smb::ShareConnection> connection_;

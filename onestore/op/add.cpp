@@ -48,7 +48,8 @@ OpResult add_outline(const PageOpContext& context, const Outline& outline) {
   }
 
   const NewOutline placed{outline.id, *outline.layout.x, *outline.layout.y};
-  if (auto inserted = insert_at_anchor(context, ExGuid{}, insert_anchor::AtEnd{}, paragraphs.front(), placed); !inserted) {
+  if (auto inserted = insert_at_anchor(context, ExGuid{}, insert_anchor::AtEnd{}, paragraphs.front(), placed, false);
+      !inserted) {
     return inserted;
   }
   if (paragraphs.size() > 1 || paragraphs.front().level != 1) {
@@ -57,7 +58,8 @@ OpResult add_outline(const PageOpContext& context, const Outline& outline) {
       const PageParagraph& paragraph = paragraphs[i];
       const ExGuid parent = paragraph.parent.value_or(outline.id);
       const std::uint32_t depth = paragraph.level - level_among(std::span(paragraphs.data(), i), parent);
-      if (auto inserted = insert_at_anchor(context, parent, insert_anchor::AtEnd{}, paragraph, std::nullopt); !inserted) {
+      if (auto inserted = insert_at_anchor(context, parent, insert_anchor::AtEnd{}, paragraph, std::nullopt, false);
+          !inserted) {
         return inserted;
       }
       if (parent == outline.id) {
@@ -69,6 +71,7 @@ OpResult add_outline(const PageOpContext& context, const Outline& outline) {
     }
     if (auto set = set_child_levels(context, outline.id, depths); !set) return set;
   }
+  if (auto refreshed = refresh_title_after_insertion(context); !refreshed) return refreshed;
 
   const Layout& layout = outline.layout;
   if (layout.max_width && (*layout.max_width != kDefaultOutlineWidth || layout.width_set_by_user)) {

@@ -163,8 +163,23 @@ OpResult check_insertable_content(const PageParagraph& paragraph) {
                     paragraph.content);
 }
 
+OpResult refresh_title_after_insertion(const PageOpContext& context) {
+  auto working = working_revision(context.section, context.space);
+  if (!working) return bare(working.error());
+  const auto& roots = (*working)->view.roots;
+  if (roots.size() != 1) return bare(Error{0, "Insertion requires a single active page"});
+  ObjectChanges changes;
+  auto page = change_entry(changes, **working, roots.front());
+  if (!page) return bare(page.error());
+  const std::vector<std::uint8_t> before = (*page)->bytes;
+  if (auto refreshed = refresh_cached_title(**working, changes); !refreshed) return bare(refreshed.error());
+  if (changes.size() == 1 && changes.begin()->second.bytes == before) return {};
+  return apply_changes(context, std::move(changes));
+}
+
 OpResult insert_at_anchor(const PageOpContext& context, const ExGuid& parent_in, const InsertAnchor& anchor_in,
-                          const PageParagraph& paragraph, const std::optional<NewOutline>& new_outline) {
+                          const PageParagraph& paragraph, const std::optional<NewOutline>& new_outline,
+                          bool refresh_title) {
   // Every refusal of the content comes before anything is written.
   if (auto checked = check_insertable_content(paragraph); !checked) return checked;
   const auto* text_content = std::get_if<TextObject>(&paragraph.content);
@@ -332,7 +347,9 @@ OpResult insert_at_anchor(const PageOpContext& context, const ExGuid& parent_in,
     if (!new_outline && !parent_object->level) updates.emplace_back(kLevelPid, one);
     if (auto patched = patch_properties(holder.bytes, updates); !patched) return bare(patched.error());
   }
-  if (auto refreshed = refresh_cached_title(working, changes); !refreshed) return bare(refreshed.error());
+  if (refresh_title) {
+    if (auto refreshed = refresh_cached_title(working, changes); !refreshed) return bare(refreshed.error());
+  }
   if (auto applied = apply_changes(context, std::move(changes)); !applied) return applied;
 
   // The content, each writer applying its own changes to the shell.

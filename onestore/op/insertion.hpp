@@ -60,8 +60,16 @@ OpResult check_insertable_content(const PageParagraph& paragraph);
 // is no longer a direct child", "Title containers do not accept ordinary paragraphs", "The parent has an
 // invalid child list", and those of random_guid, new_paragraph_record, working_revision,
 // editable_page_of, edit_time_now, the property editing, refresh_cached_title, apply_object_changes and
-// format_text, as bare store failures.
+// format_text, as bare store failures. Without `refresh_title` the page's cached title is left for the
+// caller to refresh once (refresh_title_after_insertion) after the last of several insertions: each
+// refresh reads the whole page again, which made a paste of many paragraphs cost the square of their
+// number.
 OpResult insert_at_anchor(const PageOpContext& context, const ExGuid& parent, const InsertAnchor& anchor,
-                          const PageParagraph& paragraph, const std::optional<NewOutline>& new_outline);
+                          const PageParagraph& paragraph, const std::optional<NewOutline>& new_outline,
+                          bool refresh_title = true);
+// The page's cached titles refreshed (refresh_cached_title) as insertions left the page; nothing written
+// when they stay as they are. Failures: "Insertion requires a single active page", and those of
+// working_revision, refresh_cached_title and apply_object_changes, as bare store failures.
+OpResult refresh_title_after_insertion(const PageOpContext& context);
 
 }  // namespace onestore

@@ -136,8 +136,11 @@ OpResult insert_paragraphs(const PageOpContext& context, const ExGuid& container
     const ExGuid target = on_container ? direct : *paragraph.parent;
     const InsertAnchor anchor = on_container && before ? InsertAnchor(insert_anchor::BeforeChild{*before})
                                                        : InsertAnchor(insert_anchor::AtEnd{});
-    if (auto inserted = insert_at_anchor(context, target, anchor, paragraph, std::nullopt); !inserted) return inserted;
+    if (auto inserted = insert_at_anchor(context, target, anchor, paragraph, std::nullopt, false); !inserted) {
+      return inserted;
+    }
   }
+  if (auto refreshed = refresh_title_after_insertion(context); !refreshed) return refreshed;
   for (const auto& [target, list] : levels) {
     auto working = working_revision_for(context);
     if (!working) return std::unexpected(working.error());

@@ -3,11 +3,15 @@
 // Ctrl+V; the section file, read with the store once the program has ended, holds what was pasted.
 //
 // The window opens its clipboard under a replay only when asked (QUILLMERE_REPLAY_CLIPBOARD), so that
-// other replay tests never read or set a clipboard.
+// other replay tests never read or set a clipboard. A long paste (300 paragraphs, some 45 KB) is queued
+// once it is shown: a program killed after it loses none of it.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -115,6 +119,65 @@ TEST_F(PasteReplay, PlainTextFromXclip) {
   if (!has_xclip()) GTEST_SKIP() << "xclip is missing (scripts/install-deps)";
   const Lines wanted = {"text Pasted through xclip", "text on two lines"};
   EXPECT_EQ(pasted("text", "UTF8_STRING", "Pasted through xclip\non two lines", wanted), wanted);
+}
+
+// Pasted, shown, and the program killed a few seconds later: started again on the same cache, the
+// section file holds every pasted paragraph once, in order.
+TEST_F(PasteReplay, ALongPasteIsQueuedAndOutlivesAKill) {
+  if (!has_xclip()) GTEST_SKIP() << "xclip is missing (scripts/install-deps)";
+  constexpr int kParagraphs = 300;
+  std::string text;
+  Lines wanted;
+  for (int i = 0; i < kParagraphs; ++i) {
+    const std::string line = "Pasted paragraph " + std::to_string(i) +
+                             " of the notes, with enough words in it to make a line of about one hundred and fifty "
+                             "letters long.";
+    text += line + "\n";
+    wanted.push_back("text " + line);
+  }
+  const std::string folder = two_section_notebook(path("long"), path("long-listing"), "Archive", "Old notes");
+  const std::string mark = path("pasted.txt");
+  const auto environment = [&](const std::string& name, const std::string& script) {
+    return on_screen({{"QUILLMERE_REPLAY", make_file(name, script)},
+                      {"QUILLMERE_REPLAY_CLIPBOARD", "1"},
+                      {"XDG_CACHE_HOME", path("long-cache")},
+                      {"XDG_CONFIG_HOME", path("long-config")}});
+  };
+  const auto pasting = environment("long.txt",
+                                   "resize 1180 760\nwait 1500\nmove 500 400\npress\nrelease\nwait 300\n"
+                                   "modifiers control\nkey v\nmodifiers\nwait 3000\naccessibility " +
+                                       mark + "\nwait 600000\nquit\n");
+  const Outcome set = tool(pasting, {"sh", "-c", "xclip -selection clipboard -t UTF8_STRING -i < '" +
+                                                     make_file("long.clip", text) + "'"});
+  ASSERT_EQ(set.status, 0) << set.err;
+
+  Running running = start({folder}, pasting);
+  const auto began = std::chrono::steady_clock::now();
+  while (!fs::exists(mark) && std::chrono::steady_clock::now() - began < std::chrono::minutes(3)) {
+    int status = 0;
+    if (::waitpid(running.pid, &status, WNOHANG) == running.pid) {
+      running.pid = -1;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_NE(running.pid, -1) << "the program ended before the paste was shown: " << slurp(running.err_path);
+  ::kill(running.pid, SIGKILL);
+  ::waitpid(running.pid, nullptr, 0);
+  ASSERT_TRUE(fs::exists(mark)) << "the paste was never shown";
+  EXPECT_NE(slurp(mark).find("Pasted paragraph " + std::to_string(kParagraphs - 1)), std::string::npos)
+      << "the window showed the whole paste before the kill";
+
+  const Outcome again = run({folder}, environment("again.txt", "resize 1180 760\nwait 3000\nquit\n"),
+                            std::chrono::seconds(120));
+  ASSERT_EQ(again.status, 0) << again.err;
+  Lines body;
+  for (int i = 0; i < 600; ++i) {
+    body = stored_body(folder);
+    if (body == wanted) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(body, wanted);
 }
 
 }  // namespace paste_replay_test

@@ -85,6 +85,43 @@ TEST(AddObjects, AnOutlineWithItsParagraphsAtTheirLevels) {
   }
 }
 
+// Several paragraphs put on a page named after its content at once, inserted before its first line or
+// added as an outline: the page's cached titles take the first line they leave, refreshed once after the
+// last of them; a page with a title of its own keeps it.
+TEST(AddObjects, APageNamedAfterItsContentTakesTheFirstLineOfSeveral) {
+  struct Case {
+    std::string name;
+    bool titled;
+    bool as_outline;
+    std::string title;
+  };
+  const std::vector<Case> cases = {
+      {"inserted before the first line", false, false, "line 1"},
+      {"inserted under a title", true, false, ""},
+      {"an outline on a page with no other", false, true, "line 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextPage page;
+    page.layout.set(page.title_text, PropertyUpdate{kTextUnicodePid, utf16le_bytes(c.titled ? "Kept title" : "")});
+    if (c.as_outline) page.layout.set(page.page, testing::refs(kChildrenPid, {}));
+    Opened o{page.open()};
+    ASSERT_TRUE(o.s);
+    const auto before = o.property(page.metadata, kTitlePid);
+    ASSERT_TRUE(before);
+    const std::vector<PageParagraph> paragraphs{text_paragraph(1, 1), text_paragraph(2, 1), text_paragraph(3, 1)};
+    auto added = c.as_outline ? o.add(outline_of(paragraphs))
+                              : o.apply_edit(page_op::Insert{page.outline, page.paragraph, paragraphs});
+    ASSERT_TRUE(added) << to_string(added.error());
+    if (c.titled) {
+      EXPECT_EQ(o.property(page.metadata, kTitlePid)->value, before->value);
+      continue;
+    }
+    EXPECT_EQ(o.property(page.metadata, kTitlePid)->value, utf16le_bytes(c.title));
+    EXPECT_EQ(o.property(page.page, kAlternateTitlePid)->value, utf16le_bytes(c.title));
+  }
+}
+
 TEST(AddObjects, WidthAndIndents) {
   struct Case {
     std::string name;

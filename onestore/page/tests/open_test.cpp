@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "onestore/page/build.hpp"
+#include "onestore/protected/tests/protection_fixture.hpp"
 #include "onestore/read/tests/section_fixture.hpp"
 #include "onestore/section/commit.hpp"
+#include "onestore/section/open.hpp"
 #include "onestore/section/pages.hpp"
 #include "onestore/section/pages/stored.hpp"
 #include "onestore/section/tests/section_support.hpp"
@@ -125,6 +127,38 @@ TEST(PageVersions, ListedOpenedAndRestored) {
   auto zero = restore_page_version(reopened, "Bo", ids.space, ids.versions[0], Guid{});
   ASSERT_FALSE(zero);
   EXPECT_EQ(zero.error(), (Error{0, kRestoreIdentityInUse}));
+}
+
+// A protected section stores its versions encrypted like the rest: they open, and a restore writes
+// them back, under the section's key.
+TEST(PageVersions, AProtectedSectionsVersionsOpenAndRestoreUnderItsKey) {
+  const ScopedEditTimeOverride time(kEditTime);
+  const testing::SectionStore built = versioned_section();
+  const testing::PageIds& ids = built.pages[0];
+  const SectionProtection protection = testing::cheap_protection();
+  auto image = testing::rewritten_image(built.image, &protection);
+  ASSERT_TRUE(image) << to_string(image.error());
+  auto opened = open_protected_section_image(std::make_shared<ClearArena>(), *image, protection);
+  ASSERT_TRUE(opened);
+  OpenSection& section = *opened;
+  EXPECT_EQ(contexts(section, ids.space), ids.versions);
+  EXPECT_EQ(first_text(open_page_version(section, ids.space, ids.versions[0])), "Text (edit 1)");
+  EXPECT_EQ(first_text(open_page_version(section, ids.space, ids.versions[1])), "Text");
+
+  auto restored = restore_page_version(section, "Bo", ids.space, ids.versions[1], restore_guid(1));
+  ASSERT_TRUE(restored) << to_string(restored.error());
+  EXPECT_EQ(first_text(open_page_model(section, ids.space)), "Text");
+  auto committed = commit_section(section);
+  ASSERT_TRUE(committed) << to_string(committed.error());
+  auto reopened = open_protected_section_image(std::make_shared<ClearArena>(), current_image(section), protection);
+  ASSERT_TRUE(reopened);
+  EXPECT_EQ(first_text(open_page_model(*reopened, ids.space)), "Text");
+  // The content it replaced is filed as the newest version (the rewritten file numbers its revisions anew).
+  const std::vector<ExGuid> after = contexts(*reopened, ids.space);
+  ASSERT_EQ(after.size(), 3u);
+  EXPECT_EQ(std::vector<ExGuid>(after.begin() + 1, after.end()), ids.versions);
+  EXPECT_EQ(first_text(open_page_version(*reopened, ids.space, after[0])), "Text (edit 1) (edit 2)");
+  EXPECT_EQ(first_text(open_page_version(*reopened, ids.space, ids.versions[0])), "Text (edit 1)");
 }
 
 TEST(PageVersions, ARestoreBeforeTheCommitFilesAQueuedRevision) {

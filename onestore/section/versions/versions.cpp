@@ -130,7 +130,6 @@ Result<void> objects_in_section(const OpenSection& section, const StoredCopy& co
             data.reference = *reference;
             data.extension = *extension;
           } else {
-            // A protected section's encrypted objects take their clear bytes from its payload cache here.
             auto bytes = section_bytes(section, image, data.bytes);
             if (!bytes) return std::unexpected(bytes.error());
             data.bytes = *bytes;
@@ -143,12 +142,15 @@ Result<void> objects_in_section(const OpenSection& section, const StoredCopy& co
   return {};
 }
 
-// A version's stored revision, loaded from the copy and pointed at the section's bytes.
+// A version's stored revision, loaded from the copy and pointed at the section's bytes; a protected
+// section's encrypted objects then take their clear bytes from its payload cache, as the current
+// revisions do when the section opens.
 Result<LoadedRevision> load_version(const OpenSection& section, const StoredCopy& copy, const ExGuid& page,
                                     const ExGuid& revision) {
   auto loaded = load_revision(copy.revisions, page, revision);
   if (!loaded) return std::unexpected(loaded.error());
   if (auto mapped = objects_in_section(section, copy, *loaded); !mapped) return std::unexpected(mapped.error());
+  if (section.protection) return decrypt_loaded_revision(*section.protection, *section.arena, std::move(*loaded));
   return loaded;
 }
 
