@@ -150,10 +150,10 @@ class TwoWriters : public WindowProgram {
   std::string folder_, file_;
 };
 
-// Off for now: in about one run of three a writer's second letter lands in front of its first ("lemon One
-// body ivolet", "One body mango utlip") when the other writer's change reaches the shown page between the
-// two keystrokes. Not yet traced; the section's own merge keeps both words whole when each writer's caret
-// follows its own text (notebook/sync's SameParagraph). Run it with --gtest_also_run_disabled_tests.
+// Off for now: in about half the runs a writer's letter lands one place early ("lemon One body ivolet",
+// "One body mango utlip"). The window types at offsets of the page it shows, and when the other writer's
+// change has reached the section's cache but not yet the window, the keystroke is applied to the newer
+// page at those offsets ("i" at 10 of "lOne body v"). Run it with --gtest_also_run_disabled_tests.
 TEST_F(TwoWriters, DISABLED_EveryWordStandsWholeWhereItWasTypedOrInOneCopy) {
   // The paragraph both then type into, typed by the first writer alone.
   {
