@@ -61,9 +61,13 @@ class Merge {
   NotebookResult<void> replay(const QueuedEdit& queued) {
     std::vector<onestore::Op> kept;
     bool changed = false;
-    for (const onestore::Op& op : queued.edit.ops) {
+    for (std::size_t index = 0; index < queued.edit.ops.size(); ++index) {
+      const onestore::Op& op = queued.edit.ops[index];
+      const Tie tie = queued.started_carets.contains(index) ? Tie::Behind : Tie::InFront;
       auto outcome = std::visit(onestore::overloaded{
-                                    [&](const onestore::op::Page& page) { return replay_page_op(queued, page, kept); },
+                                    [&](const onestore::op::Page& page) {
+                                      return replay_page_op(queued, page, tie, kept);
+                                    },
                                     [&](const onestore::op::Section& section) {
                                       return replay_section_op(queued, section, kept);
                                     },
@@ -83,7 +87,7 @@ class Merge {
 
  private:
   // Each gives whether the edit changed: the operation was not kept, or was kept in another form.
-  NotebookResult<bool> replay_page_op(const QueuedEdit& queued, const onestore::op::Page& page,
+  NotebookResult<bool> replay_page_op(const QueuedEdit& queued, const onestore::op::Page& page, Tie tie,
                                       std::vector<onestore::Op>& kept) {
     if (left_out_.contains(page.space)) return true;
     const std::vector<ExGuid> targets = op_targets(page.op);
@@ -100,7 +104,7 @@ class Merge {
     if (!state) return std::unexpected(state.error());
     onestore::op::Page rebased = page;
     if ((*state)->changed) {
-      switch (rebase_page_op(*(*state)->changed, rebased.op)) {
+      switch (rebase_page_op(*(*state)->changed, rebased.op, tie)) {
         case Verdict::Apply: break;
         case Verdict::Drop: return true;
         case Verdict::Conflict: return conflict(queued, page.space, targets);

@@ -260,30 +260,35 @@ bool text_unchanged(ChangedPage& page, const ExGuid& text) {
 
 // Text and Format: the range moved through the text's hunks; gives the hunk list when there is one.
 Verdict map_text_range(ChangedPage& page, const ExGuid& text, onestore::Utf16Range& range,
-                       std::vector<TextHunk>*& hunks) {
+                       std::vector<TextHunk>*& hunks, Tie tie = Tie::InFront) {
   hunks = nullptr;
   const TextChange change = text_hunks_for(page, text);
   if (std::holds_alternative<text_change::Conflict>(change)) return Verdict::Conflict;
   if (std::holds_alternative<text_change::None>(change)) return Verdict::Apply;
   hunks = std::get<std::vector<TextHunk>*>(change);
-  const auto mapped = map_range_through_hunks(*hunks, range.start, range.end);
+  const auto mapped = map_range_through_hunks(*hunks, range.start, range.end, tie);
   if (!mapped) return Verdict::Conflict;
   range = *mapped;
   return Verdict::Apply;
 }
 
-Verdict rebase_text(ChangedPage& page, po::Text& op) {
+Verdict rebase_text(ChangedPage& page, po::Text& op, Tie tie) {
   const onestore::Utf16Range queued = op.range;
   auto written = onestore::utf16_units(op.with);
   if (!written || queued.end < queued.start) return Verdict::Conflict;
   std::vector<TextHunk>* hunks = nullptr;
-  if (const Verdict verdict = map_text_range(page, op.text, op.range, hunks); verdict != Verdict::Apply) return verdict;
+  if (const Verdict verdict = map_text_range(page, op.text, op.range, hunks, tie); verdict != Verdict::Apply) {
+    return verdict;
+  }
   if (hunks) {
-    // Later operations count the replacement: what lies behind it moves by its change of length.
+    // Later operations count the replacement: what lies behind it moves by its change of length. A
+    // remote insertion the caret went behind stays in front of it.
+    const bool behind_tie = tie == Tie::Behind && queued.start == queued.end;
     const auto d = static_cast<std::uint32_t>(static_cast<std::int64_t>(*written) -
                                               static_cast<std::int64_t>(queued.end - queued.start));
     for (TextHunk& hunk : *hunks) {
       if (hunk.start < queued.end) continue;
+      if (behind_tie && hunk.start == queued.end && hunk.end == queued.end) continue;
       hunk.start += d;
       hunk.end += d;
     }
@@ -494,14 +499,18 @@ std::vector<TextHunk> diff_text_hunks(const onestore::Paragraph& base, const one
 }
 
 std::optional<onestore::Utf16Range> map_range_through_hunks(std::span<const TextHunk> hunks, std::uint32_t a,
-                                                            std::uint32_t b) {
+                                                            std::uint32_t b, Tie tie) {
   if (a > b) return std::nullopt;
   std::int64_t sum = 0;
   for (const TextHunk& hunk : hunks) {
     if (a == b ? hunk.start > b : hunk.start >= b) break;
-    // A caret where the remote inserted goes in front of the insertion: two writers typing at one spot
-    // end side by side, the later one first, and each one's next keystrokes stay behind its own text.
-    if (a == b && hunk.start == a && hunk.end == a) break;
+    // A caret where the remote inserted: two writers typing at one spot end side by side, and each one's
+    // next keystrokes stay behind its own text.
+    if (a == b && hunk.start == a && hunk.end == a) {
+      if (tie == Tie::InFront) break;
+      sum += hunk.delta;
+      continue;
+    }
     // A caret at the very end of a change, or a range reaching into one, is not placed.
     if (a == b ? hunk.end >= a : a < hunk.end) return std::nullopt;
     sum += hunk.delta;
@@ -634,10 +643,10 @@ std::optional<Geometry> object_geometry(const PageIndex& index, const ExGuid& id
   return geometry;
 }
 
-Verdict rebase_page_op(ChangedPage& page, onestore::PageOp& op) {
+Verdict rebase_page_op(ChangedPage& page, onestore::PageOp& op, Tie tie) {
   return std::visit(
       onestore::overloaded{
-          [&](po::Text& text) { return rebase_text(page, text); },
+          [&](po::Text& text) { return rebase_text(page, text, tie); },
           [&](po::Format& format) {
             std::vector<TextHunk>* hunks = nullptr;
             return map_text_range(page, format.text, format.range, hunks);

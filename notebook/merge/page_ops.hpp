@@ -132,10 +132,16 @@ inline constexpr std::uint64_t kHunkSearchCells = 4'000'000;
 // so a format change is a hunk too): the common prefix and suffix kept, the middles matched by a longest
 // common subsequence.
 std::vector<TextHunk> diff_text_hunks(const onestore::Paragraph& base, const onestore::Paragraph& remote);
+// Where a caret goes when the remote inserted at the very same place. In front of the insertion when the
+// caret continues text its writer just typed there (the writer's next keystrokes then stay behind its own
+// text); behind it when the writer started typing there, behind text it did not type: what the remote
+// added at that place continues the text in front of it, often another writer's unfinished word.
+enum class Tie : std::uint8_t { InFront, Behind };
+
 // The local range [a, b] (a position when a == b) moved through the hunks; none when a hunk overlaps it
-// or the result leaves 32 bits. A position where the remote inserted stays in front of the insertion.
+// or the result leaves 32 bits. A position where the remote inserted goes as `tie` says.
 std::optional<onestore::Utf16Range> map_range_through_hunks(std::span<const TextHunk> hunks, std::uint32_t a,
-                                                            std::uint32_t b);
+                                                            std::uint32_t b, Tie tie = Tie::InFront);
 // Takes the hunks that end beyond `offset` out of `hunks` and gives them back relative to it.
 std::vector<TextHunk> split_hunks_at(std::vector<TextHunk>& hunks, std::uint32_t offset);
 
@@ -193,6 +199,7 @@ enum class Verdict : std::uint8_t { Apply, Drop, Conflict };
 
 // The rule of the operation's kind on a page the remote changed; on Apply, `op` holds what to apply (its
 // positions moved when the hunks ask). The page's hunk lists follow the operation as the rule says.
-Verdict rebase_page_op(ChangedPage& page, onestore::PageOp& op);
+// `tie` places a typed caret where the remote inserted too.
+Verdict rebase_page_op(ChangedPage& page, onestore::PageOp& op, Tie tie = Tie::InFront);
 
 }  // namespace notebook

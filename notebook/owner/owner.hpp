@@ -32,6 +32,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -47,6 +48,7 @@
 #include "notebook/owner/poison.hpp"
 #include "notebook/owner/runs.hpp"
 #include "notebook/owner/set_aside.hpp"
+#include "notebook/owner/typing.hpp"
 #include "notebook/sqlite/sqlite.hpp"
 #include "onestore/page/op/edit.hpp"
 #include "onestore/page/open.hpp"
@@ -105,6 +107,7 @@ struct SubmitEdit {
   std::string author;
   onestore::Edit edit;
   Reply<std::int64_t> reply;
+  std::set<std::size_t> started_carets = {};  // told by the owner as it takes the edit (typing.hpp)
 };
 // Edits queued together or not at all: each applied in its order, then all written in one transaction;
 // the first refused or unwritten one leaves none of them queued. Their queued ids are not read.
@@ -204,6 +207,7 @@ struct SectionShared {
   SyncOwnerLock sync_owner;
   const SuccessorBody successor;
   ConflictRuns conflict_runs;  // a leaf lock
+  Typing typing;               // a leaf lock
 };
 
 // The handle of an open section's cache. The two numbers start at zero; their use lies with the handle's

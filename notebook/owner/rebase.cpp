@@ -66,6 +66,7 @@ NotebookResult<RebaseInput> read_rebase_input(SectionShared& shared, std::option
   auto queued = read_queued_edits(db, shared.key, std::nullopt);
   if (!queued) return std::unexpected(queued.error());
   input.queued = std::move(*queued);
+  recall_started(shared.typing, input.queued);
   return input;
 }
 

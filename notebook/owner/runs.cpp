@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "notebook/merge/page_copies.hpp"
+#include "notebook/owner/typing.hpp"
 #include "onestore/op/lower/text.hpp"
 #include "onestore/page/open.hpp"
 #include "onestore/page/text/text.hpp"
@@ -56,17 +57,15 @@ std::optional<onestore::Page> typed_into_copy(ConflictRun& run, onestore::OpenSe
   // caret over a change of its text: kept before it, behind it when inside, shifted when after it. A
   // caret beyond the page's text stands at its end: the writer saw keystrokes of its own there that went
   // into the copy.
-  auto change = onestore::text_difference(target.id, shown, target.text.text);
   auto length = onestore::utf16_units(shown);
-  if (!change || !length) return std::nullopt;
+  if (!length) return std::nullopt;
   std::uint32_t caret = std::min(text.range.start, *length);
   if (run.paragraph == index) {
     caret = run.caret;
-  } else if (*change && caret > (*change)->range.start) {
-    const onestore::Utf16Range changed = (*change)->range;
-    auto written = onestore::utf16_units((*change)->with);
-    if (!written) return std::nullopt;
-    caret = caret < changed.end ? changed.start + *written : caret - changed.end + changed.start + *written;
+  } else {
+    const auto carried = carried_caret(shown, target.text.text, caret);
+    if (!carried) return std::nullopt;
+    caret = *carried;
   }
   auto into = onestore::byte_offset(target.text.text, caret);
   if (!into) return std::nullopt;

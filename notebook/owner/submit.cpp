@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "notebook/owner/signal.hpp"
+#include "notebook/owner/typing.hpp"
 #include "onestore/op/apply.hpp"
 #include "onestore/section/commit.hpp"
 #include "onestore/section/wire.hpp"
@@ -93,6 +94,7 @@ RevisionMap touched_revisions(const onestore::OpenSection& section, const std::s
 
 JobOutcome submit_edit(SectionShared& shared, OwnerState& state, section_job::SubmitEdit job) {
   job.edit = carry_into_conflict_runs(shared.conflict_runs, state.working.section, job.author, std::move(job.edit));
+  job.started_carets = note_typing(shared.typing, state.working.section, job.author, job.edit);
   auto applied = onestore::apply_ops(state.working.section, job.author, job.edit);
   if (applied) {
     for (const onestore::ExGuid& space : spaces_of_edit(job.edit, state.working.section.root)) {
@@ -154,7 +156,10 @@ bool flush_submissions(SectionShared& shared, OwnerState& state) {
     for (section_job::SubmitEdit& job : pending) job.reply(notebook_fail(IoErrorKind::Other, text));
     return false;
   }
-  for (std::size_t i = 0; i < pending.size(); ++i) pending[i].reply((*written)[i]);
+  for (std::size_t i = 0; i < pending.size(); ++i) {
+    remember_started(shared.typing, (*written)[i], std::move(pending[i].started_carets));
+    pending[i].reply((*written)[i]);
+  }
   notify_sync_worker(shared);
   return true;
 }

@@ -276,8 +276,11 @@ void refresh_shown_section(AppState& state) {
                    [](const notebook::section_event::SyncFailed& failed) {
                      std::fprintf(stderr, "Synchronization stopped: %s\n", failed.text.c_str());
                    },
+                   // Edits no conflict page could hold are told where the user looks, with where they
+                   // are kept.
                    [](const notebook::section_event::ChangesSetAside& set_aside) {
                      std::fprintf(stderr, "%s\n", set_aside.text.c_str());
+                     show_message_detached(MessageKind::Warning, "Changes not merged", set_aside.text);
                    },
                    [](const auto&) {},
                },

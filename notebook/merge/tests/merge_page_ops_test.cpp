@@ -96,6 +96,20 @@ TEST(TextHunks, RangesMappedAtEveryHunkBoundary) {
   };
   for (const Case& c : cases) EXPECT_EQ(map_range_through_hunks(*c.hunks, c.a, c.b), c.mapped) << c.name;
 
+  // A caret where its writer started typing goes behind what the remote inserted there; elsewhere the
+  // tie changes nothing.
+  const std::vector<Case> started = {
+      {"a started caret at an insertion, put behind it", &inserted, 5, 5, Utf16Range{8, 8}},
+      {"a started caret before an insertion", &inserted, 4, 4, Utf16Range{4, 4}},
+      {"a started caret behind an insertion", &inserted, 6, 6, Utf16Range{9, 9}},
+      {"a started caret at a replacement's start", &replaced, 5, 5, std::nullopt},
+      {"a range ending at an insertion, started", &inserted, 3, 5, Utf16Range{3, 5}},
+      {"a started caret between two hunks, at the second", &two, 6, 6, Utf16Range{9, 9}},
+  };
+  for (const Case& c : started) {
+    EXPECT_EQ(map_range_through_hunks(*c.hunks, c.a, c.b, Tie::Behind), c.mapped) << c.name;
+  }
+
   const std::vector<TextHunk> shrinking{{-10, 0, 10}};
   EXPECT_FALSE(map_range_through_hunks(std::vector<TextHunk>{{-20, 0, 0}}, 5, 6)) << "below zero";
   EXPECT_FALSE(map_range_through_hunks(std::vector<TextHunk>{{0xFFFFFFFFll, 0, 0}}, 1, 2)) << "past 32 bits";
@@ -335,6 +349,19 @@ TEST_F(PageRules, ATextReplacementMovesTheHunksBehindIt) {
   EXPECT_EQ(rebase_page_op(page, at), Verdict::Apply);
   EXPECT_EQ(at, (PageOp{po::Text{text(0, 0), {11, 11}, "?"}}));
   EXPECT_EQ(page.hunks.at(text(0, 0)), (std::vector<TextHunk>{{2, 12, 12}}));
+}
+
+TEST_F(PageRules, AStartedCaretGoesBehindTheRemoteInsertionWhichStaysInFront) {
+  // The remote went on typing "!!" at 8 ("alpha be!!ta"); the queue started typing at 8 too, then typed
+  // on behind its own keystroke.
+  ChangedPage page = changed({po::Text{text(0, 0), {8, 8}, "!!"}});
+  PageOp started = po::Text{text(0, 0), {8, 8}, "?"};
+  ASSERT_EQ(rebase_page_op(page, started, Tie::Behind), Verdict::Apply);
+  EXPECT_EQ(started, (PageOp{po::Text{text(0, 0), {10, 10}, "?"}}));
+  EXPECT_EQ(page.hunks.at(text(0, 0)), (std::vector<TextHunk>{{2, 8, 8}}));
+  PageOp next = po::Text{text(0, 0), {9, 9}, "x"};
+  ASSERT_EQ(rebase_page_op(page, next), Verdict::Apply);
+  EXPECT_EQ(next, (PageOp{po::Text{text(0, 0), {11, 11}, "x"}}));
 }
 
 TEST_F(PageRules, ASplitHandsTheHunksBehindItToTheNewText) {

@@ -265,6 +265,18 @@ TEST_P(SameParagraph, EachWritersTextStandsWholeWhereItWasTyped) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SameParagraph, ::testing::Range<std::size_t>(0, 4));
 
+// Orders in which one writer started typing at the paragraph's end while the other's word there was
+// unfinished, and a keystroke of the unfinished word and the other's first met at one place.
+TEST(SameParagraphTie, AWriterStartingBehindAnUnfinishedWordLeavesItWhole) {
+  struct Order {
+    std::size_t c;
+    std::uint32_t seed;
+  };
+  for (const Order& order : {Order{2, 66}, Order{3, 24}}) {
+    EXPECT_EQ(run_round(cases().at(order.c), order.seed), "") << cases().at(order.c).name << ", seed " << order.seed;
+  }
+}
+
 // Conflicting runs: each writer selects the paragraph's last word and types over it, keystroke by
 // keystroke, the caret carried over every change the page shows as the window carries it (kept before
 // the change, behind it when inside it, shifted when after it). Both first keystrokes replace the word

@@ -9,6 +9,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <functional>
 #include <stdexcept>
@@ -905,6 +906,33 @@ TEST_F(SyncOfSections, AWorkersNewsWakesTheWindow) {
   EXPECT_EQ(state->section_view->pages[1].title, "From elsewhere");
   const std::optional<notebook::SectionEvent> left = state->section_view->section->events_rx.try_receive();
   EXPECT_FALSE(left.has_value()) << "everything stored was fetched";
+}
+
+// Edits a rebase set aside, with no conflict page to hold them, are said in a dialog, not only on
+// standard error.
+TEST_F(SyncOfSections, ChangesSetAsideAreSaidInTheWindow) {
+  wait_first_pass();
+  const std::filesystem::path log = folder / "standin.log";
+  ::setenv("QUILLMERE_STANDIN_LOG", log.c_str(), 1);
+  ::setenv("QUILLMERE_DIALOG_PROGRAM", quillmere::desktop_testing::standin_program().c_str(), 1);
+  const std::string text = "Your changes to the page \"Trip plans\" could not be merged with the changes made to it "
+                           "elsewhere, and no copy of the page could hold them. They are kept in the recovery archive "
+                           "\"Plans.sqlite.conflict-recovery-1\".";
+  notebook::SetAside aside{"Plans.sqlite.conflict-recovery-1", {}, {7}};
+  ASSERT_FALSE(section().events.send(notebook::section_event::ChangesSetAside{aside, text}).has_value());
+  refresh_shown_section(*state);
+  quillmere::desktop_testing::StandInCalls calls;
+  for (int i = 0; i < 1000 && calls.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    calls = quillmere::read_standin_log(log);
+  }
+  ::unsetenv("QUILLMERE_STANDIN_LOG");
+  ::unsetenv("QUILLMERE_DIALOG_PROGRAM");
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_NE(std::ranges::find(calls[0], "--warning"), calls[0].end()) << ::testing::PrintToString(calls[0]);
+  EXPECT_NE(std::ranges::find(calls[0], "--title=Changes not merged"), calls[0].end())
+      << ::testing::PrintToString(calls[0]);
+  EXPECT_NE(std::ranges::find(calls[0], "--text=" + text), calls[0].end()) << ::testing::PrintToString(calls[0]);
 }
 
 // --- Snapshots of states ---

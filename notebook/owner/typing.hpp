@@ -1,0 +1,65 @@
+// Where each writer of a section cache last typed, so that a keystroke that goes on behind the writer's
+// own text can be told from one that starts somewhere else. Two writers typing at one place of a
+// paragraph at the same moment meet at a tie when their queues are rebased: a keystroke that goes on
+// behind its writer's own text stays in front of what the other inserted there, and one that starts
+// behind text its writer did not just type goes behind it (merge/page_ops.hpp, `Tie`). So a writer who
+// starts typing behind another's unfinished word never lands in the middle of it, whichever of the two
+// publishes first.
+//
+// What stays true: only an insertion at a caret can start; a writer's caret follows each of its text
+// operations and is carried over changes of the text as a window carries its caret (kept in front of a
+// change that starts at it); what is remembered lives in memory only, and a queued edit it knows nothing
+// of (after a restart) keeps every caret in front of a tie.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "notebook/merge/queued_edit.hpp"
+#include "onestore/page/op/edit.hpp"
+#include "onestore/section/section.hpp"
+#include "onestore/support/identity.hpp"
+
+namespace notebook {
+
+// A caret carried from text `was` into text `now` as a window carries it over the change between them:
+// kept in front of the change, behind what replaced it when inside it, shifted when behind it. None when
+// either text is no valid UTF-8.
+std::optional<std::uint32_t> carried_caret(std::string_view was, std::string_view now, std::uint32_t caret);
+
+struct TypedCaret {
+  onestore::ExGuid text;
+  std::string seen;         // the text right after the writer's latest keystroke in it
+  std::uint32_t caret = 0;  // the UTF-16 offset behind that keystroke
+};
+
+// Shared by a cache's owner threads; a leaf lock.
+struct Typing {
+  // The most queued edits whose started carets are kept; older ones were published long before.
+  static constexpr std::size_t kKeptEdits = 4096;
+  std::mutex mutex;
+  std::map<std::string, TypedCaret, std::less<>> carets;  // by author
+  std::map<std::int64_t, std::set<std::size_t>> started;  // by queued edit
+};
+
+// The operations of `edit` (by place) that insert at a caret where `author` had not just typed; every
+// text operation of the edit moves the author's caret behind it. `working` is the section the edit is
+// about to be applied to.
+std::set<std::size_t> note_typing(Typing& typing, const onestore::OpenSection& working, std::string_view author,
+                                  const onestore::Edit& edit);
+
+// The queued edit `id` holds the started carets `started`.
+void remember_started(Typing& typing, std::int64_t id, std::set<std::size_t> started);
+
+// Each queued edit's started carets as remembered.
+void recall_started(Typing& typing, std::vector<QueuedEdit>& queued);
+
+}  // namespace notebook
