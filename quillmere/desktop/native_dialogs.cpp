@@ -243,6 +243,17 @@ void add_kdialog_filters(std::vector<std::string>& arguments, const std::vector<
   arguments.push_back(lines);
 }
 
+// zenity sizes a message to its text, and the window manager then cuts a longer title short ("Could…
+// word"): the dialog asks to be wide enough for its title bar to show the title whole, about 9 pixels a
+// character and the bar's own icon and buttons.
+std::string title_width(std::string_view title) {
+  constexpr std::size_t kPerCharacter = 9;
+  constexpr std::size_t kTitleBar = 140;
+  std::size_t characters = 0;
+  for (const char c : title) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return option("--width", std::to_string(characters * kPerCharacter + kTitleBar));
+}
+
 // The message kind's option for each program.
 struct MessageOptions {
   std::string_view zenity;
@@ -376,7 +387,7 @@ DialogAnswer run_dialog_program(const std::vector<std::string>& zenity, const st
 void show_message_dialog(MessageKind kind, std::string_view title, std::string_view text) {
   const MessageOptions options = message_options(kind);
   const std::vector<std::string> zenity{std::string(options.zenity), option("--title", title), option("--text", text),
-                                        "--no-markup"};
+                                        "--no-markup", title_width(title)};
   const std::vector<std::string> kdialog{std::string(options.kdialog), std::string(text), "--title", std::string(title)};
   if (run_dialog(zenity, kdialog, Streams::Inherited)) return;
   std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(title.size()), title.data(), static_cast<int>(text.size()),

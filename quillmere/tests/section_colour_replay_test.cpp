@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <thread>
 
 #include "notebook/notebook.hpp"
@@ -30,19 +31,6 @@ constexpr std::uint32_t kRed = 0x9795EE;  // as section files keep it: 0x00BBGGR
 const std::string kNotebookList =
     "modifiers control shift\nkey p\nmodifiers\nwait 150\ntype Notebook List\nwait 150\nkey Enter\nwait 800\n";
 
-// A rectangle of a snapshot; empty when the snapshot does not hold it.
-struct Area {
-  std::uint32_t left, top, width, height;
-};
-draw::testing::Image part_of(const draw::testing::Image& shot, Area area) {
-  draw::testing::Image part{area.width, area.height, {}};
-  if (shot.width < area.left + area.width || shot.height < area.top + area.height) return part;
-  for (std::uint32_t y = area.top; y < area.top + area.height; ++y) {
-    const auto row = shot.rgba.begin() + 4 * (y * shot.width + area.left);
-    part.rgba.insert(part.rgba.end(), row, row + 4 * area.width);
-  }
-  return part;
-}
 // At 900 × 600: the second tab's fill while another tab is shown, its label inside it; the notebook
 // list's rows of the notebook and its sections, each section's swatch in its colour.
 constexpr Area kSecondTab{96, 56, 50, 16};
@@ -102,6 +90,53 @@ TEST_F(SectionColour, AColourChosenFromATabsMenuIsWrittenIntoItsFile) {
   Colours expected = *before;
   expected["Ideas.one"] = kRed;
   EXPECT_EQ(read_back(folder), std::optional(expected)) << "the other sections keep theirs";
+}
+
+// The colours beside a tab's menu mark the section's own, and only it: a colour the file was given
+// before the start, then the one chosen from that menu (Purple) once it is written, and the colour of
+// the section shown (the first tab, Blue), whose menu opens from its own tab.
+TEST_F(SectionColour, TheColoursBesideATabsMenuMarkTheSectionsOwn) {
+  const std::string folder = notebook_folder();
+  {
+    auto listed = notebook::list_notebook_folder(folder, path("colouring"));
+    ASSERT_TRUE(listed.has_value());
+    ASSERT_TRUE(notebook::set_section_file_color(*listed, "Ideas.one", kRed).has_value());
+  }
+  // Section Color, the eighth row ("Move" passed over), opened beside the menu.
+  const std::string colours = "key Down\nkey Down\nkey Down\nkey Down\nkey Down\nkey Down\nkey Right\nwait 600\n";
+  const auto dump = [&](const char* name) { return "accessibility " + path(name) + "\nwait 200\n"; };
+  const std::string script = make_file(
+      "colours.script", kSecondTabMenu + kFirstMenuRow + colours + dump("given.txt") +
+                            // Purple, the fifth colour, from the first.
+                            "key Home\nkey Down\nkey Down\nkey Down\nkey Down\nkey Enter\nwait 3000\n" +
+                            "move 114 63\npress right\nrelease right\nwait 600\n" + kFirstMenuRow + colours +
+                            dump("chosen.txt") + "snapshot " + path("chosen.png") + "\nwait 300\n" +
+                            "key Escape\nkey Escape\nwait 300\nmove 40 63\npress right\nrelease right\nwait 600\n" +
+                            kFirstMenuRow + colours + dump("shown.txt") + "key Escape\nkey Escape\nwait 200\nquit\n");
+  const Outcome outcome = run({folder}, on_screen({{"QUILLMERE_REPLAY", script}, {"XDG_CACHE_HOME", path("cache")},
+                                                   {"XDG_CONFIG_HOME", path("config")}}),
+                              std::chrono::seconds(120));
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  if (const char* keep = std::getenv("QUILLMERE_KEEP_SNAPSHOTS")) {
+    std::error_code failed;
+    fs::copy_file(path("chosen.png"), fs::path(keep) / "colours.png", fs::copy_options::overwrite_existing, failed);
+  }
+  struct Case {
+    const char* dump;
+    const char* checked;
+  };
+  for (const Case& c : {Case{"given.txt", "Red"}, Case{"chosen.txt", "Purple"}, Case{"shown.txt", "Blue"}}) {
+    SCOPED_TRACE(c.dump);
+    const std::string tree = slurp(path(c.dump));
+    std::vector<std::string> marked;
+    std::istringstream lines(tree);
+    for (std::string line; std::getline(lines, line);)
+      if (const auto at = line.find(" [toggled] [on]"); at != std::string::npos) {
+        const auto name = line.rfind(' ', at - 1);
+        marked.push_back(line.substr(name + 1, at - name - 1));
+      }
+    EXPECT_EQ(marked, std::vector<std::string>{c.checked}) << tree << outcome.err;
+  }
 }
 
 // A password set from the menu of a tab that is not shown, the first change of the program's run: the

@@ -648,7 +648,7 @@ TEST_F(TagPictureImport, APictureBecomesTheTagsAndABadOneIsRefused) {
   const desktop_testing::StandInCalls shown = calls_when(3);
   ASSERT_EQ(shown.size(), 3u);
   EXPECT_EQ(shown[2], (std::vector<std::string>{"--warning", "--title=Couldn't use the picture",
-                                                 "--text=Choose a PNG or SVG picture.", "--no-markup"}));
+                                                 "--text=Choose a PNG or SVG picture.", "--no-markup", "--width=356"}));
   EXPECT_EQ(state->dialogs.customize_tags->editor.tag.art, name) << "the tag keeps its picture";
   EXPECT_EQ(entries(folder / "config" / "tag-art"), std::vector<std::string>{name});
 }

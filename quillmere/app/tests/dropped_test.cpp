@@ -141,7 +141,7 @@ TEST_F(Drops, BytesThatAreNoPictureAreRefusedWithTheWarning) {
   ASSERT_TRUE(insert_picture_file(window.state, onestore::SharedBytes(Bytes{'G', 'I', 'F'})).has_value());
   EXPECT_FALSE(dropped(window.state).picture.has_value());
   EXPECT_EQ(calls_when(1), (desktop_testing::StandInCalls{{"--warning", "--title=Couldn't insert the picture",
-                                                     "--text=Choose a PNG, JPEG or GIF picture.", "--no-markup"}}));
+                                                     "--text=Choose a PNG, JPEG or GIF picture.", "--no-markup", "--width=383"}}));
 }
 
 TEST_F(Drops, AttachFileAttachesTheChosenFileAndACancelNothing) {

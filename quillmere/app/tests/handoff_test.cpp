@@ -140,7 +140,7 @@ TEST_F(Copies, MissingBytesShowTheWarningAndWriteNothing) {
   EXPECT_TRUE(fs::is_empty(base));
   const std::vector<std::string> warning = {"--warning", "--title=Couldn't open the file",
                                             "--text=Open this page in another notebook app to open or save the file.",
-                                            "--no-markup"};
+                                            "--no-markup", "--width=338"};
   EXPECT_EQ(calls_when(2), (desktop_testing::StandInCalls{warning, warning}));  // no save dialog was asked
 }
 

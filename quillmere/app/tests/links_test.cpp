@@ -839,7 +839,7 @@ TEST_F(NoSpellingLibrary, TheSpellingCheckSaysItIsUnavailable) {
   const quillmere::desktop_testing::StandInCalls calls = calls_when(1);
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0], (std::vector<std::string>{"--warning", "--title=" + std::string(kSpellingUnavailable),
-                                                "--text=" + std::string(kSpellingUnavailableText), "--no-markup"}));
+                                                "--text=" + std::string(kSpellingUnavailableText), "--no-markup", "--width=401"}));
   EXPECT_EQ(page.window.state.pane.mode, PaneMode::Closed);
 }
 

@@ -685,7 +685,7 @@ TEST_F(DesktopEntryToggle, TheInstallIsConfirmedAndAFailureWarned) {
   EXPECT_EQ(seen[0], (std::vector<std::string>{"--info", "--title=Quillmere is in your app menu",
                                                "--text=To uninstall it, open Options from the notebook menu. "
                                                "Uninstall is under Updates.",
-                                               "--no-markup"}));
+                                               "--no-markup", "--width=401"}));
   toggle_desktop_entry(*state);
   EXPECT_FALSE(state->desktop_entry_installed);
   seen = calls_when(2);

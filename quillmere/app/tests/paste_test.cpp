@@ -502,7 +502,7 @@ TEST_F(AttachedFiles, ANameThatIsNoUtf8IsRefusedWithTheWarningAndAnEarlierVersio
   (void)::testing::internal::GetCapturedStderr();
   EXPECT_EQ(canvas_summary(window.state), Lines{"text One line"});
   EXPECT_EQ(calls_when(1), (desktop_testing::StandInCalls{{"--warning", "--title=Couldn't attach the file",
-                                                     "--text=Choose a file you can open.", "--no-markup"}}));
+                                                     "--text=Choose a file you can open.", "--no-markup", "--width=356"}}));
   // An earlier version of the page is shown: nothing, not even a warning.
   window.state.page_standing = PageStanding{PageKey{}, {PageKey{}}, {}, {}, {}};
   ASSERT_TRUE(attach_file_to_page(window.state, folder / "gone.txt").has_value());

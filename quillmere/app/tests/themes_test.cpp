@@ -394,7 +394,7 @@ TEST_F(ThemeSaveFailure, IsToldAndTheChangeIsKept) {
   const desktop_testing::StandInCalls shown = calls_when(1);
   (void)::testing::internal::GetCapturedStderr();
   ASSERT_EQ(shown.size(), 1u);
-  ASSERT_EQ(shown[0].size(), 4u);
+  ASSERT_EQ(shown[0].size(), 5u);
   EXPECT_EQ(shown[0][0], "--warning");
   EXPECT_EQ(shown[0][1], "--title=Couldn't save the themes");
   EXPECT_GT(shown[0][2].size(), std::string("--text=").size()) << "the reason";

@@ -55,14 +55,14 @@ std::vector<Call> every_call() {
   const auto is_path = [](const std::optional<fs::path>& chosen, const char* path) { return chosen == fs::path(path); };
   return {
       {"warning", nullptr,
-       {"--warning", "--title=Can't; \"go\"", "--text=-a $(b) <i>c</i>\nline two", "--no-markup"},
+       {"--warning", "--title=Can't; \"go\"", "--text=-a $(b) <i>c</i>\nline two", "--no-markup", "--width=239"},
        {"--sorry", "-a $(b) <i>c</i>\nline two", "--title", "Can't; \"go\""},
        [] {
          q::show_message_dialog(q::MessageKind::Warning, "Can't; \"go\"", "-a $(b) <i>c</i>\nline two");
          return true;
        }},
       {"info", nullptr,
-       {"--info", "--title=Added", "--text=In the app menu", "--no-markup"},
+       {"--info", "--title=Added", "--text=In the app menu", "--no-markup", "--width=185"},
        {"--msgbox", "In the app menu", "--title", "Added"},
        [] {
          q::show_message_dialog(q::MessageKind::Info, "Added", "In the app menu");
@@ -70,7 +70,7 @@ std::vector<Call> every_call() {
        }},
       // The UI thread's form returns before the program ends: it counts once the stand-in logged it.
       {"detached warning", nullptr,
-       {"--warning", "--title=Couldn't open", "--text=-x", "--no-markup"},
+       {"--warning", "--title=Couldn't open", "--text=-x", "--no-markup", "--width=257"},
        {"--sorry", "-x", "--title", "Couldn't open"},
        [] {
          const fs::path log = std::getenv("QUILLMERE_STANDIN_LOG");

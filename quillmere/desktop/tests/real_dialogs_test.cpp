@@ -151,5 +151,23 @@ TEST_F(RealDialogs, AMessageWaitsUntilDismissedAndAQuestionClosedIsCancel) {
   EXPECT_EQ(go_on, false);
 }
 
+// A message whose title is longer than its text, as a failure's often is ("Couldn't set the password",
+// "database is locked"): the window is wide enough for a title bar to show the title whole, at least 8
+// pixels a character beside 100 for the bar's icon and buttons.
+TEST_F(RealDialogs, AMessageIsWideEnoughForItsTitle) {
+  const std::string title = titled("Couldn't set the password");
+  std::thread showing([&] { quillmere::show_message_dialog(quillmere::MessageKind::Warning, title, "database is locked"); });
+  std::expected<std::string, std::string> geometry = std::unexpected("no window");
+  if (auto found = xdotool({"search", "--sync", "--onlyvisible", "--name", exactly(title)}))
+    geometry = xdotool({"getwindowgeometry", found->substr(0, found->find('\n'))});
+  const auto dismissed = answer(title, {"Return"});
+  finish(showing, title, dismissed.has_value());
+  ASSERT_TRUE(geometry.has_value()) << geometry.error();
+  const auto at = geometry->find("Geometry: ");
+  ASSERT_NE(at, std::string::npos) << *geometry;
+  const int width = std::stoi(geometry->substr(at + 10));
+  EXPECT_GE(width, static_cast<int>(title.size()) * 8 + 100) << *geometry;
+}
+
 }  // namespace real_dialogs_test
 }  // namespace

@@ -299,6 +299,8 @@ class Rewrite : public ::testing::Test {
   std::string what_happened() {
     const auto content = file_content(file());
     std::string said = ::testing::PrintToString(content ? content->pages : std::vector<FilePage>{});
+    if (content)
+      for (const auto& [title, copies] : content->conflicts) said += ", conflict copies of " + title + ": " + ::testing::PrintToString(copies);
     said += queue_empty() ? ", nothing queued" : ", edits still queued";
     while (auto event = section_->events_rx.try_receive())
       if (const auto* aside = std::get_if<notebook::section_event::ChangesSetAside>(&*event))
@@ -325,16 +327,27 @@ TEST_F(Rewrite, AnotherProgramsRewriteIsTakenUpThroughTheWatcherAndEveryEditOfOu
 
   // Nothing of ours is queued, and in a watched folder the worker waits for wake-ups alone (unwatched it
   // looks every 2 s) while the engine wakes it on its slow cadence, an hour (unwatched, 15 s). Only the
-  // watcher's notice brings the other program's page in sooner.
+  // watcher's notice brings the other program's page in sooner, however loaded the machine (12 runs of
+  // this test on 2 cores take it up within 7 s).
   ASSERT_TRUE(section_->worker->shared().slow_poll.load());
   const auto rewritten = std::chrono::steady_clock::now();
   rewrite_elsewhere(file(), adds_page("Written elsewhere", 9));
   ASSERT_TRUE(eventually([&] { return page_titled(*section_, "Written elsewhere").has_value(); }, kPublishLimit));
-  EXPECT_LT(std::chrono::steady_clock::now() - rewritten, notebook::kFastCadence / 3);
+  EXPECT_LT(std::chrono::steady_clock::now() - rewritten, notebook::kFastCadence * 2 / 3);
 
   // Edits queued on both sides of a second rewrite, while the section works offline so that none is
   // published before the file changes: the queue must be rebased onto the other program's file.
   notebook::set_section_flag(*section_, true);
+  // A pass already asked for still runs offline (one that met the first rewrite backs off and keeps its
+  // request). Had it published "ours 2" between the other program's reading and its rename, the rename
+  // would drop it from the page and it would come back as the page's conflict copy: so the worker first
+  // rests with no pass asked for.
+  ASSERT_TRUE(eventually(
+      [&] {
+        const notebook::WorkerShared& worker = section_->worker->shared();
+        return worker.resting() && !worker.wake_requested.load();
+      },
+      kPublishLimit));
   queue(*section_, {outline_op(*first_page_, "ours 2", 144)}, 2);
   rewrite_elsewhere(file(), adds_page("Also elsewhere", 10));
   queue(*section_, {outline_op(*first_page_, "ours 3", 216), outline_op(*first_page_, "ours 4", 288)}, 3);
