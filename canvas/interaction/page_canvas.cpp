@@ -17,12 +17,12 @@ namespace page_canvas_detail {
 // 100 % is one point shown at 96 / 72 pixels of the window's scale.
 constexpr float kPixelsPerPoint = 96.0f / 72.0f;
 
-// The view's first place on a page: the top of the scroll range and its resting place across (the
-// text's left edge, or the right end on a right-to-left page).
+// The view's first place on a page: the top of the scroll range, its left end, or its right end on a
+// right-to-left page.
 void scroll_to_start(PageCanvas& canvas) {
   const ScrollRange range = page_extent(canvas);
   canvas.scroll.y = -range.min_y;
-  canvas.scroll.x = -range.rest_x;
+  canvas.scroll.x = canvas.editor.rtl ? -range.max_x : -range.min_x;
 }
 
 // The editable outline of that identity as it stands now: the active working copy or new outline in

@@ -3,11 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <set>
 
 #include "canvas/editor/caret.hpp"
 #include "canvas/editor/geometry.hpp"
+#include "canvas/outline/drawing.hpp"
 #include "canvas/outline/drawing.hpp"
 #include "draw/edit/caret.hpp"
 
@@ -60,15 +60,8 @@ void reveal_axis(float& scroll, double viewport, double scale, double zoom, doub
 
 // ---- the page extent and clamping ---------------------------------------------------------------------
 
-namespace view_detail {
-
-// The content bounds, and the content's left edge with the outlines' note tags left out.
-struct GatheredBounds {
-  draw::Rectangle bounds;
-  float untagged_left = 0;
-};
-
-std::optional<GatheredBounds> gather_bounds(const PageCanvas& canvas) {
+std::optional<draw::Rectangle> content_bounds(const PageCanvas& canvas) {
+  using namespace view_detail;
   const PageEditor& editor = canvas.editor;
   const std::vector<CanvasObject>& objects = canvas_objects(canvas);
   const draw::Point origin = canvas.pictures ? canvas.pictures->origin : draw::Point{};
@@ -79,17 +72,15 @@ std::optional<GatheredBounds> gather_bounds(const PageCanvas& canvas) {
   }
 
   std::optional<draw::Rectangle> bounds;
-  float untagged_left = std::numeric_limits<float>::infinity();
   const auto add_outline = [&](const EditableOutline& outline) {
     const PageRect b = outline_bounds(outline);
     // Note: the outline frame (outline_frame_rect) measures the same reach from its own start; once the
     // frame geometry is shared with the page drawing, both edges should come from that one place.
     const OutlineMargins margins = outline_margins(outline.layout);
     const float reach = marker_reach(margins, kMarkerStart, -margins.tag_column);
-    const draw::Point at = listed.contains(outline.identity) ? origin : draw::Point{};
-    add(bounds, {b.x0 + reach + at.x, b.y0 - kGrabBarHeight + at.y, b.x1 + at.x, b.y1 + at.y});
-    const float untagged = marker_reach(margins, kMarkerStart, std::numeric_limits<float>::infinity());
-    untagged_left = std::fmin(untagged_left, b.x0 + untagged + at.x);
+    draw::Rectangle r{b.x0 + reach, b.y0 - kGrabBarHeight, b.x1, b.y1};
+    if (listed.contains(outline.identity)) r = {r.x0 + origin.x, r.y0 + origin.y, r.x1 + origin.x, r.y1 + origin.y};
+    add(bounds, r);
   };
   const EditableOutline& active = active_outline(editor);
   for (const EditableOutline& outline : editor.outlines) {
@@ -102,41 +93,25 @@ std::optional<GatheredBounds> gather_bounds(const PageCanvas& canvas) {
     const std::optional<PageRect> box = object_bounds(editor, object);
     if (!box) continue;
     add(bounds, {box->x0 + origin.x, box->y0 + origin.y, box->x1 + origin.x, box->y1 + origin.y});
-    untagged_left = std::fmin(untagged_left, box->x0 + origin.x);
   }
-  if (!bounds) return std::nullopt;
-  return GatheredBounds{*bounds, std::fmax(untagged_left, bounds->x0)};
-}
-
-}  // namespace view_detail
-
-std::optional<draw::Rectangle> content_bounds(const PageCanvas& canvas) {
-  const std::optional<view_detail::GatheredBounds> gathered = view_detail::gather_bounds(canvas);
-  if (!gathered) return std::nullopt;
-  return gathered->bounds;
+  return bounds;
 }
 
 ScrollRange page_extent(const PageCanvas& canvas) {
   using namespace view_detail;
-  const GatheredBounds gathered = gather_bounds(canvas).value_or(GatheredBounds{});
-  const draw::Rectangle& b = gathered.bounds;
+  const draw::Rectangle b = content_bounds(canvas).value_or(draw::Rectangle{});
   const float z = canvas.zoom;
   const float near = kNearMargin * canvas.scale;
   const auto width = static_cast<float>(canvas.viewport.width);
   const auto height = static_cast<float>(canvas.viewport.height);
-  const bool rtl = canvas.editor.rtl;
   ScrollRange range;
   range.min_x = b.x0 * z - near;
   range.min_y = b.y0 * z - near;
   // A right-to-left page gets the small margin of the left edge at its right edge.
-  range.max_x = rtl ? b.x1 * z + near - width : (b.x1 + kFarMargin) * z - width;
+  range.max_x = canvas.editor.rtl ? b.x1 * z + near - width : (b.x1 + kFarMargin) * z - width;
   range.max_y = (b.y1 + kFarMargin) * z - height;
-  // Note tags hang into the margin left of their text: they widen the range, so that they can be
-  // scrolled to, but the view rests at the text's own edge, so that a tag never moves the page.
-  const float untagged = gathered.untagged_left * z - near;
-  range.max_x = std::max(range.max_x, rtl ? range.min_x : untagged);
+  range.max_x = std::max(range.max_x, range.min_x);
   range.max_y = std::max(range.max_y, range.min_y);
-  range.rest_x = rtl ? range.max_x : untagged;
   if (canvas.zoom_region) {
     const draw::Rectangle& r = *canvas.zoom_region;
     range.min_x = std::min(range.min_x, r.x0 * z);
@@ -190,7 +165,7 @@ CanvasOutcome set_zoom(PageCanvas& canvas, float level) {
   // About the viewport's centre; but a page whose left edge is in view (as a zoomed-out page's is) is
   // zoomed about the view's left side, so that zooming back in does not hide that edge.
   const float near = view_detail::kNearMargin * canvas.scale;
-  const bool left_edge_shown = !canvas.editor.rtl && -canvas.scroll.x <= page_extent(canvas).rest_x + near + 0.5f;
+  const bool left_edge_shown = !canvas.editor.rtl && -canvas.scroll.x <= page_extent(canvas).min_x + near + 0.5f;
   const draw::Point anchor{left_edge_shown ? 0.0f : static_cast<float>(canvas.viewport.width) / 2,
                            static_cast<float>(canvas.viewport.height) / 2};
   zoom_about(canvas, anchor, target / canvas.zoom);

@@ -22,14 +22,11 @@ struct ScrollRange {
   float min_y = 0;
   float max_x = 0;
   float max_y = 0;
-  // Where −scroll.x rests when a page is shown and while the page fits the view: the left end of the
-  // content without its note tags (the right end on a right-to-left page), within [min_x, max_x].
-  float rest_x = 0;
   friend bool operator==(const ScrollRange&, const ScrollRange&) = default;
 };
 
 // The content bounds of the page (points): every editable outline, widened left to its markers and
-// note tags and 6 points upwards, and every canvas object's box, each at its place on the page; none for a
+// tags and 6 points upwards, and every canvas object's box, each at its place on the page; none for a
 // page with nothing measurable.
 std::optional<draw::Rectangle> content_bounds(const PageCanvas& canvas);
 ScrollRange page_extent(const PageCanvas& canvas);

@@ -10,7 +10,6 @@
 #include <signal.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -180,45 +179,6 @@ TEST_F(WindowState, InsertPictureOffersTiffFiles) {
   ASSERT_NE(asked.find("Insert Picture"), std::string::npos) << asked;
   EXPECT_NE(asked.find(" *.tif"), std::string::npos) << asked;
   EXPECT_NE(asked.find(" *.tiff"), std::string::npos) << asked;
-}
-
-// A note tag given to the text at the page's left edge is drawn left of it, in the page's margin: the
-// title and the text stay where they were on screen, as the tag is added and when the page is shown
-// again in a later start.
-TEST_F(WindowState, ANoteTagLeavesThePageWhereItWas) {
-  const std::string folder = two_section_notebook(path("Household"), path("listing"), "Archive", "Old notes");
-  // The page's left edge at 900 × 600: a press there starts an outline at the title's left edge.
-  const std::string tagging = make_file(
-      "tag.txt", "resize 900 600\nwait 1500\nmove 30 200\npress\nrelease\ntype Buy seeds\nwait 300\nsnapshot " +
-                     path("untagged.png") + "\nwait 300\nmodifiers control\nkey 1\nmodifiers\nwait 800\nsnapshot " +
-                     path("tagged.png") + "\nwait 300\nquit\n");
-  const Outcome tagged = run({folder}, program_env(tagging), std::chrono::seconds(120));
-  ASSERT_EQ(tagged.status, 0) << tagged.err;
-  const std::string again =
-      make_file("again.txt", "resize 900 600\nwait 1500\nsnapshot " + path("again.png") + "\nwait 300\nquit\n");
-  const Outcome reopened = run({folder}, program_env(again), std::chrono::seconds(120));
-  ASSERT_EQ(reopened.status, 0) << reopened.err;
-  if (const char* keep = std::getenv("QUILLMERE_KEEP_SNAPSHOTS"))
-    for (const char* name : {"untagged.png", "tagged.png", "again.png"}) {
-      std::error_code failed;
-      fs::copy_file(path(name), fs::path(keep) / name, fs::copy_options::overwrite_existing, failed);
-      EXPECT_FALSE(failed) << name << ": " << failed.message();
-    }
-  // At 900 × 600: the title "Spring garden"; the typed text, short of the caret after it; the margin
-  // left of the text, where the tag goes.
-  constexpr Area kTitle{20, 92, 240, 40};
-  constexpr Area kText{22, 196, 62, 17};
-  constexpr Area kMargin{6, 194, 16, 20};
-  const draw::testing::Image untagged = png(path("untagged.png"));
-  const draw::testing::Image tagged_shot = png(path("tagged.png"));
-  const auto differing = [&](const draw::testing::Image& shot, Area area) {
-    return draw::testing::count_differing_pixels(part_of(shot, area), part_of(untagged, area), 8);
-  };
-  ASSERT_FALSE(part_of(untagged, kTitle).rgba.empty());
-  EXPECT_LT(differing(tagged_shot, kTitle), 10u) << "the title stays as the tag is added";
-  EXPECT_LT(differing(tagged_shot, kText), 10u) << "and so does the text";
-  EXPECT_GT(differing(tagged_shot, kMargin), 20u) << "the tag is drawn left of the text";
-  EXPECT_LT(differing(png(path("again.png")), kTitle), 10u) << "the title stays in a later start";
 }
 
 }  // namespace window_replay_test

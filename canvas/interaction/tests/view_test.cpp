@@ -85,39 +85,6 @@ TEST(PageExtent, ScrollingStopsAtTheMarginsOfTheContent) {
   }
 }
 
-// A note tag hangs into the margin left of its text. The view rests where it would without the tag, in
-// a view narrower and one wider than the page, so the tag moves nothing else; the range still reaches
-// the tag, and a view scrolled there stays.
-TEST(PageExtent, ANoteTagWidensTheRangeLeftwardsButTheViewRestsAtTheText) {
-  const auto page = [](Ids& ids, bool tagged) {
-    std::vector<PageParagraph> paragraphs = text_paragraphs(ids, {"Buy seeds", "Water"});
-    if (tagged) {
-      onestore::Tag task;
-      task.status = 4;
-      task.shape = 106;
-      paragraphs[0].tags.push_back(task);
-    }
-    return page_of({body_outline(ids, std::move(paragraphs), 36.0f, 100.0f, 300.0f), title_object(ids, "Garden")});
-  };
-  for (const ViewportSize viewport : {ViewportSize{300, 200}, ViewportSize{3000, 3000}}) {
-    SCOPED_TRACE(::testing::Message() << "viewport " << viewport.width);
-    Ids plain_ids, tagged_ids;
-    auto plain = canvas_of(page(plain_ids, false), viewport);
-    auto tagged = canvas_of(page(tagged_ids, true), viewport);
-    ASSERT_TRUE(plain && tagged);
-    ASSERT_FALSE(tagged->editor.outlines.at(0).layout.paragraphs.at(0).tags.empty());
-    const draw::Rectangle b = *content_bounds(*tagged);
-    ASSERT_LT(b.x0, content_bounds(*plain)->x0 - 5) << "the tag reaches beyond the outline's margin";
-    EXPECT_EQ(tagged->scroll, plain->scroll) << "the page opens where it would without the tag";
-    EXPECT_EQ(clamp_view(*tagged).flags(), kViewMoved);
-    EXPECT_EQ(tagged->scroll, plain->scroll) << "clamping leaves it there";
-    (void)scroll_to(*tagged, 0, -1e6f);
-    EXPECT_FLOAT_EQ(-tagged->scroll.x, b.x0 * tagged->zoom - 11) << "scrolled left, the tag is in view";
-    (void)clamp_view(*tagged);
-    EXPECT_FLOAT_EQ(-tagged->scroll.x, b.x0 * tagged->zoom - 11) << "and stays";
-  }
-}
-
 TEST(PageExtent, AViewportLargerThanThePageLeavesOneOffset) {
   Ids ids;
   auto canvas = canvas_of(outline_and_picture(ids), {3000, 3000});
