@@ -386,6 +386,42 @@ TEST(SearchPane, EscapeForgetsTheQueryAndTheScopeUnlessThePaneShowsThem) {
   }
 }
 
+// The input method composes where text is typed: the page's text, the popup's search field, the find
+// field and the task pane's field; not while a button has the focus.
+TEST(SearchBox, TheInputMethodComposesInEachFieldThatTakesAQuery) {
+  SearchedNotebook book;
+  ASSERT_TRUE(book.state->section_view);
+  AppState& state = *book.state;
+  const auto labelled = [&](std::string_view label) {
+    for (const auto& [id, node] : ui::ui_access_tree(state.ui, "", 1).nodes)
+      if (node.label == label) return id;
+    ADD_FAILURE() << "nothing labelled " << label;
+    return ui::Id{};
+  };
+  bt::click(state.ui, page_node_id());
+  bt::frame(state, kWindow);
+  EXPECT_TRUE(input_method_allowed(state)) << "the page's text";
+  ui::ui_focus(state.ui, labelled("New Page"));
+  bt::frame(state, kWindow);
+  EXPECT_FALSE(input_method_allowed(state)) << "a button";
+
+  bt::click(state.ui, labelled("Search"));
+  bt::frame(state, kWindow);
+  bt::frame(state, kWindow);
+  ASSERT_TRUE(ui::ui_popup_is_open(state.ui, search_results_popup_id()));
+  EXPECT_TRUE(input_method_allowed(state)) << "the popup's search field";
+  ASSERT_TRUE(close_search_results(state, true));  // Find on This Page
+  bt::frame(state, kWindow);
+  bt::frame(state, kWindow);
+  ASSERT_TRUE(state.search.find_mode);
+  EXPECT_TRUE(input_method_allowed(state)) << "the find field";
+  toggle_task_pane(state, false);  // Alt+O
+  bt::frame(state, kWindow);
+  bt::frame(state, kWindow);
+  ASSERT_EQ(state.ui.focused, std::optional<ui::Id>(pane_field_id()));
+  EXPECT_TRUE(input_method_allowed(state)) << "the pane's field";
+}
+
 // The box in the tab row as the user meets it: the field named "Search" with "Search In" beside it. A
 // click in the field, or the focus coming to it, opens the results over the box with the typing in the
 // popup's own field, while an empty node of the box's size keeps the row's other buttons where they were.
