@@ -68,7 +68,7 @@ std::expected<void, std::string> leave_search(AppState& state) {
   search.find_match.reset();
   ui::ui_focus(state.ui, page_node_id());
   request_redraw(state);
-  if (state.search_pane) return {};
+  if (state.pane.mode == PaneMode::SearchResults) return {};
   search.search_query.clear();
   search.search_scope = search.default_scope;
   return refresh_page_hits(state, false);

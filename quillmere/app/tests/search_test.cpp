@@ -370,7 +370,7 @@ TEST(SearchPane, EscapeForgetsTheQueryAndTheScopeUnlessThePaneShowsThem) {
   AppState& state = *book.state;
   for (const bool pane : {false, true}) {
     SCOPED_TRACE(pane ? "with the pane" : "without it");
-    state.search_pane = pane;
+    state.pane.mode = pane ? PaneMode::SearchResults : PaneMode::Closed;
     state.search.default_scope = SearchScope::All;
     book.search("budget", SearchScope::Section);
     show_search_results(state);
