@@ -25,6 +25,7 @@
 #include "canvas/editor/journal.hpp"
 #include "canvas/editor/object_edits.hpp"
 #include "canvas/editor/pointer.hpp"
+#include "canvas/outline/symbols.hpp"
 #include "onestore/onestore.hpp"
 
 namespace canvas {
@@ -341,14 +342,14 @@ std::expected<bool, EditorError> insert_picture_before(PageEditor& editor, const
 namespace insert_detail {
 
 // The text's lines: split at line feeds, a carriage return ending a line dropped, no empty line after a
-// final line feed.
-std::vector<std::string_view> pasted_lines(std::string_view text) {
-  std::vector<std::string_view> lines;
+// final line feed; the control characters left in a line, tabs among them, become spaces.
+std::vector<std::string> pasted_lines(std::string_view text) {
+  std::vector<std::string> lines;
   while (!text.empty()) {
     const std::size_t feed = text.find('\n');
     std::string_view line = text.substr(0, feed);
     if (line.ends_with('\r')) line.remove_suffix(1);
-    lines.push_back(line);
+    replace_control_characters(line, lines.emplace_back());
     if (feed == std::string_view::npos) break;
     text.remove_prefix(feed + 1);
   }
@@ -356,14 +357,14 @@ std::vector<std::string_view> pasted_lines(std::string_view text) {
   return lines;
 }
 
-EditorStatus paste_lines(PageEditor& editor, const LayoutContext& context, const std::vector<std::string_view>& lines,
+EditorStatus paste_lines(PageEditor& editor, const LayoutContext& context, const std::vector<std::string>& lines,
                          std::uint32_t language) {
   const TextPosition start = ordered_selection(active_outline(editor).selection).start;
   auto format = typing_format_at(editor, start.element, start.offset);
   if (!format) return std::unexpected(format.error());
   format->language = language;
   std::vector<FormattedText> texts;
-  for (std::string_view line : lines) texts.push_back(onestore::rich_text_with_format(std::string(line), *format));
+  for (const std::string& line : lines) texts.push_back(onestore::rich_text_with_format(line, *format));
   if (lines.size() == 1) return replace_selection_paragraphs(editor, context, std::move(texts));
 
   auto crosses = selection_crosses(editor);

@@ -42,7 +42,8 @@ namespace canvas {
                                                                      onestore::Image picture);
 
 // Plain text replacing the selection, one paragraph per line (a line's closing carriage return dropped,
-// a final line feed making no empty line), in the typing format with the given language.
+// a final line feed making no empty line, its other control characters and tabs spaces), in the typing
+// format with the given language.
 [[nodiscard]] EditorStatus paste_text(PageEditor& editor, const LayoutContext& context, std::string_view text,
                                       std::uint32_t language);
 

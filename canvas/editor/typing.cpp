@@ -173,7 +173,7 @@ EditorStatus insert_text_at_selection(PageEditor& editor, const LayoutContext& c
 // --- Input-method text ---
 
 EditorStatus commit_input_text(PageEditor& editor, const LayoutContext& context, std::string text) {
-  if (!editor.provisional) return insert_text_at_selection(editor, context, text);
+  if (!editor.provisional) return insert_typed_text(editor, context, text);
   const auto units = onestore::utf16_units(text);
   if (!units) return std::unexpected(typing_detail::edit_error(units.error()));
   if (text.find('\n') != std::string::npos) {

@@ -28,7 +28,8 @@ namespace canvas {
 // first and the last outline receives the text.
 [[nodiscard]] EditorStatus insert_text(PageEditor& editor, const LayoutContext& context, std::string_view text);
 
-// Text the input method commits, or typed text delivered the same way.
+// Text the input method commits, or typed text delivered the same way. Without an open composition it
+// is typed text (insert_typed_text): a word's end links an address or builds an equation up.
 [[nodiscard]] EditorStatus commit_input_text(PageEditor& editor, const LayoutContext& context, std::string text);
 
 // Shows or updates the pre-edit text; `start` and `end` are the input method's cursor range, UTF-16

@@ -8,6 +8,7 @@
 #include "canvas/editor/caret.hpp"
 #include "canvas/editor/deletion.hpp"
 #include "canvas/editor/edits.hpp"
+#include "canvas/editor/equations.hpp"
 #include "canvas/editor/ink/ink.hpp"
 #include "canvas/editor/links.hpp"
 #include "canvas/editor/object_identities.hpp"
@@ -186,7 +187,7 @@ CanvasOutcome editing_key(PageCanvas& canvas, const draw::UiKey& key, const std:
     // Text typed at a link's label start goes in front of the whole link, never between its hidden
     // field and its label.
     settle_caret_at_link(canvas.editor);
-    if (auto typed = insert_text_at_selection(canvas.editor, canvas.layout, *text); !typed) {
+    if (auto typed = insert_typed_text(canvas.editor, canvas.layout, *text); !typed) {
       return CanvasOutcome::failed(typed.error());
     }
   }

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <utility>
 
+#include "canvas/document/walk.hpp"
 #include "canvas/editor/edits.hpp"
 #include "canvas/editor/geometry.hpp"
+#include "canvas/editor/queries.hpp"
 #include "canvas/gpu/page/picture/picture_jobs.hpp"
 #include "canvas/interaction/view.hpp"
 
@@ -262,6 +264,22 @@ CanvasOutcome set_playback_highlight(PageCanvas& canvas, std::optional<PlaybackH
   }
   clamp_offsets(canvas);
   return CanvasOutcome::unchanged(kViewMoved);
+}
+
+std::optional<PlaybackHighlight> playback_paragraph_range(const PageCanvas& canvas, const onestore::Guid& recording,
+                                                          std::uint32_t position) {
+  const std::optional<PlaybackParagraph> found = paragraph_at_playback(canvas.editor, recording, position);
+  if (!found) return std::nullopt;
+  for (const EditableOutline* outline : editor_outlines(canvas.editor)) {
+    ElementWalk walk = outline_elements(outline->document);
+    for (std::uint64_t element = 0; const std::optional<ElementRef> at = next_element(walk); ++element) {
+      if (at->paragraph->id != found->paragraph) continue;
+      const onestore::TextObject* text = text_object(*at->paragraph);
+      const std::uint32_t length = text ? leaf_length(text->text) : 0;
+      return PlaybackHighlight{outline->identity, OutlineSelection{element, 0, element, length, 0, 0}};
+    }
+  }
+  return std::nullopt;
 }
 
 namespace page_canvas_detail {

@@ -279,6 +279,10 @@ CanvasOutcome set_scale_factor(PageCanvas& canvas, float scale);
 void zoom_about(PageCanvas& canvas, draw::Point anchor, float factor);
 
 CanvasOutcome set_playback_highlight(PageCanvas& canvas, std::optional<PlaybackHighlight> range);
+// What See Playback marks at the position (milliseconds) of the recording: the whole paragraph written
+// last before it during the recording (paragraph_at_playback); none when no paragraph was written yet.
+std::optional<PlaybackHighlight> playback_paragraph_range(const PageCanvas& canvas, const onestore::Guid& recording,
+                                                          std::uint32_t position);
 
 // The page operations recorded since the last take, or the failure that stopped the recording; the
 // editor records afresh from here. The application takes them after every changed outcome and queues

@@ -9,12 +9,14 @@
 #include "quillmere/app/frame.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <utility>
 
 #include "quillmere/app/accessibility.hpp"
@@ -52,6 +54,19 @@ bool profiling() {
 draw::ClearColor clear_of(const ui::Rgba& colour) { return {colour.r, colour.g, colour.b, 1}; }
 
 }  // namespace frame_detail
+
+bool input_method_allowed(const AppState& state) {
+  const std::optional<ui::Id> focused = state.ui.focused;
+  if (!focused) return false;
+  if (*focused == frame_detail::page_id())
+    return state.canvas && std::holds_alternative<canvas::object_focus::Text>(state.canvas->focus);
+  // The text fields that take composed text are known by their names, wherever their box stands.
+  const auto node = std::ranges::find(state.ui.nodes, *focused, &ui::UiNode::id);
+  if (node == state.ui.nodes.end() || node->parent >= state.ui.nodes.size()) return false;
+  const ui::Id parent = state.ui.nodes[node->parent].id;
+  return std::ranges::any_of(std::array<std::string_view, 3>{"search-field", "find-field", "pane-field"},
+                             [&](std::string_view name) { return ui::ui_id_with(parent, name) == *focused; });
+}
 
 void profile_log(std::string_view label, Instant start) {
   if (!frame_detail::profiling()) return;
@@ -255,7 +270,7 @@ std::expected<void, std::string> frame_update(AppState& state) {
       CursorKind::ColumnResize, CursorKind::Crosshair};
   const auto cursor = static_cast<std::size_t>(canvas::pointer_cursor(*state.canvas));
   state.window->set_cursor(cursor < std::size(kCursors) ? kCursors[cursor] : CursorKind::Default);
-  const bool ime = state.ui.focused == page_id() && std::holds_alternative<canvas::object_focus::Text>(state.canvas->focus);
+  const bool ime = input_method_allowed(state);
   if (ime != state.ime_allowed) {
     state.ime_allowed = ime;
     state.window->set_ime_allowed(ime);

@@ -16,6 +16,10 @@
 
 namespace quillmere {
 
+// Whether the window lets the input method compose: on the page while its text (not an object) has the
+// focus, and in the search, find and task pane query fields.
+bool input_method_allowed(const AppState& state);
+
 // Writes "profile", the label and the microseconds since `start` to standard error when profiling.
 void profile_log(std::string_view label, Instant start);
 

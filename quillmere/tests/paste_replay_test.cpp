@@ -30,46 +30,12 @@ bool has_xclip() { return ::access("/usr/bin/xclip", X_OK) == 0 || ::access("/us
 
 class PasteReplay : public WindowProgram {
  protected:
-  // The body of the page "Spring garden" as the section file holds it: a line a paragraph, "text T" or
-  // "picture W×H".
-  Lines stored_body(const std::string& folder) {
-    std::ifstream in(folder + "/Plans.one", std::ios::binary);
-    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    auto section = onestore::open_section_image(std::make_shared<onestore::ClearArena>(), std::move(bytes));
-    if (!section) return {"no section"};
-    auto pages = onestore::list_pages(*section);
-    if (!pages || pages->empty()) return {"no pages"};
-    auto page = onestore::open_page_model(*section, pages->front().page);
-    if (!page) return {"no page"};
-    Lines lines;
-    for (const onestore::PageObject& object : page->objects) {
-      const auto* outline = std::get_if<onestore::Outline>(&object);
-      if (outline == nullptr || outline->title) continue;
-      for (const onestore::PageParagraph& paragraph : outline->paragraphs) {
-        if (const auto* text = std::get_if<onestore::TextObject>(&paragraph.content))
-          lines.push_back("text " + text->text.text);
-        if (const auto* image = std::get_if<onestore::Image>(&paragraph.content)) {
-          const onestore::Point size = image->size.value_or(onestore::Point{});
-          lines.push_back("picture " + std::to_string(static_cast<int>(size.first)) + "x" +
-                          std::to_string(static_cast<int>(size.second)));
-        }
-      }
-    }
-    return lines;
-  }
-
   // The clipboard set by xclip as `target` from the file, then the program run on a fresh notebook with
   // the paste; the page's body as the file holds it afterwards (polled for up to 20 s).
   Lines pasted(const std::string& name, const std::string& target, const std::string& content,
                const Lines& wanted) {
     const std::string folder = two_section_notebook(path(name), path(name + "-listing"), "Archive", "Old notes");
-    const auto env = on_screen({{"QUILLMERE_REPLAY", make_file(name + ".txt",
-                                                               "resize 1180 760\n"
-                                                               "wait 1500\n"
-                                                               "move 500 400\n"
-                                                               "press\n"
-                                                               "release\n"
-                                                               "wait 300\n"
+    const auto env = on_screen({{"QUILLMERE_REPLAY", make_file(name + ".txt", kClickIntoBody +
                                                                "modifiers control\n"
                                                                "key v\n"
                                                                "modifiers\n"
@@ -178,6 +144,14 @@ TEST_F(PasteReplay, ALongPasteIsQueuedAndOutlivesAKill) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   EXPECT_EQ(body, wanted);
+}
+
+// Tabs and the other control characters of pasted text become spaces; line feeds still end paragraphs
+// (a carriage return before one with them).
+TEST_F(PasteReplay, PlainTextControlCharactersBecomeSpaces) {
+  if (!has_xclip()) GTEST_SKIP() << "xclip is missing (scripts/install-deps)";
+  const Lines wanted = {"text Name Sown", "text Beans Ma y", "text last"};
+  EXPECT_EQ(pasted("controls", "UTF8_STRING", "Name\tSown\r\nBeans\x1FMa\x7Fy\nlast", wanted), wanted);
 }
 
 }  // namespace paste_replay_test

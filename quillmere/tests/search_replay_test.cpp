@@ -100,6 +100,25 @@ TEST_F(SearchReplay, ResultsShownOneOpenedAndTheScopeNarrowsThem) {
   EXPECT_TRUE(draw::testing::matches_reference("search-narrowed", png(path("narrowed.png")), kAllowed, "../app"));
 }
 
+// The popup's "Open Search Results Pane" button (at (600, 304) under three results) closes the popup and
+// shows the pane, sorted by date modified, listing the results of the query it keeps.
+TEST_F(SearchReplay, ThePopupsPaneButtonShowsTheResultsPane) {
+  const std::string folder = notebook_folder();
+  const std::string shown = path("pane.txt");
+  const std::string script = make_file("pane-button.txt", "resize 1000 700\nwait 1500\n" + kSearch +
+                                                              "type budget\nwait 1500\nmove 600 304\npress\nrelease\n"
+                                                              "wait 1500\naccessibility " + shown + "\nwait 200\nquit\n");
+  const Outcome outcome = run({folder}, on_screen({{"QUILLMERE_REPLAY", script}, {"XDG_CACHE_HOME", path("cache")},
+                                                   {"XDG_CONFIG_HOME", path("config")}}),
+                              std::chrono::seconds(120));
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const std::string tree = slurp(shown);
+  EXPECT_NE(tree.find("Search Results"), std::string::npos) << tree << outcome.err;
+  EXPECT_NE(tree.find("Sort by Date Modified"), std::string::npos) << tree;
+  EXPECT_NE(tree.find("Trip budget"), std::string::npos) << tree;
+  EXPECT_EQ(tree.find("Open Search Results Pane"), std::string::npos) << "the popup stays open\n" << tree;
+}
+
 // The count names a match as soon as the typed query finds one: "budget" only in the shown page's title.
 TEST_F(SearchReplay, TheFindCountNamesTheOnlyMatchOnceTyped) {
   const std::string folder = notebook_folder();

@@ -123,6 +123,42 @@ inline std::expected<StoredSection, std::string> read_stored_section(const std::
   return StoredSection{std::move(*opened), std::move(*pages)};
 }
 
+// The body of the page "Spring garden" as the section file under `folder` holds it: a line a paragraph,
+// "text T" (its stored text, hidden runs and marks included) or "picture W×H", a table's paragraphs
+// after it cell by cell as "cell text T"; a line saying why when the file does not read.
+inline std::vector<std::string> stored_body(const std::string& folder) {
+  std::ifstream in(folder + "/Plans.one", std::ios::binary);
+  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  auto section = onestore::open_section_image(std::make_shared<onestore::ClearArena>(), std::move(bytes));
+  if (!section) return {"no section"};
+  auto pages = onestore::list_pages(*section);
+  if (!pages || pages->empty()) return {"no pages"};
+  auto page = onestore::open_page_model(*section, pages->front().page);
+  if (!page) return {"no page"};
+  std::vector<std::string> lines;
+  const auto add = [&lines](const std::vector<onestore::PageParagraph>& paragraphs, const std::string& mark,
+                            const auto& self) -> void {
+    for (const onestore::PageParagraph& paragraph : paragraphs) {
+      if (const auto* text = std::get_if<onestore::TextObject>(&paragraph.content))
+        lines.push_back(mark + "text " + text->text.text);
+      if (const auto* image = std::get_if<onestore::Image>(&paragraph.content)) {
+        const onestore::Point size = image->size.value_or(onestore::Point{});
+        lines.push_back(mark + "picture " + std::to_string(static_cast<int>(size.first)) + "x" +
+                        std::to_string(static_cast<int>(size.second)));
+      }
+      if (const auto* table = std::get_if<onestore::Table>(&paragraph.content))
+        for (const onestore::TableRow& row : table->rows)
+          for (const onestore::TableCell& cell : row.cells) self(cell.paragraphs, "cell " + mark, self);
+    }
+  };
+  for (const onestore::PageObject& object : page->objects) {
+    const auto* outline = std::get_if<onestore::Outline>(&object);
+    if (outline == nullptr || outline->title) continue;
+    add(outline->paragraphs, "", add);
+  }
+  return lines;
+}
+
 inline draw::testing::Image png(const std::string& file) {
   auto image = draw::testing::read_png(file);
   if (!image) {
@@ -182,6 +218,9 @@ class WindowProgram : public Program {
   std::string display_;
 };
 
+// A replay's start at 1180 × 760: the window given time to open, then a click into the first page's
+// body where the caret starts a new outline.
+inline const std::string kClickIntoBody = "resize 1180 760\nwait 1500\nmove 500 400\npress\nrelease\nwait 300\n";
 // A replay's start at 900 × 600: the notebook's second tab right-clicked where its middle is and its
 // section's menu given time to open there.
 inline const std::string kSecondTabMenu =

@@ -363,8 +363,13 @@ TableStatus insert_table_at_caret(PageEditor& editor, const LayoutContext& conte
 
 TableStatus tab_key(PageEditor& editor, const LayoutContext& context, bool shift) {
   using namespace table_keys_detail;
+  if (active_outline(editor).title && !shift) return changed(focus_and_select(editor, context));
+  // A Tab ends the word before it as a space does: a web address there becomes a link first.
+  if (const OutlineSelection& caret = active_outline(editor).selection; !shift && caret.collapsed()) {
+    auto linked = link_after_typing(editor, context, caret.focus_element, caret.focus_offset);
+    if (!linked) return std::unexpected(linked.error());
+  }
   const EditableOutline& outline = active_outline(editor);
-  if (outline.title && !shift) return changed(focus_and_select(editor, context));
   const OutlineSelection& selection = outline.selection;
   const TextPosition focus{selection.focus_element, selection.focus_offset};
   if (const auto location = caret_cell(outline, focus)) return tab_in_cell(editor, context, *location, focus, shift);

@@ -110,7 +110,8 @@ struct CellMeasure {
 // first cell. Nothing for 0 rows or columns or in the page title.
 [[nodiscard]] TableStatus insert_table_at_caret(PageEditor& editor, const LayoutContext& context,
                                                  std::uint64_t rows, std::uint64_t columns);
-// Tab (with Shift backwards): to the next or previous cell, selecting its content; in the last cell a new
+// Tab (with Shift backwards): at a collapsed caret without Shift a web address ending there becomes a
+// link first (link_after_typing); then to the next or previous cell, selecting its content; in the last cell a new
 // column (one-row table, the text after the caret moving into it) or a new row; outside a table, with a
 // collapsed caret inside a paragraph's text, the paragraph becomes a table of two cells split at the
 // caret; otherwise the paragraphs are indented or outdented.

@@ -193,7 +193,7 @@ CommandState state_of(const AppState& app, const Inputs& in, const Command& comm
     case Command::SelectAll:
       return enabled_if(in.page_ready || in.field_focus);
     case Command::SearchResults:
-      return enabled_if(in.section_open && no_dialog, tick_if(app.search_pane));
+      return enabled_if(in.section_open && no_dialog, tick_if(app.pane.mode == PaneMode::SearchResults));
     case Command::FindTags:
       return enabled_if(in.section_open && no_dialog, tick_if(app.pane.mode == PaneMode::TagsSummary));
     case Command::Back:

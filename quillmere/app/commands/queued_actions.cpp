@@ -25,6 +25,7 @@
 #include "quillmere/app/jobs/continuations.hpp"
 #include "quillmere/app/jobs/jobs.hpp"
 #include "quillmere/app/links/links.hpp"
+#include "quillmere/app/page/recorder.hpp"
 #include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/paste/paste.hpp"
 #include "quillmere/app/server/server_dialog.hpp"
@@ -45,16 +46,23 @@ Result queued(AppState& state, ActionRecord action) {
 }
 
 Result run_canvas_request(AppState& state, canvas::CanvasRequest& request) {
-  if (auto* copy = std::get_if<canvas::canvas_request::CopyText>(&request)) {
-    if (auto sent = send_clipboard_text(state, std::move(copy->text)); !sent) return std::unexpected(sent.error());
-    return {};
-  }
-  if (auto* change = std::get_if<canvas::canvas_request::ChangePageDateTime>(&request))
-    return change_page_date_time(state, change->which == onestore::DateField::Time);
-  if (auto* open = std::get_if<canvas::canvas_request::OpenObject>(&request)) return activate_attachment(state, open->object);
-  if (auto* follow = std::get_if<canvas::canvas_request::FollowLink>(&request)) return follow_link(state, follow->address);
-  if (std::holds_alternative<canvas::canvas_request::Paste>(request)) return paste_into_page(state);
-  return {};
+  namespace ask = canvas::canvas_request;
+  // Every request the canvas can make has its branch here: one left out would answer success unseen.
+  return std::visit(onestore::overloaded{
+                        [&](ask::PlayRecording& play) -> Result { return play_recording(state, play.object, play.start_ms); },
+                        [&](ask::ChangePageDateTime& change) -> Result {
+                          return change_page_date_time(state, change.which == onestore::DateField::Time);
+                        },
+                        [&](ask::CopyText& copy) -> Result {
+                          if (auto sent = send_clipboard_text(state, std::move(copy.text)); !sent)
+                            return std::unexpected(sent.error());
+                          return {};
+                        },
+                        [&](ask::Paste&) -> Result { return paste_into_page(state); },
+                        [&](ask::FollowLink& follow) -> Result { return follow_link(state, follow.address); },
+                        [&](ask::OpenObject& open) -> Result { return activate_attachment(state, open.object); },
+                    },
+                    request);
 }
 
 Result choose_notebook_to_open(AppState& state) {

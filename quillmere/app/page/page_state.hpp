@@ -99,6 +99,7 @@ struct Saving {
 struct Playback {
   std::shared_ptr<Player> player;
   bool follow = true;  // the page follows the playback position ("See Playback")
+  std::optional<onestore::Recording> recording;  // the page recording played, which See Playback follows
 };
 }  // namespace recorder
 using RecorderState = std::variant<recorder::Idle, recorder::Recording, recorder::Saving, recorder::Playback>;

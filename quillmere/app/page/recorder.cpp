@@ -277,7 +277,8 @@ std::expected<void, std::string> play_recording(AppState& state, const onestore:
   (void)player->pipeline.seek_ms(start_ms);  // a refusal plays from the start
   player->playing = player->pipeline.set_state(PipelineState::Playing);
   transport.recorder = recorder::Playback{std::make_shared<MediaLibraryPlayer>(
-                                                           std::move(*player), avi ? std::optional<AviInfo>(*avi) : std::nullopt, *object.bytes), true};
+                                                           std::move(*player), avi ? std::optional<AviInfo>(*avi) : std::nullopt, *object.bytes), true,
+                                                       object.recording};
   request_redraw(state);
   return {};
 }

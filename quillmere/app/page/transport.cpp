@@ -345,10 +345,15 @@ void build_transport_card(AppState& state, const FramePalette&) {
 
 std::expected<void, std::string> run_transport_frame(AppState& state) {
   if (!state.canvas) return {};
-  // The marked passage needs the recording's text positions, which the canvas does not keep yet: the
-  // mark is only taken away when nothing plays or the page does not follow.
+  // While the page follows a recording of its own, the note written last before the playback position
+  // is marked; otherwise nothing is.
+  std::optional<canvas::PlaybackHighlight> marked;
   const auto* playback = std::get_if<recorder::Playback>(&state.transport.recorder);
-  if (!playback || !playback->follow) record_outcome(state, canvas::set_playback_highlight(*state.canvas, std::nullopt));
+  if (playback && playback->follow && playback->recording && playback->player) {
+    const std::uint64_t at = std::min<std::uint64_t>(playback->player->position_ms(), UINT32_MAX);
+    marked = canvas::playback_paragraph_range(*state.canvas, playback->recording->id, static_cast<std::uint32_t>(at));
+  }
+  record_outcome(state, canvas::set_playback_highlight(*state.canvas, std::move(marked)));
   return {};
 }
 

@@ -56,7 +56,6 @@ void reset_search(AppState& state) {
 void set_mode(AppState& state, PaneMode mode) {
   if (state.pane.mode == PaneMode::SearchResults && mode != PaneMode::SearchResults) reset_search(state);
   state.pane.mode = mode;
-  state.search_pane = mode == PaneMode::SearchResults;
   request_redraw(state);
 }
 

@@ -9,6 +9,7 @@
 #include "quillmere/app/commands/command.hpp"
 #include "quillmere/app/menus/command_controls.hpp"
 #include "quillmere/app/page/page_area.hpp"
+#include "quillmere/app/pane/task_pane.hpp"
 #include "quillmere/app/search/results_list.hpp"
 #include "quillmere/app/search/scope_menu.hpp"
 #include "quillmere/app/search/search.hpp"
@@ -67,7 +68,7 @@ std::expected<void, std::string> leave_search(AppState& state) {
   search.find_match.reset();
   ui::ui_focus(state.ui, page_node_id());
   request_redraw(state);
-  if (state.search_pane) return {};
+  if (state.pane.mode == PaneMode::SearchResults) return {};
   search.search_query.clear();
   search.search_scope = search.default_scope;
   return refresh_page_hits(state, false);
@@ -280,7 +281,8 @@ void results_popup(AppState& state, const FramePalette& palette, ui::Id box, std
   pane.hover_background = ui::color_mix_35(ui.theme);
   pane.radius = 4;
   if (ui::ui_leaf(ui, ui::IdKey::of("pane"), pane).clicked) {
-    state.search_pane = true;
+    // The pane is what Alt+O shows; the popup leaves the query to it.
+    if (state.pane.mode != PaneMode::SearchResults) toggle_task_pane(state, false);
     search.find_mode = false;
     close_results_popup(state);
     update_search_sources(state, true);

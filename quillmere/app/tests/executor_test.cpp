@@ -513,20 +513,20 @@ TEST(CommandRuns, SwitchesFlip) {
 TEST(CommandRuns, WindowSwitchesFlipAndShowTheirTicks) {
   struct Case {
     Command command;
-    bool AppState::*field;  // none: the notebook list's setting
+    bool (*shown)(const AppState&);
   };
   const Case cases[] = {
-      {Command::Sidebar, nullptr},
-      {Command::PageList, &AppState::page_list_shown},
-      {Command::FullPageView, &AppState::full_page_view},
-      {Command::SearchResults, &AppState::search_pane},
+      {Command::Sidebar, [](const AppState& state) { return state.settings.sidebar; }},
+      {Command::PageList, [](const AppState& state) { return state.page_list_shown; }},
+      {Command::FullPageView, [](const AppState& state) { return state.full_page_view; }},
+      {Command::SearchResults, [](const AppState& state) { return state.pane.mode == PaneMode::SearchResults; }},
   };
   for (const Case& c : cases) {
     const auto state = page_state();
     open_section(*state);
-    bool& shown = c.field ? (*state).*c.field : state->settings.sidebar;
-    const bool before = shown;
+    const bool before = c.shown(*state);
     ASSERT_TRUE(execute_command(*state, c.command)) << command_text(c.command);
+    const bool shown = c.shown(*state);
     EXPECT_NE(shown, before) << command_text(c.command);
     EXPECT_EQ(state_of(*state, c.command), (CommandState{true, shown ? Tick::Ticked : Tick::Clear}))
         << command_text(c.command);

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "canvas/canvas.hpp"
+#include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/page/recorder.hpp"
 #include "quillmere/app/page/transport.hpp"
 #include "quillmere/app/tests/page_window.hpp"
@@ -189,6 +190,81 @@ TEST(Recorder, ARecordingWhoseNoteWentStaysInItsFileAndSavingIgnoresRecordAndPla
   EXPECT_TRUE(std::holds_alternative<recorder::Idle>(state.transport.recorder));
   EXPECT_TRUE(fs::exists(file));
   EXPECT_GT(fs::file_size(file), 44u);
+}
+
+// A note typed while recording gets a play button beside it; a click on it, as the page takes it, plays
+// the recording (from five seconds before the note, so from the start here), and while it plays See
+// Playback marks the note once the playback has reached the time it was written.
+TEST(Recorder, ThePlayButtonBesideANotePlaysAndSeePlaybackMarksTheNote) {
+  Folder runtime;
+  use_folder(runtime, true);
+  if (!media_library()) GTEST_SKIP() << "GStreamer is not installed";
+  PageWindow window(page_of_lines({"Agenda"}));
+  AppState& state = window.state;
+  ready_to_record(window, "Meeting");
+  ASSERT_TRUE(toggle_recording(state, false));
+  std::this_thread::sleep_for(1000ms);
+  for (const char* key : {"N", "o", "t", "e"}) window.push(ui::event::Key{std::string(key), std::string(key), false});
+  window.frame();
+  std::this_thread::sleep_for(800ms);
+  ASSERT_TRUE(toggle_recording(state, false));
+  ASSERT_TRUE(place_finished_recording(state, true));
+  window.frame();
+
+  // The typed note, stamped with its time into the recording, and its button.
+  canvas::PageCanvas& canvas = *state.canvas;
+  const canvas::EditableOutline* outline = nullptr;
+  std::optional<canvas::PlayButton> button;
+  std::uint64_t note = 0;
+  for (const canvas::EditableOutline* each : canvas::editor_outlines(canvas.editor)) {
+    canvas::ElementWalk walk = canvas::outline_elements(each->document);
+    for (std::uint64_t element = 0; const auto at = canvas::next_element(walk); ++element) {
+      const onestore::TextObject* text = canvas::text_object(*at->paragraph);
+      // The note was typed in front of "Agenda", where the caret stood, a second into the recording.
+      if (!text || text->text.text != "NoteAgenda" || at->paragraph->media.time_ms.value_or(0) < 900) continue;
+      for (const canvas::ParagraphLayout& laid : each->layout.paragraphs) {
+        if (laid.id != at->paragraph->id) continue;
+        button = canvas::recording_button_at(canvas.editor, {each->x.value_or(0) + 1, each->y.value_or(0) + laid.y + 2});
+      }
+      outline = each;
+      note = element;
+    }
+  }
+  std::string paragraphs;
+  for (const canvas::EditableOutline* each : canvas::editor_outlines(canvas.editor)) {
+    canvas::ElementWalk walk = canvas::outline_elements(each->document);
+    while (const auto at = canvas::next_element(walk)) {
+      const onestore::TextObject* text = canvas::text_object(*at->paragraph);
+      paragraphs += (text ? text->text.text : "[object]") + " at " +
+                    std::to_string(at->paragraph->media.time_ms.value_or(0)) + "\n";
+    }
+  }
+  ASSERT_NE(outline, nullptr) << "no stamped note among\n" << paragraphs;
+  ASSERT_TRUE(button);
+  EXPECT_EQ(button->start, 0u);
+  const float x = (button->left + button->right) / 2 * canvas.zoom + canvas.scroll.x;
+  const float y = (button->top + button->bottom) / 2 * canvas.zoom + canvas.scroll.y;
+  window.move({window.page_rect().x0 + x / window.scale, window.page_rect().y0 + y / window.scale});
+  window.frame();
+  window.button(true);
+  window.button(false);
+  window.frame();
+  std::vector<ActionRecord> taken = std::exchange(state.outcomes, {});
+  run_action_queue(state, taken);
+  const auto* playback = std::get_if<recorder::Playback>(&state.transport.recorder);
+  ASSERT_NE(playback, nullptr) << "the play button played nothing";
+  ASSERT_TRUE(playback->recording);
+
+  const canvas::PlaybackHighlight wanted{outline->identity, canvas::OutlineSelection{note, 0, note, 10, 0, 0}};
+  for (int i = 0; i < 40 && state.canvas->playback_highlight != wanted; ++i) {
+    window.frame();
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_EQ(state.canvas->playback_highlight, wanted);
+  run_transport_action(state, {TransportKind::SeePlayback, 0});
+  window.frame();
+  EXPECT_FALSE(state.canvas->playback_highlight) << "See Playback turned off marks nothing";
+  run_transport_action(state, {TransportKind::Stop, 0});
 }
 
 }  // namespace recorder_test

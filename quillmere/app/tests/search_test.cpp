@@ -370,7 +370,7 @@ TEST(SearchPane, EscapeForgetsTheQueryAndTheScopeUnlessThePaneShowsThem) {
   AppState& state = *book.state;
   for (const bool pane : {false, true}) {
     SCOPED_TRACE(pane ? "with the pane" : "without it");
-    state.search_pane = pane;
+    state.pane.mode = pane ? PaneMode::SearchResults : PaneMode::Closed;
     state.search.default_scope = SearchScope::All;
     book.search("budget", SearchScope::Section);
     show_search_results(state);
@@ -384,6 +384,42 @@ TEST(SearchPane, EscapeForgetsTheQueryAndTheScopeUnlessThePaneShowsThem) {
     EXPECT_EQ(state.search.search_query, pane ? "budget" : "");
     EXPECT_EQ(state.search.search_scope, pane ? SearchScope::Section : SearchScope::All);
   }
+}
+
+// The input method composes where text is typed: the page's text, the popup's search field, the find
+// field and the task pane's field; not while a button has the focus.
+TEST(SearchBox, TheInputMethodComposesInEachFieldThatTakesAQuery) {
+  SearchedNotebook book;
+  ASSERT_TRUE(book.state->section_view);
+  AppState& state = *book.state;
+  const auto labelled = [&](std::string_view label) {
+    for (const auto& [id, node] : ui::ui_access_tree(state.ui, "", 1).nodes)
+      if (node.label == label) return id;
+    ADD_FAILURE() << "nothing labelled " << label;
+    return ui::Id{};
+  };
+  bt::click(state.ui, page_node_id());
+  bt::frame(state, kWindow);
+  EXPECT_TRUE(input_method_allowed(state)) << "the page's text";
+  ui::ui_focus(state.ui, labelled("New Page"));
+  bt::frame(state, kWindow);
+  EXPECT_FALSE(input_method_allowed(state)) << "a button";
+
+  bt::click(state.ui, labelled("Search"));
+  bt::frame(state, kWindow);
+  bt::frame(state, kWindow);
+  ASSERT_TRUE(ui::ui_popup_is_open(state.ui, search_results_popup_id()));
+  EXPECT_TRUE(input_method_allowed(state)) << "the popup's search field";
+  ASSERT_TRUE(close_search_results(state, true));  // Find on This Page
+  bt::frame(state, kWindow);
+  bt::frame(state, kWindow);
+  ASSERT_TRUE(state.search.find_mode);
+  EXPECT_TRUE(input_method_allowed(state)) << "the find field";
+  toggle_task_pane(state, false);  // Alt+O
+  bt::frame(state, kWindow);
+  bt::frame(state, kWindow);
+  ASSERT_EQ(state.ui.focused, std::optional<ui::Id>(pane_field_id()));
+  EXPECT_TRUE(input_method_allowed(state)) << "the pane's field";
 }
 
 // The box in the tab row as the user meets it: the field named "Search" with "Search In" beside it. A

@@ -39,7 +39,6 @@ TEST(TaskPane, CommandsSwitchModesAndResetTheirChoices) {
   state.pane.descending = false;
   toggle_task_pane(state, false);  // Search Results over the Tags Summary: by date, newest first
   EXPECT_EQ(state.pane.mode, PaneMode::SearchResults);
-  EXPECT_TRUE(state.search_pane);
   EXPECT_EQ(state.pane.sort, SortChoice::DateModified);
   EXPECT_TRUE(state.pane.descending);
   EXPECT_TRUE(state.pane.focus_field);
@@ -51,7 +50,6 @@ TEST(TaskPane, CommandsSwitchModesAndResetTheirChoices) {
   state.search.find_match = 3;
   toggle_task_pane(state, false);
   EXPECT_EQ(state.pane.mode, PaneMode::Closed);
-  EXPECT_FALSE(state.search_pane);
   EXPECT_EQ(state.search.search_query, "");
   EXPECT_EQ(state.search.search_scope, notebook::SearchScope::Notebook);
   EXPECT_FALSE(state.search.find_match);

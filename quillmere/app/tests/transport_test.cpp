@@ -46,7 +46,7 @@ ui::Id in_controls(std::string_view key) { return ui::ui_id_with(controls(), key
 
 std::shared_ptr<FakePlayer> playing(PageWindow& window) {
   auto player = std::make_shared<FakePlayer>();
-  window.state.transport.recorder = recorder::Playback{player, true};
+  window.state.transport.recorder = recorder::Playback{player, true, std::nullopt};
   return player;
 }
 
