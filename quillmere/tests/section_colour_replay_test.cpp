@@ -30,19 +30,6 @@ constexpr std::uint32_t kRed = 0x9795EE;  // as section files keep it: 0x00BBGGR
 const std::string kNotebookList =
     "modifiers control shift\nkey p\nmodifiers\nwait 150\ntype Notebook List\nwait 150\nkey Enter\nwait 800\n";
 
-// A rectangle of a snapshot; empty when the snapshot does not hold it.
-struct Area {
-  std::uint32_t left, top, width, height;
-};
-draw::testing::Image part_of(const draw::testing::Image& shot, Area area) {
-  draw::testing::Image part{area.width, area.height, {}};
-  if (shot.width < area.left + area.width || shot.height < area.top + area.height) return part;
-  for (std::uint32_t y = area.top; y < area.top + area.height; ++y) {
-    const auto row = shot.rgba.begin() + 4 * (y * shot.width + area.left);
-    part.rgba.insert(part.rgba.end(), row, row + 4 * area.width);
-  }
-  return part;
-}
 // At 900 × 600: the second tab's fill while another tab is shown, its label inside it; the notebook
 // list's rows of the notebook and its sections, each section's swatch in its colour.
 constexpr Area kSecondTab{96, 56, 50, 16};

@@ -132,6 +132,19 @@ inline draw::testing::Image png(const std::string& file) {
   return *image;
 }
 
+// A rectangle of a snapshot; empty when the snapshot does not hold it.
+struct Area {
+  std::uint32_t left, top, width, height;
+};
+inline draw::testing::Image part_of(const draw::testing::Image& shot, Area area) {
+  draw::testing::Image part{area.width, area.height, {}};
+  if (shot.width < area.left + area.width || shot.height < area.top + area.height) return part;
+  for (std::uint32_t y = area.top; y < area.top + area.height; ++y) {
+    const auto row = shot.rgba.begin() + 4 * (y * shot.width + area.left);
+    part.rgba.insert(part.rgba.end(), row, row + 4 * area.width);
+  }
+  return part;
+}
 class WindowProgram : public Program {
  protected:
   void SetUp() override {
