@@ -209,6 +209,63 @@ TEST_F(ServerReplay, ARecentNotebookOnAServerOpensThere) {
   EXPECT_GE(server.attempts(), 1) << "the server was asked";
 }
 
+// A server notebook opened directly, from its recent entry, whose port takes no connection: the
+// dialog names the host and port, and the keyring is asked nothing; with a host that answers, the
+// keyring's password is looked up for the entry's user and the sign-in goes to the server. At 900 × 600,
+// with one recent notebook and one saved server, the notebook's row lies at (450, 417).
+TEST_F(ServerReplay, ANotebookOpenedDirectlyIsReachedBeforeTheKeyringIsAsked) {
+  const StandInServer server;
+  fs::create_directories(path("bin"));
+  // The keyring's client, as the desktop has it: it notes each question and knows a password.
+  make_file("bin/secret-tool", "#!/bin/sh\necho \"$@\" >> " + path("keyring.log") + "\nprintf lantern-7\n");
+  fs::permissions(path("bin/secret-tool"), fs::perms::owner_all);
+  const char* search = std::getenv("PATH");
+  struct Case {
+    const char* name;
+    std::string host;
+    std::string says;  // in the dialog
+    bool keyring_asked;
+    int attempts;  // sign-ins the server saw
+  };
+  const Case cases[] = {
+      {"unreachable", "127.0.0.1:1",
+       "Can\u2019t reach \u201C127.0.0.1:1\u201D. Check the address and that the server is on this network.", false, 0},
+      {"reachable", server.address(), "\u201C" + server.address() + "\u201D", true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ignored;
+    fs::remove(path("keyring.log"), ignored);
+    fs::remove_all(path("config"), ignored);
+    fs::create_directories(path("config/quillmere"));
+    make_file("config/quillmere/settings.json", "{\"servers\": [\"smb://files.example/share\"], \"recent\": [{\"notebook\": "
+                                                "\"smb://ann@" + c.host + "/notes/Team%20Notebook\", \"section\": \"Plans.one\", \"page\": "
+                                                "\"{7B5C52E4-D88C-4DA7-AEB1-5378D02996D3},1\"}]}\n");
+    const int attempts_before = server.attempts();
+    const std::string tree = path(std::string(c.name) + ".txt");
+    const std::string script = make_file(std::string(c.name) + "-steps.txt",
+                                         "resize 900 600\nwait 1500\nmove 450 417\npress left\nrelease left\nwait 2500\n"
+                                         "accessibility " + tree + "\nquit\n");
+    const Outcome outcome =
+        run({}, on_screen({{"QUILLMERE_REPLAY", script},
+                           {"XDG_CONFIG_HOME", path("config")},
+                           {"XDG_CACHE_HOME", path("cache")},
+                           {"PATH", path("bin") + ":" + (search ? search : "/usr/bin:/bin")}}),
+            std::chrono::seconds(120));
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const std::string shown = slurp(tree);
+    EXPECT_NE(shown.find("dialog Open Notebook from Server"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(c.says), std::string::npos) << shown;
+    EXPECT_EQ(fs::exists(path("keyring.log")), c.keyring_asked) << slurp(path("keyring.log"));
+    if (c.keyring_asked) {
+      EXPECT_NE(slurp(path("keyring.log")).find("lookup protocol smb server " + server.address() + " user ann"),
+                std::string::npos)
+          << slurp(path("keyring.log"));
+    }
+    EXPECT_EQ(server.attempts() - attempts_before, c.attempts);
+  }
+}
+
 // --- A notebook on the tests' own server ---
 
 namespace server_testing = notebook::smb::testing;
