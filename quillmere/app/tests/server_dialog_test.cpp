@@ -748,6 +748,8 @@ TEST_F(ServerDialogTest, ANotebookNotSignedInAtTheStartIsSignedInToFromTheWindow
     bt::frame(*state, kSize);
   }
   ASSERT_TRUE(state->server_dialog.has_value());
+  // Once the server's host answered.
+  ASSERT_TRUE(answered());
   EXPECT_EQ(form().stage, ServerStage::SignInPage);
   EXPECT_EQ(form().name, server_testing::kUser);
   EXPECT_EQ(form().status, std::nullopt);
