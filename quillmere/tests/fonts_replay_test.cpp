@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -79,6 +80,48 @@ TEST_F(FontsReplay, AnInstalledFamilyIsListedStoredAndDrawn) {
     EXPECT_TRUE(draw::testing::matches_reference(std::string("fonts-replay-") + name, png(path(std::string(name) + ".png")),
                                                  kAllowed, "../app"))
         << name;
+}
+
+// Text typed where no run decides its font keeps the font it is drawn in while typing: a table left by
+// Enter leaves paragraphs of no font after it, and what is typed there reads back, in a new process, as
+// it was shown (face, size and line height alike); text typed on after a run in another family takes
+// that family.
+TEST_F(FontsReplay, TypedTextReadsBackAsItWasShown) {
+  const std::string folder = two_section_notebook(path("Household"), path("listing"), "Archive", "Old notes");
+  const auto environment = [&](const std::string& name, const std::string& steps) {
+    return on_screen({{"QUILLMERE_REPLAY", make_file(name, steps)},
+                      {"XDG_CACHE_HOME", path("cache")},
+                      {"FONTCONFIG_FILE", kPinnedFonts},
+                      {"QUILLMERE_SCREENSHOT_SIZE", "1180x760"}});
+  };
+  // The palette's Table with its first size, one cell; Enter twice in the empty row below it leaves it,
+  // and the first of the two paragraphs it leaves after it is typed in.
+  const std::string typed_steps =
+      std::string("resize 1180 760\nwait 1500\nmove ") + kOnPage +
+      "\npress\nrelease\ntype Seeds to order\nmodifiers control shift\nkey Left\nkey Left\nkey Left\nmodifiers\n"
+      "wait 200\nmove " + kFontBox + "\npress\nrelease\nwait 400\ntype DejaVu Serif\nwait 300\nkey Enter\nwait 200\n"
+      "key Right\ntype  and bulbs\nwait 200\nmodifiers control shift\nkey p\nmodifiers\nwait 200\ntype Table\n"
+      "wait 200\nkey Enter\nwait 500\nkey Right\nkey Enter\nwait 200\ntype Peas\nkey Enter\nkey Enter\nkey Up\nwait 200\n"
+      "type Tulips, daffodils and crocus bulbs for the front border\nwait 1500\nkey Escape\nwait 1500\nsnapshot " +
+      path("typed.png") + "\nwait 300\nquit\n";
+  const Outcome typed = run({folder}, environment("typed.txt", typed_steps), std::chrono::seconds(300));
+  ASSERT_EQ(typed.status, 0) << typed.err;
+  EXPECT_EQ(stored_runs(folder + "/Plans.one", "Spring garden", "Seeds to order"),
+            std::vector<std::string>{"Seeds to order and bulbs@DejaVu Serif"});
+
+  const Outcome reopened = run(
+      {folder}, environment("reopened.txt", "resize 1180 760\nwait 2500\nsnapshot " + path("reopened.png") + "\nwait 300\nquit\n"),
+      std::chrono::seconds(300));
+  ASSERT_EQ(reopened.status, 0) << reopened.err;
+  // The line typed after the table, as drawn while typing and as read back.
+  constexpr Area kTypedLine{495, 422, 320, 24};  // short of the caret after it
+  const draw::testing::Image shown = part_of(png(path("typed.png")), kTypedLine);
+  const draw::testing::Image read_back = part_of(png(path("reopened.png")), kTypedLine);
+  ASSERT_FALSE(shown.rgba.empty());
+  const std::size_t differing = draw::testing::count_differing_pixels(shown, read_back, 2);
+  std::cout << "[ figures  ] " << differing << " pixels of the typed line differ between the page as typed and as reopened\n";
+  EXPECT_LE(differing, 20u) << "the line reopened is not drawn as it was typed";
+  EXPECT_TRUE(draw::testing::matches_reference("fonts-replay-typed", png(path("reopened.png")), kAllowed, "../app"));
 }
 
 }  // namespace fonts_replay_test

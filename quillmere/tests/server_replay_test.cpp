@@ -10,11 +10,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "notebook/smb/tests/test_server.hpp"
 #include "quillmere/tests/window_fixture.hpp"
 
 namespace {
@@ -205,6 +207,190 @@ TEST_F(ServerReplay, ARecentNotebookOnAServerOpensThere) {
   EXPECT_NE(opened.find("\u201C" + server.address() + "\u201D"), std::string::npos) << opened;
   EXPECT_FALSE(fs::exists(path("standin.log"))) << "a message was shown: " << slurp(path("standin.log"));
   EXPECT_GE(server.attempts(), 1) << "the server was asked";
+}
+
+// A server notebook opened directly, from its recent entry, whose port takes no connection: the
+// dialog names the host and port, and the keyring is asked nothing; with a host that answers, the
+// keyring's password is looked up for the entry's user and the sign-in goes to the server. At 900 × 600,
+// with one recent notebook and one saved server, the notebook's row lies at (450, 417).
+TEST_F(ServerReplay, ANotebookOpenedDirectlyIsReachedBeforeTheKeyringIsAsked) {
+  const StandInServer server;
+  fs::create_directories(path("bin"));
+  // The keyring's client, as the desktop has it: it notes each question and knows a password.
+  make_file("bin/secret-tool", "#!/bin/sh\necho \"$@\" >> " + path("keyring.log") + "\nprintf lantern-7\n");
+  fs::permissions(path("bin/secret-tool"), fs::perms::owner_all);
+  const char* search = std::getenv("PATH");
+  struct Case {
+    const char* name;
+    std::string host;
+    std::string says;  // in the dialog
+    bool keyring_asked;
+    int attempts;  // sign-ins the server saw
+  };
+  const Case cases[] = {
+      {"unreachable", "127.0.0.1:1",
+       "Can\u2019t reach \u201C127.0.0.1:1\u201D. Check the address and that the server is on this network.", false, 0},
+      {"reachable", server.address(), "\u201C" + server.address() + "\u201D", true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ignored;
+    fs::remove(path("keyring.log"), ignored);
+    fs::remove_all(path("config"), ignored);
+    fs::create_directories(path("config/quillmere"));
+    make_file("config/quillmere/settings.json", "{\"servers\": [\"smb://files.example/share\"], \"recent\": [{\"notebook\": "
+                                                "\"smb://ann@" + c.host + "/notes/Team%20Notebook\", \"section\": \"Plans.one\", \"page\": "
+                                                "\"{7B5C52E4-D88C-4DA7-AEB1-5378D02996D3},1\"}]}\n");
+    const int attempts_before = server.attempts();
+    const std::string tree = path(std::string(c.name) + ".txt");
+    const std::string script = make_file(std::string(c.name) + "-steps.txt",
+                                         "resize 900 600\nwait 1500\nmove 450 417\npress left\nrelease left\nwait 2500\n"
+                                         "accessibility " + tree + "\nquit\n");
+    const Outcome outcome =
+        run({}, on_screen({{"QUILLMERE_REPLAY", script},
+                           {"XDG_CONFIG_HOME", path("config")},
+                           {"XDG_CACHE_HOME", path("cache")},
+                           {"PATH", path("bin") + ":" + (search ? search : "/usr/bin:/bin")}}),
+            std::chrono::seconds(120));
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const std::string shown = slurp(tree);
+    EXPECT_NE(shown.find("dialog Open Notebook from Server"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(c.says), std::string::npos) << shown;
+    EXPECT_EQ(fs::exists(path("keyring.log")), c.keyring_asked) << slurp(path("keyring.log"));
+    if (c.keyring_asked) {
+      EXPECT_NE(slurp(path("keyring.log")).find("lookup protocol smb server " + server.address() + " user ann"),
+                std::string::npos)
+          << slurp(path("keyring.log"));
+    }
+    EXPECT_EQ(server.attempts() - attempts_before, c.attempts);
+  }
+}
+
+// --- A notebook on the tests' own server ---
+
+namespace server_testing = notebook::smb::testing;
+
+// The paragraphs of the section file's pages that hold `word`, read back with the store library; none
+// while the file cannot be read (a write half done, the folder not there).
+std::vector<std::string> paragraphs_holding(const std::string& file, const std::string& word) {
+  std::vector<std::string> found;
+  std::error_code missing;
+  if (!fs::exists(file, missing)) return found;
+  auto section = read_stored_section(file);
+  if (!section) return found;
+  for (const onestore::PageListEntry& entry : section->pages) {
+    auto page = onestore::open_page_model(section->section, entry.page);
+    if (!page) continue;
+    for (const onestore::PageObject& object : page->objects)
+      if (const auto* outline = std::get_if<onestore::Outline>(&object))
+        for (const onestore::PageParagraph& paragraph : outline->paragraphs)
+          if (const auto* text = std::get_if<onestore::TextObject>(&paragraph.content))
+            if (text->text.text.find(word) != std::string::npos) found.push_back(text->text.text);
+  }
+  return found;
+}
+
+// The notebook "Office" in the folder "Team" of the test server's share "notes", reopened at each start
+// from the settings, its password kept by the desktop's keyring (a stand-in of its client that knows the
+// test user's). The server is started again after a test that stopped it, whatever the test did.
+class SharedNotebookReplay : public WindowProgram {
+ protected:
+  void SetUp() override {
+    WindowProgram::SetUp();
+    if (auto why = server_testing::servers_unavailable()) GTEST_SKIP() << *why;
+    server_ = server_testing::server(server_testing::ServerKind::Signed);
+    if (!server_) GTEST_SKIP() << "smbd did not start";
+    team_ = fs::path(server_->share_path()) / "Team";
+    fs::remove_all(team_);
+    fs::create_directories(team_);
+    two_section_notebook((team_ / "Office").string(), path("listing"), "Archive", "Old notes");
+    // The server's user writes there as the test does.
+    fs::permissions(team_, fs::perms::all);
+    for (const auto& entry : fs::recursive_directory_iterator(team_)) fs::permissions(entry.path(), fs::perms::all);
+    fs::create_directories(path("bin"));
+    make_file("bin/secret-tool", std::string("#!/bin/sh\nprintf '%s' '") + server_testing::kPassword + "'\n");
+    fs::permissions(path("bin/secret-tool"), fs::perms::owner_all);
+    location_ = "smb://" + std::string(server_testing::kUser) + "@" + server_->address() + "/notes/Team/Office";
+    fs::create_directories(path("config/quillmere"));
+    make_file("config/quillmere/settings.json", "{\"notebooks\": [\"" + location_ + "\"]}\n");
+  }
+  void TearDown() override {
+    if (stopped_) (void)server_testing::start_server_again(server_testing::ServerKind::Signed);
+    std::error_code ignored;
+    if (!team_.empty()) fs::remove_all(team_, ignored);
+    WindowProgram::TearDown();
+  }
+
+  std::map<std::string, std::optional<std::string>> environment(const std::string& name, const std::string& script) {
+    const char* search = std::getenv("PATH");
+    return on_screen({{"QUILLMERE_REPLAY", make_file(name, script)},
+                      {"XDG_CONFIG_HOME", path("config")},
+                      {"XDG_CACHE_HOME", path("cache")},
+                      {"PATH", path("bin") + ":" + (search ? search : "/usr/bin:/bin")}});
+  }
+  // Waits up to `limit` for `done`, giving up early when the program has ended.
+  template <typename Done>
+  bool while_running(Running& running, std::chrono::seconds limit, Done done) {
+    const auto began = std::chrono::steady_clock::now();
+    while (!done()) {
+      int status = 0;
+      if (running.pid > 0 && ::waitpid(running.pid, &status, WNOHANG) == running.pid) {
+        running.pid = -1;
+        return done();
+      }
+      if (std::chrono::steady_clock::now() - began > limit) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+  }
+
+  std::string office_file(const std::string& section) const { return (team_ / "Office" / section).string(); }
+
+  const server_testing::TestServer* server_ = nullptr;
+  fs::path team_;
+  std::string location_;
+  bool stopped_ = false;
+};
+
+// A start with the server stopped shows the notebook as this computer kept it, "Offline"; a paragraph
+// typed there waits, and once the server answers again it reaches the share's file while the program
+// still runs, without the section or the program being opened again.
+TEST_F(SharedNotebookReplay, AnEditTypedOfflineReachesTheShareWhenTheServerIsBack) {
+  // Opened once with the server there, so that this computer keeps the notebook and its section.
+  const Outcome kept = run({}, environment("kept.txt", "resize 1180 760\nwait 4000\naccessibility " + path("kept-tree.txt") + "\nquit\n"),
+                           std::chrono::seconds(120));
+  ASSERT_EQ(kept.status, 0) << kept.err;
+  ASSERT_NE(slurp(path("kept-tree.txt")).find("Spring garden"), std::string::npos) << slurp(path("kept-tree.txt"));
+
+  stopped_ = server_testing::stop_server(server_testing::ServerKind::Signed);
+  ASSERT_TRUE(stopped_);
+  const std::string word = "lanternfish";
+  const std::string typed_mark = path("typed-tree.txt");
+  Running offline = start(
+      {}, environment("offline.txt", "resize 1180 760\nwait 3000\naccessibility " + path("offline-tree.txt") +
+                                         "\nmove 500 400\npress\nrelease\nwait 300\ntype " + word +
+                                         "\nwait 1500\naccessibility " + typed_mark + "\nwait 45000\nquit\n"));
+  ASSERT_TRUE(while_running(offline, std::chrono::seconds(120), [&] { return fs::exists(typed_mark); }))
+      << slurp(offline.err_path);
+  const std::string offline_tree = slurp(path("offline-tree.txt"));
+  EXPECT_NE(offline_tree.find("Spring garden"), std::string::npos) << offline_tree;
+  EXPECT_NE(offline_tree.find("Offline"), std::string::npos) << offline_tree;
+  EXPECT_NE(slurp(typed_mark).find(word), std::string::npos) << slurp(typed_mark);
+  EXPECT_EQ(paragraphs_holding(office_file("Plans.one"), word), std::vector<std::string>{});
+
+  ASSERT_TRUE(server_testing::start_server_again(server_testing::ServerKind::Signed));
+  stopped_ = false;
+  const auto back = std::chrono::steady_clock::now();
+  EXPECT_TRUE(while_running(offline, std::chrono::seconds(40),
+                            [&] { return !paragraphs_holding(office_file("Plans.one"), word).empty(); }))
+      << "the typed word never reached the share while the program ran\n" << slurp(offline.err_path);
+  std::cout << "[ figures  ] the typed word reached the share "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - back).count()
+            << " ms after the server was back\n";
+  EXPECT_NE(offline.pid, -1) << "the program ended first";
+  const Outcome ended = finish(offline, std::chrono::seconds(180));
+  EXPECT_EQ(ended.status, 0) << ended.err;
+  EXPECT_EQ(paragraphs_holding(office_file("Plans.one"), word), std::vector<std::string>{word});
 }
 
 }  // namespace server_replay_test

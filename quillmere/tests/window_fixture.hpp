@@ -172,7 +172,7 @@ inline draw::testing::Image png(const std::string& file) {
 struct Area {
   std::uint32_t left, top, width, height;
 };
-draw::testing::Image part_of(const draw::testing::Image& shot, Area area) {
+inline draw::testing::Image part_of(const draw::testing::Image& shot, Area area) {
   draw::testing::Image part{area.width, area.height, {}};
   if (shot.width < area.left + area.width || shot.height < area.top + area.height) return part;
   for (std::uint32_t y = area.top; y < area.top + area.height; ++y) {

@@ -56,6 +56,8 @@ struct StoredPage {
   ExGuid picture;  // on the page
   ExGuid file;     // on the page
   ExGuid tag;      // a tag definition
+  ExGuid styled;   // "Arial run" (its run in Arial 14), "Arial paragraph" (the paragraph's own Arial 14),
+                   // "Arial style" (its style's Arial 14)
 };
 
 onestore::Image page_picture(Ids& ids, float x, float y, float width, float height) {
@@ -89,10 +91,25 @@ StoredPage stored_page() {
   s.picture = picture.id;
   onestore::Attachment file = attachment_object(ids, "notes.txt", 300.0f, 600.0f);
   s.file = file.id;
+  onestore::Format arial;
+  arial.font = "Arial";
+  arial.font_size = 14.0f;
+  std::vector<PageParagraph> styled;
+  styled.push_back(text_paragraph(ids, onestore::rich_text_with_format("Arial run", arial)));
+  styled.push_back(text_paragraph(ids, "Arial paragraph"));
+  styled.back().format = arial;
+  styled.push_back(text_paragraph(ids, "Arial style"));
+  const ExGuid arial_style = ids.next();
+  styled.back().style = arial_style;
+  onestore::Outline styled_outline = body_outline(ids, std::move(styled), 500.0f, 300.0f, 200.0f);
+  s.styled = styled_outline.id;
   // The store keeps a page's title objects last.
   s.page = page_of({std::move(body), std::move(second), std::move(bare), std::move(tabled), std::move(picture),
-                    std::move(file), title_object(ids, "Store check")});
+                    std::move(file), std::move(styled_outline), title_object(ids, "Store check")});
   s.tag = add_tag(ids, s.page.definitions, 3);
+  onestore::kind::Style style;
+  style.name = "p";
+  s.page.definitions[arial_style] = onestore::Definition{style, arial};
   return s;
 }
 // Body leaves: 0 Alpha, 1 Beta, 2 Beta one, 3 Gamma, 4 Delta (the picture holds no text).
@@ -302,12 +319,21 @@ std::vector<Case> cases() {
   return {
       {"typing", {focus(&StoredPage::body, caret_at(0, 5)), type(" and more")}, true},
       // The editor gives an outline without text an empty paragraph the store receives with the first
-      // operation that names it.
-      // Not through a section: the editor's empty paragraph leaves its font open, which the text layout
-      // shows as Arial, and the store's writer gives the inserted text the page's default font.
-      {"typing into an outline without text", {focus(&StoredPage::bare, caret_at(0, 0)), type("Caption")}},
+      // operation that names it. Its font is left open, which the text layout draws as Arial and the
+      // store's writer gives the default style's Calibri: the typed text takes the font new text gets.
+      {"typing into an outline without text", {focus(&StoredPage::bare, caret_at(0, 0)), type("Caption")}, true},
       {"removing the picture of an outline without text", {delete_object(&StoredPage::bare_picture)}, true},
       // Leaves of the table's outline: 0 Above, 1 Left, 2 Right, 3 Below.
+      // Typed text takes the formatting it is shown in, its run's or its paragraph's.
+      {"typing at the end of a run in another font", {focus(&StoredPage::styled, caret_at(0, 9)), type(" more")}, true},
+      {"typing in a run in another font", {focus(&StoredPage::styled, caret_at(0, 2)), type("xy")}, true},
+      {"typing in a paragraph in another font", {focus(&StoredPage::styled, caret_at(1, 15)), type(" more")}, true},
+      {"typing in a paragraph of a style in another font", {focus(&StoredPage::styled, caret_at(2, 11)), type(" more")}, true},
+      {"typing over the whole of a run in another font", {focus(&StoredPage::styled, range_of(0, 0, 0, 9)), type("Replaced")}, true},
+      {"typing over the whole of a paragraph in another font", {focus(&StoredPage::styled, range_of(1, 0, 1, 15)), type("Replaced")}, true},
+      {"typing over the whole of a paragraph of a style", {focus(&StoredPage::styled, range_of(2, 0, 2, 11)), type("Replaced")}, true},
+      {"typing over the whole of a paragraph without a font", {focus(&StoredPage::body, range_of(0, 0, 0, 5)), type("Omega")}, true},
+      {"emptying a run in another font and typing", {focus(&StoredPage::styled, range_of(0, 0, 0, 9)), key_delete(true), type("Again")}, true},
       {"typing in a table cell", {focus(&StoredPage::tabled, caret_at(1, 4)), type(" side")}, true},
       {"splitting in a table cell", {focus(&StoredPage::tabled, caret_at(2, 2)), type("\n")}, true},
       {"typing in a nested paragraph", {focus(&StoredPage::body, caret_at(2, 4)), type("!")}},

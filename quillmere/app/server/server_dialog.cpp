@@ -300,6 +300,18 @@ void close_server_dialog(AppState& state) {
   state.server_dialog.reset();
 }
 
+// The sign-in of a named place whose host answered: a guest's at once, a user's with the password the
+// keyring keeps (never a prompt of the desktop's); without one the form asks, its name filled in.
+std::optional<ServerRequest> kept_sign_in(ServerDialogState& form) {
+  if (!form.location) return std::nullopt;
+  if (!form.guest) {
+    auto found = keyring_lookup(keyring_server(*form.location), kKeptPasswordOnly);
+    if (!found) return std::nullopt;
+    form.password = std::move(found->password);
+  }
+  return pending_server_entry(form);
+}
+
 }  // namespace server_dialog_detail
 
 ui::Id server_popup_id() { return ui::ui_id_with(ui::kRootId, "server"); }
@@ -343,21 +355,14 @@ void open_server_dialog(AppState& state, std::optional<std::string> address) {
   std::optional<ServerRequest> request;
   if (address) {
     form.open_when_ready = true;
-    // A named place is connected to at once: its sign-in is known or asked for below.
-    if (read_server_address(form)) form.stage = ServerStage::SignInPage;
+    // A named place is connected to at once, its host first: the sign-in follows once it answered.
+    request = pending_server_entry(form);
     if (form.location) {
-      bool looked_up = true;
+      form.sign_in_when_reached = true;
       if (!form.location->user) {
         form.guest = true;
         ui::ui_wipe_secret(form.password);
-      } else if (auto found = keyring_lookup(keyring_server(*form.location), kKeptPasswordOnly); found) {
-        form.password = std::move(found->password);
-      } else {
-        // No kept password: this form asks for it, its name filled in, rather than a prompt of its own.
-        form.busy = false;
-        looked_up = false;
       }
-      if (looked_up) request = pending_server_entry(form);
     }
   }
   state.server_dialog = std::move(dialog);
@@ -424,6 +429,10 @@ void build_server_dialog(AppState& state) {
   if (const std::optional<SmbLocation> signed_in = take_server_answers(dialog)) {
     keep_password(form, *signed_in);
     remember_server(state, recent_server_text(*signed_in));
+  }
+  if (form.sign_in_when_reached && !form.busy) {
+    form.sign_in_when_reached = false;
+    if (form.stage == ServerStage::SignInPage) start_request(state, kept_sign_in(form));
   }
   if (form.open_when_ready)
     if (const std::optional<ServerLogin> target = server_dialog_target(form)) return open_server_target(state, *target);

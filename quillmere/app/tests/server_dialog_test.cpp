@@ -270,11 +270,11 @@ TEST_F(ServerDialogTest, SignInBrowseAndOpenANotebookWithThePasswordTheKeyringKe
   EXPECT_EQ(state->library->path, url);
   ASSERT_TRUE(state->section_view.has_value());
 
-  // The same notebook asked for by its address: the keyring's password signs in without a prompt, and
-  // the notebook already shown is left as it is.
+  // The same notebook asked for by its address: its host is reached first, then the keyring's password
+  // signs in without a prompt, and the notebook already shown is left as it is.
   open_server_dialog(*state, url);
   ASSERT_TRUE(state->server_dialog.has_value());
-  EXPECT_EQ(form().stage, ServerStage::SignInPage);
+  EXPECT_EQ(form().stage, ServerStage::AddressPage);
   EXPECT_EQ(form().status, std::optional<std::string>("Connecting\u2026"));
   ASSERT_TRUE(frames_until([&] { return !state->server_dialog.has_value(); }));
   EXPECT_EQ(state->library->path, url);
@@ -364,12 +364,13 @@ TEST_F(ServerDialogTest, RecentServersReconnectOrAreForgotten) {
   EXPECT_EQ(form().address, "smb://127.0.0.1:1");
   EXPECT_TRUE(form().guest);
   EXPECT_FALSE(form().open_when_ready);
-  EXPECT_EQ(form().status, std::optional<std::string>("Connecting\u2026"));
-  // Back while connecting: the address again, and the late answer finds nothing to do.
-  bt::frame(*state, kSize);
-  click(button("back"));
+  // Its host is asked first, on the address page, and is named when it takes no connection.
   EXPECT_EQ(form().stage, ServerStage::AddressPage);
-  EXPECT_FALSE(form().status.has_value());
+  EXPECT_EQ(form().status, std::optional<std::string>("Connecting\u2026"));
+  ASSERT_TRUE(answered());
+  EXPECT_EQ(form().stage, ServerStage::AddressPage);
+  EXPECT_EQ(form().status, std::optional<std::string>("Can\u2019t reach \u201C127.0.0.1:1\u201D. Check the address and that "
+                                                      "the server is on this network."));
 }
 
 TEST_F(ServerDialogTest, ConnectPressedAgainWhileConnectingSendsNothingMore) {
@@ -564,8 +565,13 @@ std::string standin_calls(const fs::path& log) {
 // An address whose password the keyring lacks is asked for in the form itself, its user's name filled
 // in; nothing else asks, and no failure is shown before the user has typed anything.
 TEST_F(ServerDialogTest, AnAddressWithoutAKeptPasswordIsAskedForInTheFormWithItsNameFilledIn) {
+  if (server_testing::servers_unavailable()) GTEST_SKIP() << "the test server cannot run here";
+  const server_testing::TestServer* server = server_testing::server(server_testing::ServerKind::Signed);
+  if (!server) GTEST_SKIP() << "smbd did not start";
   const KeyringStandIn keyring(folder, "");
-  open_server_dialog(*state, "smb://ann@nas:1445/notes/Team");
+  open_server_dialog(*state, "smb://ann@" + server->address() + "/notes/Team");
+  // Once its host answered.
+  ASSERT_TRUE(answered());
   bt::frame(*state, kSize);
   ASSERT_TRUE(state->server_dialog.has_value());
   EXPECT_EQ(form().stage, ServerStage::SignInPage);
@@ -742,6 +748,8 @@ TEST_F(ServerDialogTest, ANotebookNotSignedInAtTheStartIsSignedInToFromTheWindow
     bt::frame(*state, kSize);
   }
   ASSERT_TRUE(state->server_dialog.has_value());
+  // Once the server's host answered.
+  ASSERT_TRUE(answered());
   EXPECT_EQ(form().stage, ServerStage::SignInPage);
   EXPECT_EQ(form().name, server_testing::kUser);
   EXPECT_EQ(form().status, std::nullopt);
