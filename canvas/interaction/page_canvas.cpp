@@ -285,16 +285,16 @@ std::optional<PlaybackHighlight> playback_paragraph_range(const PageCanvas& canv
 namespace page_canvas_detail {
 
 // The pictures of the area the viewport shows at the scroll offsets, in the set's coordinates; the
-// editor's objects stand in for a set without its own list.
-void request_pictures_at(const PageCanvas& canvas, PagePictures& set, draw::Point origin, draw::Point scroll,
-                         draw::LinearRgba background, draw::LinearRgba text, const WakeHandle& wake) {
+// editor's objects stand in for a set without its own list. True when every visible one is ready.
+bool request_pictures_at(const PageCanvas& canvas, PagePictures& set, const PageEditor* editor, draw::Point origin,
+                         draw::Point scroll, draw::LinearRgba background, draw::LinearRgba text,
+                         const WakeHandle& wake) {
   const float z = canvas.zoom;
   const draw::Point o = origin;
   const PageArea visible{(0 - scroll.x) / z - o.x, (0 - scroll.y) / z - o.y,
                          (static_cast<float>(canvas.viewport.width) - scroll.x) / z - o.x,
                          (static_cast<float>(canvas.viewport.height) - scroll.y) / z - o.y};
-  // Whether everything is ready matters only to a synchronous waiter; the frame loop is woken instead.
-  (void)picture_jobs(set, &canvas.editor, visible, background, text, wake, z);
+  return picture_jobs(set, editor, visible, background, text, wake, z);
 }
 
 }  // namespace page_canvas_detail
@@ -302,8 +302,9 @@ void request_pictures_at(const PageCanvas& canvas, PagePictures& set, draw::Poin
 void request_visible_pictures(PageCanvas& canvas, draw::LinearRgba background, draw::LinearRgba text,
                               const WakeHandle& wake) {
   if (!canvas.pictures) return;
-  page_canvas_detail::request_pictures_at(canvas, canvas.pictures->set, canvas.pictures->origin, canvas.scroll,
-                                          background, text, wake);
+  // Whether everything is ready matters only to a synchronous waiter; the frame loop is woken instead.
+  (void)page_canvas_detail::request_pictures_at(canvas, canvas.pictures->set, &canvas.editor, canvas.pictures->origin,
+                                                canvas.scroll, background, text, wake);
   // A picture found undecodable becomes the placeholder that says so.
   const auto& held = canvas.pictures->set.pictures;
   const bool failed = std::ranges::any_of(canvas.editor.objects, [&](const CanvasObject& object) {
@@ -318,11 +319,13 @@ void request_visible_pictures(PageCanvas& canvas, draw::LinearRgba background, d
   if (prepare_page_objects(canvas.pictures->set, objects, canvas.layout)) canvas.editor.objects = std::move(objects);
 }
 
-void request_pictures_in_view(const PageCanvas& canvas, PagePictures& pictures, draw::Point origin,
-                              draw::LinearRgba background, draw::LinearRgba text, const WakeHandle& wake) {
+bool request_pictures_in_view(const PageCanvas& canvas, PagePictures& pictures, const PageEditor& editor,
+                              draw::Point origin, draw::LinearRgba background, draw::LinearRgba text,
+                              const WakeHandle& wake) {
   // A page about to be shown opens with its origin 48 pixels (at the scale) inside the viewport.
   const float offset = 48.0f * canvas.scale;
-  page_canvas_detail::request_pictures_at(canvas, pictures, origin, {offset, offset}, background, text, wake);
+  return page_canvas_detail::request_pictures_at(canvas, pictures, &editor, origin, {offset, offset}, background, text,
+                                                 wake);
 }
 
 // ---- what the view reads of the gesture ---------------------------------------------------------------

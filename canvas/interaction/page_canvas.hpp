@@ -294,9 +294,11 @@ void request_visible_pictures(PageCanvas& canvas, draw::LinearRgba background, d
                               const WakeHandle& wake);
 // The same for a page being prepared for showing (a prefetch or the frame's update): the area the
 // viewport would show of it with both scroll offsets at 48 × scale pixels, `origin` being the set's
-// drawing origin. The page is the canvas's editor's; the set may be another than the canvas's own.
-void request_pictures_in_view(const PageCanvas& canvas, PagePictures& pictures, draw::Point origin,
-                              draw::LinearRgba background, draw::LinearRgba text, const WakeHandle& wake);
+// drawing origin, at the canvas's zoom. The page is `editor` with its set `pictures`, neither of them
+// the canvas's own. True when every visible picture is ready.
+[[nodiscard]] bool request_pictures_in_view(const PageCanvas& canvas, PagePictures& pictures, const PageEditor& editor,
+                                            draw::Point origin, draw::LinearRgba background, draw::LinearRgba text,
+                                            const WakeHandle& wake);
 
 // --- What the view reads of the gesture ---
 

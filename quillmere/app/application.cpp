@@ -351,6 +351,7 @@ void apply_replay(AppHandler& handler, ReplayPost post) {
                    [&](replay_step::Accessibility& dump) { report(dump_accessibility(state, dump.path)); },
                    [&](replay_step::Snapshot& snapshot) { state.snapshot_request = std::move(snapshot.path); },
                    [&](replay_step::Wait&) {},
+                   [&](replay_step::Idle&) {},
                    [&](replay_step::Settle&) {},
                    [&](replay_step::Quit&) { quit = true; },
                    [&](replay_step::Drop& drop) { drop_file(state, drop.path); },

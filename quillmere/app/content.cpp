@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "onestore/onestore.hpp"
 #include "quillmere/app/commands/executor.hpp"
+#include "quillmere/app/conflicts/conflicts.hpp"
 #include "quillmere/app/dialogs/unpack.hpp"
 #include "quillmere/app/frame.hpp"
 #include "quillmere/app/jobs/jobs.hpp"
+#include "quillmere/app/jobs/prefetch.hpp"
 #include "quillmere/app/library/library.hpp"
 #include "quillmere/app/unread/unread_marks.hpp"
 #include "quillmere/library/open_section.hpp"
@@ -158,6 +161,13 @@ std::expected<void, std::string> show_opened_page(AppState& state, canvas::Opene
   // A page shown again as stored starts afresh: its old journals would undo against another page.
   const std::optional<onestore::ExGuid> left = state.section_view ? state.section_view->current_page : std::nullopt;
   const bool switched = !(left && section && section->current_page == left);
+  // The decoded pictures of the page left wait in the cache for a return to it; an earlier version and
+  // the recycle bin's pages are not what a return shows.
+  if (switched && left && state.workers.prefetch && state.canvas->pictures && state.section_view &&
+      !stored_version_shown(state) && !is_recycle_bin_path(state.section_view->path))
+    if (std::optional<std::string> key = shown_section_key(state))
+      return_pictures_to_cache(*state.workers.prefetch, std::move(*key), *left,
+                               std::exchange(state.canvas->pictures->set, {}));
   canvas::PageEditor was =
       canvas::replace_page(*state.canvas, std::move(opened.editor), std::move(opened.pictures), {0, 0}, std::nullopt);
   if (switched) keep_left_editor(state, left, std::move(was));

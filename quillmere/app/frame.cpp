@@ -165,7 +165,8 @@ draw::ClearColor frame_clear_colour(const AppState& state) { return frame_detail
 std::expected<void, std::string> draw_frame(AppState& state, const draw::gpu::TextureView& target, draw::TargetSize size) {
   using namespace frame_detail;
   const canvas::PageColors colors = page_colors(state);
-  canvas::request_visible_pictures(*state.canvas, colors.background, colors.text, canvas::WakeHandle{});
+  // A picture decoded after this frame is drawn by the frame its wake brings, with no input needed.
+  canvas::request_visible_pictures(*state.canvas, colors.background, colors.text, picture_wake(state.workers.wake));
   const float scale = state.frame_scale > 0 ? state.frame_scale : 1.0f;
   auto layers = frame_layers(state, scale);
   if (!layers) return std::unexpected(layers.error());

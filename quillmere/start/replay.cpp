@@ -168,6 +168,11 @@ std::expected<ReplayStep, StartFailure> step(std::string_view command, std::stri
     if (!time) return std::unexpected(time.error());
     return ReplayStep{Wait{*time}};
   }
+  if (command == "idle") {
+    auto time = milliseconds(argument);
+    if (!time) return std::unexpected(time.error());
+    return ReplayStep{Idle{*time}};
+  }
   if (command == "settle") {
     if (!argument.empty()) return message("settle takes nothing");
     return ReplayStep{Settle{}};
@@ -257,6 +262,10 @@ void run_replay(std::vector<ReplayStep> steps, const ReplayPoster& poster, const
   for (ReplayStep& step : steps) {
     if (const auto* pause = std::get_if<Wait>(&step.step)) {
       if (!wait(pause->milliseconds, poster, clock)) return;
+      continue;
+    }
+    if (const auto* idle = std::get_if<Idle>(&step.step)) {
+      clock.sleep_until(clock.now() + std::chrono::milliseconds(idle->milliseconds));
       continue;
     }
     if (std::holds_alternative<Settle>(step.step)) {

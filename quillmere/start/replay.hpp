@@ -15,6 +15,8 @@
 //   accessibility PATH     the window's accessibility tree, the page's in it, written to the file
 //   snapshot PATH          the next frame written to the file as PNG
 //   wait MILLISECONDS      a pause during which frames keep coming, about 60 a second
+//   idle MILLISECONDS      a pause in which no frame is asked for: the window draws only what it wakes
+//                          itself for
 //   settle                 frames keep coming until the window has nothing in hand (its jobs have ended
 //                          and what they found is shown) for two frames running, at most kSettleLimit
 //   quit                   the program ends
@@ -78,6 +80,10 @@ struct Wait {
   std::uint64_t milliseconds = 0;
   friend bool operator==(const Wait&, const Wait&) = default;
 };
+struct Idle {
+  std::uint64_t milliseconds = 0;
+  friend bool operator==(const Idle&, const Idle&) = default;
+};
 struct Settle {
   friend bool operator==(const Settle&, const Settle&) = default;
 };
@@ -94,7 +100,7 @@ struct Drop {
 struct ReplayStep {
   std::variant<replay_step::Resize, replay_step::Input, replay_step::Pinch, replay_step::Pressure,
                replay_step::Appearance, replay_step::Accessibility, replay_step::Snapshot, replay_step::Wait,
-               replay_step::Settle, replay_step::Quit, replay_step::Drop>
+               replay_step::Idle, replay_step::Settle, replay_step::Quit, replay_step::Drop>
       step;
   friend bool operator==(const ReplayStep&, const ReplayStep&) = default;
 };

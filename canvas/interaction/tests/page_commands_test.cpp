@@ -492,8 +492,8 @@ TEST(PicturesInView, TheAreaShownWithTheOriginFortyEightPixelsIn) {
     auto prepared = open_page_view(page, editor_context());
     ASSERT_TRUE(prepared);
     PagePictures& set = prepared->pictures;
-    request_pictures_in_view(*canvas, set, c.origin, draw::LinearRgba{1, 1, 1, 1}, draw::LinearRgba{0, 0, 0, 1},
-                             WakeHandle{});
+    (void)request_pictures_in_view(*canvas, set, prepared->editor, c.origin, draw::LinearRgba{1, 1, 1, 1},
+                                   draw::LinearRgba{0, 0, 0, 1}, WakeHandle{});
     const auto asked = [&](const ExGuid& id) {
       const auto found = set.pictures.find(id);
       return found != set.pictures.end() && (found->second.pending || found->second.decoded);

@@ -85,6 +85,10 @@ std::expected<void, std::string> lay_out_into_cache(onestore::Page stored, Cache
   std::vector<CacheEntry> removed;
   auto guard = cache->lock();
   if (guard.poisoned()) return std::unexpected(std::string(kPrefetchFailed));
+  // The pictures the window returned for this page stay decoded in the entry that replaces theirs.
+  const auto returned = std::ranges::find(guard->entries, key, &CacheEntry::key);
+  if (returned != guard->entries.end())
+    adopt_decoded_pictures(opened->pictures, std::move(returned->pictures));
   removed = insert_cache_entry(*guard, CacheEntry{std::move(key), std::move(opened->editor),
                                                   std::move(opened->pictures), 0, std::move(kept), false});
   return {};
@@ -140,27 +144,19 @@ std::expected<void, std::string> step(prefetch_request::Section request, const L
   return lay_out_into_cache(std::move((*read)->second), std::move((*read)->first), layout, cache);
 }
 
-// The page area a viewport shows of a page about to be shown: its origin 48 pixels (at the scale) in.
-canvas::PageArea view_area(const canvas::PageCanvas& canvas) {
-  const float z = canvas.zoom > 0 ? canvas.zoom : 1.0f;
-  const float offset = 48.0f * canvas.scale;
-  return {-offset / z, -offset / z, (static_cast<float>(canvas.viewport.width) - offset) / z,
-          (static_cast<float>(canvas.viewport.height) - offset) / z};
-}
-
 // Asks the picture thread for the visible pictures of prepared pages; once all of an entry's are there
 // it is not asked again.
 void request_prefetched_pictures(AppState& state) {
   if (!state.canvas || !state.workers.cache) return;
   const canvas::PageColors colors = page_colors(state);
-  const canvas::PageArea area = view_area(*state.canvas);
+  const canvas::WakeHandle wake = picture_wake(state.workers.wake);
   std::vector<CacheEntry> removed;
   auto guard = state.workers.cache->lock();
   if (guard.poisoned()) return;
   for (CacheEntry& entry : guard->entries) {
     if (!entry.editor || entry.pictures_ready) continue;
-    entry.pictures_ready = canvas::picture_jobs(entry.pictures, &*entry.editor, area, colors.background, colors.text,
-                                                canvas::WakeHandle{}, state.canvas->zoom);
+    entry.pictures_ready = canvas::request_pictures_in_view(*state.canvas, entry.pictures, *entry.editor, {0, 0},
+                                                            colors.background, colors.text, wake);
   }
   removed = trim_to_picture_budget(*guard);
 }
@@ -279,18 +275,38 @@ void forget_prefetched_pages(PrefetchHandle& handle, std::string_view section, s
   if (handle.around && same_section(*handle.around, section)) handle.around.reset();
 }
 
+namespace prefetch_detail {
+
+// The key of `view`'s section when the shown library is its notebook; a section on its own is its own.
+std::optional<std::string> view_key(const AppState& state, const SectionView& view) {
+  const std::string& notebook = view.notebook.empty() ? view.path : view.notebook;
+  if (!state.library || state.library->path != notebook) return std::nullopt;
+  return compose_key(notebook, library_section_path(*state.library, view.path));
+}
+
+}  // namespace prefetch_detail
+
 std::optional<std::string> shown_section_key(const AppState& state) {
-  if (!state.section_view || state.section_view->notebook.empty() || !state.library ||
-      state.library->path != state.section_view->notebook)
-    return std::nullopt;
-  return compose_key(state.section_view->notebook, library_section_path(*state.library, state.section_view->path));
+  if (!state.section_view) return std::nullopt;
+  return view_key(state, *state.section_view);
+}
+
+void return_pictures_to_cache(PrefetchHandle& handle, std::string section, const onestore::ExGuid& page,
+                              canvas::PagePictures pictures) {
+  CacheKey key{std::move(section), page};
+  (void)take_prefetch_job(handle.queue, key);
+  if (!handle.cache) return;
+  std::vector<CacheEntry> removed;  // dropped outside the lock
+  auto guard = handle.cache->lock();
+  if (guard.poisoned()) return;
+  removed = insert_cache_entry(*guard, CacheEntry{std::move(key), std::nullopt, std::move(pictures), 0, std::nullopt, false});
 }
 
 std::optional<CachedPage> take_cached_for_view(AppState& state, const SectionView& view, const onestore::Page& stored) {
-  if (view.notebook.empty() || !view.current_page || !state.library || state.library->path != view.notebook)
-    return std::nullopt;
-  const std::string key = compose_key(view.notebook, library_section_path(*state.library, view.path));
-  return take_cached_page(state.workers.cache, key, *view.current_page, stored);
+  if (!view.current_page) return std::nullopt;
+  const std::optional<std::string> key = view_key(state, view);
+  if (!key) return std::nullopt;
+  return take_cached_page(state.workers.cache, *key, *view.current_page, stored);
 }
 
 void queue_page_prefetch(AppState& state, const onestore::ExGuid& page) {
@@ -325,7 +341,8 @@ void queue_section_prefetch(AppState& state, std::size_t index) {
 }
 
 void queue_prefetch(AppState& state) {
-  if (!state.open_library || !state.section_view) return;
+  // A section on its own has pages beside the shown one too; sections beside it only a notebook has.
+  if (!state.section_view) return;
   if (const std::optional<onestore::ExGuid> current = state.section_view->current_page) {
     // Copies of the neighbours: a request made from the list may change it.
     std::optional<onestore::ExGuid> next, previous;
@@ -369,9 +386,9 @@ bool page_switch_due(AppState& state) {
   PageSwitch* pending = state.workers.pending_switch.get();
   if (pending == nullptr || !state.canvas) return true;
   const canvas::PageColors colors = page_colors(state);
-  const bool ready =
-      canvas::picture_jobs(pending->page.pictures, &pending->page.editor, view_area(*state.canvas), colors.background,
-                           colors.text, canvas::WakeHandle{}, state.canvas->zoom);
+  const bool ready = canvas::request_pictures_in_view(*state.canvas, pending->page.pictures, pending->page.editor,
+                                                     {0, 0}, colors.background, colors.text,
+                                                     picture_wake(state.workers.wake));
   const auto waited = JobClock::now() - pending->laid_out_at;
   if (ready || waited >= kPictureWait) {
     profile_log("switch pictures", pending->laid_out_at);

@@ -124,11 +124,15 @@ void queue_prefetch(AppState& state);
 void queue_page_prefetch(AppState& state, const onestore::ExGuid& page);
 // The section at `index` of the shown notebook's sections asked for (its tab under the pointer too).
 void queue_section_prefetch(AppState& state, std::size_t index);
-// The section key of the shown section of a notebook; none for a section on its own or none shown.
+// The section key of the shown section: of its notebook, or of the section file for a section on its
+// own (which is its own notebook); none when none is shown.
 std::optional<std::string> shown_section_key(const AppState& state);
+// The decoded pictures of a page the window leaves, kept in the cache under (section, page) for a return
+// to it; the key leaves the recent ones, so that the prefetch asks for the page again.
+void return_pictures_to_cache(PrefetchHandle& handle, std::string section, const onestore::ExGuid& page,
+                              canvas::PagePictures pictures);
 
-// What the cache holds for the page `view` is about to show, taken out of it (see `take_cached_page`);
-// none for a section on its own.
+// What the cache holds for the page `view` is about to show, taken out of it (see `take_cached_page`).
 std::optional<CachedPage> take_cached_for_view(AppState& state, const SectionView& view, const onestore::Page& stored);
 
 // Once a frame: the prefetch thread started when it is not yet, the pictures of prepared pages asked

@@ -32,6 +32,10 @@ WakeHandle proxy_wake(EventProxy proxy) {
   return WakeHandle([proxy = std::move(proxy)] { (void)proxy.post(user_event::Repaint{}); });
 }
 
+canvas::WakeHandle picture_wake(const WakeHandle& wake) {
+  return canvas::WakeHandle([wake = wake.clone()] { wake.wake_by_ref(); });
+}
+
 LayoutHandle make_layout_handle(std::shared_ptr<canvas::CanvasFonts> fonts, const canvas::InlineContent* inline_content) {
   return std::make_shared<notebook::Poisonable<LayoutSlot>>(LayoutSlot{std::move(fonts), inline_content});
 }
@@ -92,17 +96,21 @@ std::expected<std::pair<canvas::OpenedPage, PageSource>, std::string> open_with_
   return Opened{std::move(*view), PageSource::LaidOut};
 }
 
-std::expected<canvas::OpenedPage, canvas::PageError> attach_prefetched_pictures(canvas::PagePictures cached,
-                                                                                canvas::PageEditor editor,
-                                                                                const canvas::LayoutContext& context) {
-  auto pictures = canvas::load_page_pictures(editor.objects, &editor);
-  if (!pictures) return std::unexpected(pictures.error());
-  for (auto& [id, picture] : pictures->pictures) {
+void adopt_decoded_pictures(canvas::PagePictures& pictures, canvas::PagePictures cached) {
+  for (auto& [id, picture] : pictures.pictures) {
     auto found = cached.pictures.find(id);
     if (found == cached.pictures.end() || !found->second.decoded || !(found->second.bytes == picture.bytes)) continue;
     picture.decoded = std::move(found->second.decoded);
     picture.pending.reset();
   }
+}
+
+std::expected<canvas::OpenedPage, canvas::PageError> attach_prefetched_pictures(canvas::PagePictures cached,
+                                                                                canvas::PageEditor editor,
+                                                                                const canvas::LayoutContext& context) {
+  auto pictures = canvas::load_page_pictures(editor.objects, &editor);
+  if (!pictures) return std::unexpected(pictures.error());
+  adopt_decoded_pictures(*pictures, std::move(cached));
   if (auto prepared = canvas::prepare_page_objects(*pictures, editor.objects, context); !prepared)
     return std::unexpected(canvas::page_error_from(prepared.error()));
   return canvas::OpenedPage{std::move(*pictures), std::move(editor)};

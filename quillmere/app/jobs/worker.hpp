@@ -64,6 +64,8 @@ class WakeHandle {
 };
 // Posts a repaint through `proxy`; a loop that has ended is not woken, and no one is told.
 WakeHandle proxy_wake(EventProxy proxy);
+// The handle the picture thread wakes the window by when a picture it decoded is ready to be drawn.
+canvas::WakeHandle picture_wake(const WakeHandle& wake);
 
 // The layout context pages are laid out in. Holding the handle's lock is what allows laying out.
 struct LayoutSlot {
@@ -127,6 +129,8 @@ struct CachedPage {
 std::optional<CachedPage> take_cached_page(const PrefetchCacheHandle& cache, std::string_view key,
                                            const onestore::ExGuid& page, const onestore::Page& stored);
 
+// Each decoded picture of `cached` whose identity and bytes are those of one of `pictures` moves into it.
+void adopt_decoded_pictures(canvas::PagePictures& pictures, canvas::PagePictures cached);
 // A freshly laid-out editor completed with its pictures, reusing each decoded picture of `cached` whose
 // identity and bytes are the same.
 [[nodiscard]] std::expected<canvas::OpenedPage, canvas::PageError> attach_prefetched_pictures(

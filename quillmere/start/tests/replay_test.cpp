@@ -75,6 +75,7 @@ TEST(Replay, EachCommandsStep) {
       {"wait 1500", {Wait{1500}}},
       {"wait +20", {Wait{20}}},
       {"wait 0", {Wait{0}}},
+      {"idle 800", {Idle{800}}},
       {"settle", {Settle{}}},
       {"quit", {Quit{}}},
       {"drop /tmp/a picture.png", {Drop{"/tmp/a picture.png"}}},
@@ -113,6 +114,7 @@ TEST(Replay, Failures) {
       {"wait", {"\"\" is not a number of milliseconds", false}},
       {"wait ++1", {"\"++1\" is not a number of milliseconds", false}},
       {"wait 99999999999999999999", {"\"99999999999999999999\" is not a number of milliseconds", false}},
+      {"idle -5", {"\"-5\" is not a number of milliseconds", false}},
       {"settle 500", {"settle takes nothing", true}},
       {"Snapshot x.png", {"Unknown replay command: Snapshot", true}},
       {" quit", {"Unknown replay command: ", true}},
@@ -260,6 +262,24 @@ TEST(Replay, ASettleLastsUntilTwoTicksInARowFindNothingInHand) {
     ASSERT_TRUE(quit_at);
     EXPECT_LE(*quit_at - start, kSettleLimit + kReplayTickPeriod);
   }
+}
+
+// An idle posts nothing: the step after it comes once its time has passed.
+TEST(Replay, AnIdleAsksForNoFrames) {
+  FakeClock fake;
+  const ui::Instant start = fake.time;
+  Posted posted;
+  run_replay(
+      {{Idle{700}}, {Quit{}}},
+      [&](ReplayPost post) {
+        posted.posts.push_back(std::move(post));
+        posted.at.push_back(fake.time);
+        return true;
+      },
+      fake.clock());
+  ASSERT_EQ(posted.posts.size(), 1u);
+  EXPECT_EQ(std::get<ReplayStep>(posted.posts[0]), ReplayStep{Quit{}});
+  EXPECT_EQ(posted.at[0], start + std::chrono::milliseconds(700));
 }
 
 TEST(Replay, TheThreadEndsWhenTheLoopHasGone) {
