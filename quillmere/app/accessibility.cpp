@@ -89,14 +89,6 @@ std::expected<std::optional<ui::AccessUpdate>, std::string> build_page_access(Ap
 
 namespace accessibility_detail {
 
-class AccessRequests final : public ui::KeyNavigation {
- public:
-  bool consume_key(ui::UiContext&, const ui::event::Key&) override { return false; }
-  void apply_access(ui::UiContext& ctx, const ui::event::Access& request) override {
-    ui::ui_apply_access_action(ctx, request);
-  }
-};
-
 canvas::OutlineSelection outline_selection(const canvas::TextSelectionTarget& target) {
   return {target.anchor_element,
           target.anchor_offset,
@@ -166,11 +158,6 @@ std::expected<void, std::string> outline_request(AppState& state, const onestore
 }
 
 }  // namespace accessibility_detail
-
-ui::KeyNavigation& access_requests() {
-  static accessibility_detail::AccessRequests requests;
-  return requests;
-}
 
 std::expected<void, std::string> handle_accessibility_action(AppState& state, const AccessRequest& request) {
   using namespace accessibility_detail;

@@ -26,10 +26,6 @@ void start_accessibility(AppState& state, const EnvLookup& env);
 // A failure of the canvas's build is the error (the page is then published as its root alone).
 [[nodiscard]] std::expected<void, std::string> update_accessibility(AppState& state, bool force);
 
-// What the frame's input dispatch applies assistive technology's requests with: the toolkit's own
-// handling of them, and no key taken (the window's keys keep their own routes).
-ui::KeyNavigation& access_requests();
-
 // The page's nodes built by the canvas for the current view into the state's node map; none when the
 // page area was not laid out in the last frame.
 [[nodiscard]] std::expected<std::optional<ui::AccessUpdate>, std::string> build_page_access(AppState& state);

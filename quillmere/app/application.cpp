@@ -26,6 +26,7 @@
 #include "quillmere/app/dialogs/options.hpp"
 #include "quillmere/app/dropped.hpp"
 #include "quillmere/app/frame.hpp"
+#include "quillmere/app/history/navigation.hpp"
 #include "quillmere/app/page/page_area.hpp"
 #include "quillmere/app/page_list/page_list.hpp"
 #include "quillmere/app/palette/palette.hpp"
@@ -43,7 +44,11 @@ namespace quillmere {
 
 namespace application_detail {
 
+// The points a mouse wheel's notch scrolls.
+constexpr float kPointsPerNotch = 32;
+
 void apply_replay(AppHandler& handler, ReplayPost post);
+void zoom_at_pointer(AppState& state, float factor);
 
 void report(const std::expected<void, std::string>& result) {
   if (!result) std::fprintf(stderr, "%s\n", result.error().c_str());
@@ -197,6 +202,20 @@ namespace application_detail {
 
 void run_frame(AppState& state) { report(frame_update(state)); }
 
+// A touchpad's scroll may swipe through the history: it starts only over the page, when the page cannot
+// scroll sideways.
+void swipe_navigation(AppState& state, ScrollPhase phase, float dx, float dy) {
+  const auto area = ui::ui_last_rect(state.ui, page_node_id());
+  const draw::Point p = state.pointer;
+  const bool over_page = area && p.x >= area->x0 && p.y >= area->y0 && p.x < area->x1 && p.y < area->y1;
+  const canvas::ScrollRange extent = canvas::page_extent(*state.canvas);
+  const bool may_start = over_page && extent.min_x == extent.max_x;
+  const SwipeStep step = track_swipe(state.swipe, phase, dx, dy, may_start, Clock::now());
+  if (step == SwipeStep::None) return;
+  step_navigation(state, step == SwipeStep::Forward);
+  request_redraw(state);
+}
+
 // The window's input before the toolkit sees it: the pointer remembered, then handed on.
 void handle_window_input(AppState& state, ui::UiEvent event) {
   if (const auto* move = std::get_if<ui::event::PointerMoved>(&event)) state.pointer = move->position;
@@ -281,12 +300,18 @@ void window_event_handler(AppHandler& handler, const WindowEvent& event) {
           },
           [&](const window_event::PointerLeft&) { handle_window_input(state, ui::event::PointerLeft{}); },
           [&](const window_event::WheelLines& wheel) {
-            handle_window_input(state, ui::event::Wheel{wheel.dx * 32, wheel.dy * 32});
+            // Shift turns a mouse wheel's notches sideways (Control keeps them for zooming).
+            const std::uint32_t held = state.ui.modifiers & (ui::kModifierShift | ui::kModifierControl);
+            const bool sideways = held == ui::kModifierShift && wheel.dx == 0;
+            const float dx = sideways ? wheel.dy : wheel.dx, dy = sideways ? 0 : wheel.dy;
+            handle_window_input(state, ui::event::Wheel{dx * kPointsPerNotch, dy * kPointsPerNotch});
           },
           [&](const window_event::WheelPixels& wheel) {
-            handle_window_input(state, ui::event::Wheel{static_cast<float>(wheel.dx / scale),
-                                                        static_cast<float>(wheel.dy / scale)});
+            const float dx = static_cast<float>(wheel.dx / scale), dy = static_cast<float>(wheel.dy / scale);
+            swipe_navigation(state, wheel.phase, dx, dy);
+            if (dx != 0 || dy != 0) handle_window_input(state, ui::event::Wheel{dx, dy});
           },
+          [&](const window_event::Pinch& pinch) { zoom_at_pointer(state, 1 + pinch.delta); },
           [&](const window_event::PointerButton& button) {
             handle_window_input(state, no_pressure);
             handle_window_input(state, ui::event::PointerButton{Clock::now(), button.button, button.pressed});
@@ -343,6 +368,16 @@ void apply_replay(AppHandler& handler, ReplayPost post) {
                    },
                    [&](replay_step::Input& input) { handle_window_input(state, std::move(input.event)); },
                    [&](replay_step::Pinch& pinch) { zoom_at_pointer(state, pinch.factor); },
+                   [&](replay_step::DeviceWheel& wheel) {
+                     for (std::uint64_t i = 0; i < wheel.count; ++i) state.window->post_wheel(wheel.x, wheel.y);
+                   },
+                   [&](replay_step::Touch& touch) {
+                     using enum Window::TouchStep;
+                     const Window::TouchStep made = touch.step == replay_step::TouchStep::Down ? Down
+                                                    : touch.step == replay_step::TouchStep::Move ? Move
+                                                                                                 : Up;
+                     state.window->post_touch(made, touch.finger, touch.x, touch.y);
+                   },
                    [&](replay_step::Pressure& pressure) { state.canvas->pressure = pressure.pressure; },
                    [&](replay_step::Appearance& appearance) {
                      state.window->set_theme(appearance.dark);

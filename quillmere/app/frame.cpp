@@ -5,6 +5,7 @@
 //   drawing: the interface's batches with the page in its placeholder
 //   the save step and the caret step
 //   snapshots
+//   the cursor
 //   frame_update
 #include "quillmere/app/frame.hpp"
 
@@ -223,6 +224,48 @@ std::expected<void, std::string> save_snapshot(AppState& state, const std::strin
   return write_file_atomically(path, *image);
 }
 
+// --- The cursor ---
+
+namespace frame_detail {
+
+// The toolkit's cursor numbers: the cursor keywords of CSS in the order CSS lists them (0 default,
+// 1 context-menu, 2 help, 3 pointer, 4 progress, 5 wait, 6 cell, 7 crosshair, 8 text, 9 vertical-text,
+// 10 alias, 11 copy, 12 move, 13 no-drop, 14 not-allowed, 15 grab, 16 grabbing, 17 e-resize, 18 n-resize,
+// 19 ne-resize, 20 nw-resize, 21 s-resize, 22 se-resize, 23 sw-resize, 24 w-resize, 25 ew-resize,
+// 26 ns-resize, 27 nesw-resize, 28 nwse-resize, 29 col-resize, 30 row-resize, 31 all-scroll, 32 zoom-in,
+// 33 zoom-out), each shown as the nearest shape the window has.
+CursorKind interface_cursor(std::uint8_t number) {
+  using enum CursorKind;
+  static constexpr std::array<CursorKind, 34> kShapes = {
+      Default,   Default,         Default,         Hand,            Progress,        Wait,           Crosshair,
+      Crosshair, Text,            Text,            Default,         Default,         Move,           NotAllowed,
+      NotAllowed, Hand,           Hand,            EastEdge,        NorthEdge,       NorthEastCorner, NorthWestCorner,
+      SouthEdge, SouthEastCorner, SouthWestCorner, WestEdge,        EastWest,        NorthSouth,     NeSw,
+      NwSe,      ColumnResize,    RowResize,       Move,            Default,         Default};
+  return number < kShapes.size() ? kShapes[number] : Default;
+}
+
+// The canvas's cursor kinds, 0 to 10.
+CursorKind canvas_cursor(std::uint8_t kind) {
+  using enum CursorKind;
+  static constexpr std::array<CursorKind, 11> kShapes = {Default, Text, Hand,      Move,         EastWest, NorthSouth,
+                                                         NwSe,    NeSw, RowResize, ColumnResize, Crosshair};
+  return kind < kShapes.size() ? kShapes[kind] : Default;
+}
+
+}  // namespace frame_detail
+
+CursorKind window_cursor(const AppState& state) {
+  using namespace frame_detail;
+  const ui::UiContext& ui = state.ui;
+  // The node holding the pointer's button decides while it is held, so a drag out of the page keeps
+  // the page's cursor.
+  const std::uint8_t asked = ui::ui_cursor_for(ui, ui.pressed ? ui.pressed : ui.hovered);
+  if (asked == ui::kNoCursor && state.canvas)
+    return canvas_cursor(static_cast<std::uint8_t>(canvas::pointer_cursor(*state.canvas)));
+  return interface_cursor(asked);
+}
+
 // --- frame_update ---
 
 std::expected<void, std::string> frame_update(AppState& state) {
@@ -263,14 +306,9 @@ std::expected<void, std::string> frame_update(AppState& state) {
   if (auto access = update_accessibility(state, state.page_changed || state.caret_moved); !access)
     std::fprintf(stderr, "%s\n", access.error().c_str());
 
-  // Cursor and input method.
-  static constexpr CursorKind kCursors[] = {
-      CursorKind::Default,    CursorKind::Text,       CursorKind::Hand,
-      CursorKind::Move,       CursorKind::EastWest,   CursorKind::NorthSouth,
-      CursorKind::NwSe,       CursorKind::NeSw,       CursorKind::RowResize,
-      CursorKind::ColumnResize, CursorKind::Crosshair};
-  const auto cursor = static_cast<std::size_t>(canvas::pointer_cursor(*state.canvas));
-  state.window->set_cursor(cursor < std::size(kCursors) ? kCursors[cursor] : CursorKind::Default);
+  // Cursor and input method. A change of cursor is a line of the input trace.
+  const CursorKind cursor = window_cursor(state);
+  if (state.window->set_cursor(cursor)) trace_input("Cursor " + std::string(cursor_kind_name(cursor)));
   const bool ime = input_method_allowed(state);
   if (ime != state.ime_allowed) {
     state.ime_allowed = ime;

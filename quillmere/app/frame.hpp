@@ -52,6 +52,10 @@ draw::ClearColor frame_clear_colour(const AppState& state);
                                                           draw::TargetSize size);
 [[nodiscard]] std::expected<void, std::string> frame_update(AppState& state);
 
+// The window's cursor for the frame just built: the one the toolkit's widget under the pointer asks for,
+// or, over the page (a surface, which asks for none), the canvas's.
+CursorKind window_cursor(const AppState& state);
+
 // The save step: the canvas's page changes queued for the shown section, the title and the caret
 // followed.
 [[nodiscard]] std::expected<void, std::string> save_page_changes(AppState& state);

@@ -125,6 +125,54 @@ std::expected<ReplayStep, StartFailure> modifiers(std::string_view argument) {
   return input(ui::event::Modifiers{bits});
 }
 
+// Two words as two numbers.
+std::expected<std::pair<float, float>, StartFailure> number_pair(std::string_view first, std::string_view second) {
+  auto a = number(first);
+  if (!a) return std::unexpected(a.error());
+  auto b = number(second);
+  if (!b) return std::unexpected(b.error());
+  return std::pair{*a, *b};
+}
+
+std::expected<ReplayStep, StartFailure> device_wheel(std::string_view argument) {
+  std::vector<std::string_view> parts = words(argument);
+  constexpr const char* kUsage = "device-wheel takes X Y and a COUNT or nothing";
+  if (parts.size() != 2 && parts.size() != 3) return message(kUsage);
+  auto amount = number_pair(parts[0], parts[1]);
+  if (!amount) return std::unexpected(amount.error());
+  DeviceWheel made{amount->first, amount->second};
+  if (parts.size() == 3) {
+    auto count = milliseconds(parts[2]);
+    if (!count || *count == 0) return plain("\"" + std::string(parts[2]) + "\" is not a count");
+    made.count = *count;
+  }
+  return ReplayStep{made};
+}
+
+std::expected<ReplayStep, StartFailure> touch(std::string_view argument) {
+  const std::vector<std::string_view> parts = words(argument);
+  constexpr const char* kUsage = "touch takes down, move or up, FINGER, X and Y";
+  if (parts.size() != 4) return message(kUsage);
+  Touch made;
+  if (parts[0] == "down") {
+    made.step = TouchStep::Down;
+  } else if (parts[0] == "move") {
+    made.step = TouchStep::Move;
+  } else if (parts[0] == "up") {
+    made.step = TouchStep::Up;
+  } else {
+    return message(kUsage);
+  }
+  auto finger = milliseconds(parts[1]);
+  if (!finger) return plain("\"" + std::string(parts[1]) + "\" is not a finger number");
+  made.finger = static_cast<std::int64_t>(*finger);
+  auto at = number_pair(parts[2], parts[3]);
+  if (!at) return std::unexpected(at.error());
+  made.x = at->first;
+  made.y = at->second;
+  return ReplayStep{made};
+}
+
 std::expected<ReplayStep, StartFailure> step(std::string_view command, std::string_view argument) {
   if (command == "resize") {
     auto size = two_numbers(argument, "resize takes WIDTH HEIGHT");
@@ -151,6 +199,8 @@ std::expected<ReplayStep, StartFailure> step(std::string_view command, std::stri
     if (!factor) return std::unexpected(factor.error());
     return ReplayStep{Pinch{*factor}};
   }
+  if (command == "device-wheel") return device_wheel(argument);
+  if (command == "touch") return touch(argument);
   if (command == "pressure") {
     if (argument == "none") return ReplayStep{Pressure{std::nullopt}};
     auto value = number(argument);

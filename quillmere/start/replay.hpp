@@ -10,6 +10,16 @@
 //                          named keys; any other text is the key of that text
 //   modifiers [WORD]...    the held modifiers become exactly these: control (or command), shift, alt
 //   pinch FACTOR           a pinch zoom by the factor
+//   device-wheel X Y [COUNT]
+//                          the window system's wheel event with these precise amounts in notches (x to
+//                          the right, y away from the user), taken as a device's: whole notches are a
+//                          mouse wheel's, a fraction a touchpad's scroll (10 pixels a notch), which ends
+//                          after a pause; COUNT (a whole number, 1 without it) such events at once, as a
+//                          device sends them faster than frames come
+//   touch down|move|up FINGER X Y
+//                          a finger (a whole number) of a touch device put down, moved or lifted at
+//                          (X, Y), fractions of the window's width and height, as the window system
+//                          reports a touch
 //   pressure VALUE|none    the pen pressure of the following pointer input
 //   appearance light|dark  the desktop's appearance changes
 //   accessibility PATH     the window's accessibility tree, the page's in it, written to the file
@@ -60,6 +70,21 @@ struct Pinch {
   float factor = 1;
   friend bool operator==(const Pinch&, const Pinch&) = default;
 };
+// A device's input that the window system translates itself (wheels and touches), delivered as its event.
+struct DeviceWheel {
+  float x = 0;
+  float y = 0;
+  std::uint64_t count = 1;
+  friend bool operator==(const DeviceWheel&, const DeviceWheel&) = default;
+};
+enum class TouchStep : std::uint8_t { Down, Move, Up };
+struct Touch {
+  TouchStep step = TouchStep::Down;
+  std::int64_t finger = 0;
+  float x = 0;
+  float y = 0;
+  friend bool operator==(const Touch&, const Touch&) = default;
+};
 struct Pressure {
   std::optional<float> pressure;
   friend bool operator==(const Pressure&, const Pressure&) = default;
@@ -98,7 +123,8 @@ struct Drop {
 }  // namespace replay_step
 
 struct ReplayStep {
-  std::variant<replay_step::Resize, replay_step::Input, replay_step::Pinch, replay_step::Pressure,
+  std::variant<replay_step::Resize, replay_step::Input, replay_step::Pinch, replay_step::DeviceWheel,
+               replay_step::Touch, replay_step::Pressure,
                replay_step::Appearance, replay_step::Accessibility, replay_step::Snapshot, replay_step::Wait,
                replay_step::Idle, replay_step::Settle, replay_step::Quit, replay_step::Drop>
       step;

@@ -143,6 +143,12 @@ std::vector<WindowEvent> EventLoop::wait(std::optional<Clock::time_point> deadli
   using namespace event_loop_detail;
   LoopState& s = *state_;
   std::vector<SDL_Event> batch;
+  // A touchpad's scroll going on is ended by a pause: the wait lasts no longer than to its end.
+  if (const std::optional<std::uint32_t> due = s.translator.scroll_due()) {
+    const auto left = std::chrono::milliseconds(static_cast<std::int32_t>(*due - SDL_GetTicks()));
+    const Clock::time_point at = Clock::now() + std::max(left, std::chrono::milliseconds(0));
+    if (!deadline || at < *deadline) deadline = at;
+  }
   if (!s.redraws.empty() || !s.queued.empty() || s.exit) {
     SDL_PumpEvents();
   } else {
@@ -179,6 +185,7 @@ std::vector<WindowEvent> EventLoop::wait(std::optional<Clock::time_point> deadli
   std::vector<WindowEvent> translated = s.translator.translate(batch, metrics_of, s.redraws);
   s.redraws.clear();
   events.insert(events.end(), std::make_move_iterator(translated.begin()), std::make_move_iterator(translated.end()));
+  if (std::optional<WindowEvent> ended = s.translator.end_scroll(SDL_GetTicks())) events.push_back(std::move(*ended));
   for (SDL_Event& e : batch)
     if (e.type == SDL_DROPFILE || e.type == SDL_DROPTEXT) SDL_free(e.drop.file);
   return events;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 namespace quillmere {
@@ -214,6 +215,52 @@ void EventTranslator::window(const SDL_WindowEvent& e, const MetricsLookup& metr
   }
 }
 
+void EventTranslator::wheel(const SDL_MouseWheelEvent& e, const MetricsLookup& metrics, std::vector<WindowEvent>& out) {
+  if (e.which == SDL_TOUCH_MOUSEID) return;
+  // SDL counts x to the right; turned towards the content's motion, as y already is.
+  const float flip = e.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+  const float dx = -e.preciseX * flip, dy = e.preciseY * flip;
+  const bool notches = dx == std::trunc(dx) && dy == std::trunc(dy);
+  if (notches && !scroll_) {
+    out.push_back(window_event::WheelLines{e.windowID, dx, dy});
+    return;
+  }
+  const double pixels = kPixelsPerWheelUnit * metrics(e.windowID).pixel_ratio;
+  const ScrollPhase phase = scroll_ ? ScrollPhase::Moved : ScrollPhase::Started;
+  scroll_ = Scroll{e.windowID, e.timestamp};
+  out.push_back(window_event::WheelPixels{e.windowID, dx * pixels, dy * pixels, phase});
+}
+
+void EventTranslator::touch(const SDL_TouchFingerEvent& e, std::vector<WindowEvent>& out) {
+  std::map<std::int64_t, Finger>& fingers = fingers_[e.touchId];
+  if (e.type == SDL_FINGERUP) {
+    fingers.erase(e.fingerId);
+    if (fingers.empty()) fingers_.erase(e.touchId);
+    return;
+  }
+  const auto spread = [&] {
+    const Finger& a = fingers.begin()->second;
+    const Finger& b = std::next(fingers.begin())->second;
+    return std::hypot(a.x - b.x, a.y - b.y);
+  };
+  const bool pair = e.type == SDL_FINGERMOTION && fingers.size() == 2 && fingers.contains(e.fingerId);
+  const float before = pair ? spread() : 0;
+  fingers[e.fingerId] = Finger{e.x, e.y};
+  if (pair && before > 0) out.push_back(window_event::Pinch{e.windowID, spread() / before - 1});
+}
+
+std::optional<std::uint32_t> EventTranslator::scroll_due() const {
+  if (!scroll_) return std::nullopt;
+  return scroll_->last + kScrollPause;
+}
+
+std::optional<WindowEvent> EventTranslator::end_scroll(std::uint32_t now) {
+  if (!scroll_ || now - scroll_->last < kScrollPause) return std::nullopt;
+  const std::uint32_t window = scroll_->window;
+  scroll_.reset();
+  return window_event::WheelPixels{window, 0, 0, ScrollPhase::Ended};
+}
+
 std::vector<WindowEvent> EventTranslator::translate(std::span<const SDL_Event> events, const MetricsLookup& metrics,
                                                     std::span<const std::uint32_t> redraws) {
   using namespace event_translation_detail;
@@ -264,13 +311,10 @@ std::vector<WindowEvent> EventTranslator::translate(std::span<const SDL_Event> e
         out.push_back(
             window_event::PointerButton{e.button.windowID, button_of(e.button.button), e.type == SDL_MOUSEBUTTONDOWN});
         break;
-      case SDL_MOUSEWHEEL: {
-        if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
-        // SDL counts x to the right; turned towards the content's motion, as y already is.
-        const float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
-        out.push_back(window_event::WheelLines{e.wheel.windowID, -e.wheel.preciseX * flip, e.wheel.preciseY * flip});
-        break;
-      }
+      case SDL_MOUSEWHEEL: wheel(e.wheel, metrics, out); break;
+      case SDL_FINGERDOWN:
+      case SDL_FINGERMOTION:
+      case SDL_FINGERUP: touch(e.tfinger, out); break;
       case SDL_WINDOWEVENT:
         window(e.window, metrics, out);
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) regained = true;

@@ -15,6 +15,15 @@
 // - a character key-down that nothing answers (a dead key) is its character without text.
 // Nothing is typed twice. A release reports the key its press reported.
 //
+// Wheels. SDL tells no device kind: a wheel of whole notches is a mouse wheel, reported as lines; one
+// with a fraction of a notch is a touchpad's precise scroll (SDL gives the window system's pixels as
+// tenths of a notch), reported as pixels, and so is every wheel while such a scroll goes on. The scroll
+// starts with its first movement and ends once kScrollPause passes without another; the loop waits no
+// longer than that and reports the end.
+//
+// Touches. Two fingers of one touch device moving apart or together are a pinch: each movement of either
+// while exactly two are down gives the change of their distance over the distance before.
+//
 // Synthetic keys: SDL lets go of every held key just before it reports a lost focus, and presses the
 // keys it finds held just after it reports a regained one; both runs are marked synthetic.
 #pragma once
@@ -40,6 +49,11 @@ struct WindowMetrics {
 };
 using MetricsLookup = std::function<WindowMetrics(std::uint32_t window)>;
 
+// The window system's pixels in one SDL wheel unit of a precise scroll.
+inline constexpr float kPixelsPerWheelUnit = 10;
+// The pause after which a touchpad's scroll counts as ended (SDL ticks, milliseconds).
+inline constexpr std::uint32_t kScrollPause = 100;
+
 // The toolkit's modifier bits of SDL's modifier state.
 std::uint32_t modifier_bits(std::uint16_t sdl_modifiers);
 
@@ -63,11 +77,26 @@ class EventTranslator {
   // first in the next batch, it goes to that key-down as it would have in one batch.
   static bool awaits_text(std::span<const SDL_Event> events);
 
+  // The SDL tick at which a touchpad's scroll going on ends, if one goes on.
+  std::optional<std::uint32_t> scroll_due() const;
+  // The end of the scroll going on, when `now` (SDL ticks) is at or after its due tick.
+  std::optional<WindowEvent> end_scroll(std::uint32_t now);
+
  private:
   void key_down(std::span<const SDL_Event> events, std::size_t& index, bool synthetic, std::vector<WindowEvent>& out);
   void key_up(std::span<const SDL_Event> events, std::size_t index, std::vector<WindowEvent>& out);
   void modifiers(const SDL_KeyboardEvent& key, std::vector<WindowEvent>& out);
   void window(const SDL_WindowEvent& event, const MetricsLookup& metrics, std::vector<WindowEvent>& out);
+  void wheel(const SDL_MouseWheelEvent& event, const MetricsLookup& metrics, std::vector<WindowEvent>& out);
+  void touch(const SDL_TouchFingerEvent& event, std::vector<WindowEvent>& out);
+
+  struct Scroll {
+    std::uint32_t window = 0;
+    std::uint32_t last = 0;  // the SDL tick of its last movement
+  };
+  struct Finger {
+    float x = 0, y = 0;
+  };
 
   std::uint32_t wake_type_;
   bool ime_allowed_ = true;
@@ -78,6 +107,8 @@ class EventTranslator {
   std::map<std::uint32_t, ui::UiKey> held_;  // by scancode: what each held key's press reported
   std::map<std::uint32_t, float> ratios_;    // by window
   std::map<std::uint32_t, bool> occluded_;   // by window
+  std::optional<Scroll> scroll_;             // a touchpad's scroll going on
+  std::map<std::int64_t, std::map<std::int64_t, Finger>> fingers_;  // by touch device, then finger
 };
 
 }  // namespace quillmere

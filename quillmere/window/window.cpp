@@ -6,6 +6,7 @@
 #include <SDL2/SDL_syswm.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -157,10 +158,47 @@ void Window::set_min_size(float width, float height) {
                            window_detail::units(height, loop_->unit_scale));
 }
 
-void Window::set_cursor(CursorKind kind) {
+void Window::post_wheel(float precise_x, float precise_y) {
+  SDL_Event event{};
+  event.wheel.type = SDL_MOUSEWHEEL;
+  event.wheel.timestamp = SDL_GetTicks();
+  event.wheel.windowID = SDL_GetWindowID(window_);
+  event.wheel.x = static_cast<Sint32>(precise_x);
+  event.wheel.y = static_cast<Sint32>(precise_y);
+  event.wheel.preciseX = precise_x;
+  event.wheel.preciseY = precise_y;
+  event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+  (void)SDL_PushEvent(&event);  // a full queue drops it, as it would a device's
+}
+
+void Window::post_touch(TouchStep step, std::int64_t finger, float x, float y) {
+  SDL_Event event{};
+  event.tfinger.type = step == TouchStep::Down ? SDL_FINGERDOWN : step == TouchStep::Move ? SDL_FINGERMOTION : SDL_FINGERUP;
+  event.tfinger.timestamp = SDL_GetTicks();
+  event.tfinger.touchId = 1;  // one made-up touch device
+  event.tfinger.fingerId = finger;
+  event.tfinger.x = x;
+  event.tfinger.y = y;
+  event.tfinger.pressure = step == TouchStep::Up ? 0 : 1;
+  event.tfinger.windowID = SDL_GetWindowID(window_);
+  (void)SDL_PushEvent(&event);
+}
+
+std::string_view cursor_kind_name(CursorKind kind) {
+  static constexpr std::array<std::string_view, kCursorKinds> kNames = {
+      "Default",         "Text",            "Hand",           "Move",           "EastWest",        "NorthSouth",
+      "NwSe",            "NeSw",            "RowResize",      "ColumnResize",   "Crosshair",       "NotAllowed",
+      "Wait",            "Progress",        "NorthEdge",      "SouthEdge",      "EastEdge",        "WestEdge",
+      "NorthEastCorner", "NorthWestCorner", "SouthEastCorner", "SouthWestCorner"};
+  const auto at = static_cast<std::size_t>(kind);
+  return at < kNames.size() ? kNames[at] : "Default";
+}
+
+bool Window::set_cursor(CursorKind kind) {
   SDL_Cursor*& cursor = loop_->cursors[static_cast<std::size_t>(kind)];
   if (cursor == nullptr) cursor = SDL_CreateSystemCursor(window_detail::system_cursor(kind));
   if (cursor != nullptr && SDL_GetCursor() != cursor) SDL_SetCursor(cursor);
+  return std::exchange(cursor_, kind) != kind;
 }
 
 void Window::set_ime_allowed(bool allowed) {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "draw/draw.hpp"
 #include "quillmere/window/event_loop.hpp"
@@ -58,6 +59,8 @@ enum class CursorKind : std::uint8_t {
   SouthWestCorner,
 };
 inline constexpr std::size_t kCursorKinds = 22;
+// The kind's name as the input trace writes it ("Default", "Text", "Hand", ...).
+std::string_view cursor_kind_name(CursorKind kind);
 
 // What a press of the primary button at a place of the window does before the application sees it:
 // nothing (Normal: the press is reported), or the window system moves the window with the pointer, or
@@ -106,7 +109,14 @@ class Window {
   const std::string& title() const { return title_; }
   void set_inner_size(float width, float height);
   void set_min_size(float width, float height);
-  void set_cursor(CursorKind kind);
+  // Input of the window system's devices made up for scripted runs, queued as SDL's own events so that
+  // they are taken exactly as a device's: a wheel with these precise amounts (SDL's units), and a
+  // finger of a touch device going down, moving or lifted at (x, y), fractions of the window's size.
+  void post_wheel(float precise_x, float precise_y);
+  enum class TouchStep : std::uint8_t { Down, Move, Up };
+  void post_touch(TouchStep step, std::int64_t finger, float x, float y);
+  // True when the window's cursor changed (it was another kind, or none was set yet).
+  bool set_cursor(CursorKind kind);
   // Whether the input method may compose; typed text arrives either way.
   void set_ime_allowed(bool allowed);
   // Where the caret is, for the input method's candidate window (logical units in the window).
@@ -146,6 +156,7 @@ class Window {
   event_loop_detail::LoopState* loop_ = nullptr;
   std::string title_;
   std::optional<bool> theme_;
+  std::optional<CursorKind> cursor_;
   std::unique_ptr<HitTesting> hit_testing_;  // where SDL's callback finds it, however the window moves
 };
 

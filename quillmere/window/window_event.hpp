@@ -19,6 +19,10 @@ inline constexpr std::uint16_t kMiddleButton = 2;
 inline constexpr std::uint16_t kBackButton = 3;
 inline constexpr std::uint16_t kForwardButton = 4;
 
+// Where a touchpad's scroll stands: its first movement, the ones after it, its end (the fingers lifted)
+// or its cancelling.
+enum class ScrollPhase : std::uint8_t { Started, Moved, Ended, Cancelled };
+
 namespace window_event {
 
 struct Resized {
@@ -76,12 +80,21 @@ struct WheelLines {
   float dx = 0, dy = 0;
   friend bool operator==(const WheelLines&, const WheelLines&) = default;
 };
-// Pixel deltas of a touchpad that reports them, signed as WheelLines. The present window library gives
-// every wheel as lines.
+// Pixel deltas of a touchpad that reports them, signed as WheelLines. The window library tells no
+// phase: a scroll starts with its first movement and ends, with a movement of none, once
+// kScrollPause passes without another (event_translation.hpp).
 struct WheelPixels {
   std::uint32_t window = 0;
   double dx = 0, dy = 0;
+  ScrollPhase phase = ScrollPhase::Moved;
   friend bool operator==(const WheelPixels&, const WheelPixels&) = default;
+};
+// Two fingers on a touch surface moved apart or together: the page zooms by 1 + delta, delta being
+// the change of their distance over the distance before.
+struct Pinch {
+  std::uint32_t window = 0;
+  float delta = 0;
+  friend bool operator==(const Pinch&, const Pinch&) = default;
 };
 struct PointerButton {
   std::uint32_t window = 0;
@@ -123,7 +136,8 @@ struct Woken {
 using WindowEvent = std::variant<window_event::Resized, window_event::CloseRequested, window_event::DroppedFile,
                                  window_event::FocusChanged, window_event::KeyInput, window_event::ModifiersChanged,
                                  window_event::InputMethod, window_event::PointerMoved, window_event::PointerLeft,
-                                 window_event::WheelLines, window_event::WheelPixels, window_event::PointerButton,
+                                 window_event::WheelLines, window_event::WheelPixels, window_event::Pinch,
+                                 window_event::PointerButton,
                                  window_event::ScaleChanged, window_event::ThemeChanged, window_event::Occluded,
                                  window_event::RedrawRequested, window_event::Woken>;
 

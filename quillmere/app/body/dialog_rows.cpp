@@ -199,16 +199,6 @@ bool take_dialog_enter(ui::UiContext& ui, std::span<const ui::Id> fields) {
   return !ui::ui_take_key_presses(ui, fields, kEnter).empty();
 }
 
-void take_dialog_tab(ui::UiContext& ui, std::span<const ui::Id> fields) {
-  static constexpr ui::NamedKey kTab[] = {ui::NamedKey::Tab};
-  const std::size_t presses = ui::ui_take_key_presses(ui, fields, kTab).size();
-  if (presses == 0) return;
-  const std::size_t count = fields.size();
-  const std::size_t at = static_cast<std::size_t>(std::ranges::find(fields, *ui.focused) - fields.begin());
-  const std::size_t step = (ui.modifiers & ui::kModifierShift) != 0 ? count - presses % count : presses % count;
-  ui::ui_focus(ui, fields[(at + step) % count]);
-}
-
 void open_dialog_panel(ui::UiContext& ui, const DialogFrame& frame) {
   ui::ui_place_popup(ui, frame.popup, ui::access_role::Dialog, ui::Placement{ui::placement_kind::Modal, {}},
                      frame.width);

@@ -90,9 +90,6 @@ enum class DialogStep : std::uint8_t { Stay, Close };
 float dialog_unit(const ui::UiContext& ui);
 // Takes the Enter presses queued for the focused field when it is one of `fields`.
 bool take_dialog_enter(ui::UiContext& ui, std::span<const ui::Id> fields);
-// Takes the Tab presses queued for the focused field when it is one of `fields`: each moves the keyboard
-// to the next field (Shift: the one before), round from the last to the first.
-void take_dialog_tab(ui::UiContext& ui, std::span<const ui::Id> fields);
 // The panel of an open dialog, pushed: padding 16, gap 12, its title as accessible name and, unless
 // left out, the title line.
 void open_dialog_panel(ui::UiContext& ui, const DialogFrame& frame);
@@ -111,7 +108,6 @@ bool run_dialog(ui::UiContext& ui, std::optional<Record>& record, const DialogFr
     return false;
   }
   const bool enter = take_dialog_enter(ui, frame.fields);
-  take_dialog_tab(ui, frame.fields);
   open_dialog_panel(ui, frame);
   DialogClick click = rows(*record, dialog_unit(ui));
   ui::ui_pop(ui);

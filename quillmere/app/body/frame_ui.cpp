@@ -218,7 +218,10 @@ std::expected<void, std::string> build_frame_ui(AppState& state, float scale, ui
   // New sections registered and the shown page followed before the window shows what is unread.
   follow_unread_marks(state);
   follow_page_standing(state);
-  ui::ui_begin_frame(ui, size, Clock::now(), scale, &access_requests());
+  // The toolkit's navigation takes the named keys it moves the focus with (Tab, F6, arrows in a group,
+  // Enter and Space on a focused control, Escape back) and applies assistive technology's requests.
+  ui::FocusNavigation navigation;
+  ui::ui_begin_frame(ui, size, Clock::now(), scale, &navigation);
   const auto queued = ui.responses.find(page_node_id());
   const bool had_page_input = queued != ui.responses.end() && !queued->second.events.empty();
   state.page_area.input_scale = scale;

@@ -160,7 +160,13 @@ void step_navigation(AppState& state, bool forward) {
 }
 
 void prune_recent_navigation(AppState& state) {
-  if (prune_recent_places(state.navigation, IndexedPages{}, state.open_libraries)) navigation_detail::save(state);
+  bool pruned = false;
+  {
+    // The index thread holds this lock only while it merges what it read.
+    auto index = state.search.index.index->lock();
+    pruned = prune_recent_places(state.navigation, index->sections, state.open_libraries);
+  }
+  if (pruned) navigation_detail::save(state);
 }
 
 }  // namespace quillmere

@@ -19,6 +19,7 @@
 #include "onestore/onestore.hpp"
 #include "quillmere/app/jobs/section_view.hpp"
 #include "quillmere/start/settings.hpp"
+#include "quillmere/window/window_event.hpp"
 
 namespace quillmere {
 
@@ -63,8 +64,8 @@ using IndexedPages = std::map<std::string, std::vector<onestore::ExGuid>, std::l
 // kRecentPlaceCount.
 [[nodiscard]] std::vector<Place> restored_recent_places(std::span<const Place> stored);
 
-// The swipe that steps back or forward, fed by touchpad scrolls in logical pixels.
-enum class ScrollPhase : std::uint8_t { Started, Moved, Ended, Cancelled };
+// The swipe that steps back or forward, fed by touchpad scrolls in logical pixels (their phases are
+// the window's, window_event.hpp).
 enum class SwipeStep : std::uint8_t { None, Back, Forward };
 
 struct SwipeTracker {

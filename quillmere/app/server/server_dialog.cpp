@@ -446,7 +446,6 @@ void build_server_dialog(AppState& state) {
   // The host answered: the sign-in's first field to fill.
   if (stage_before == ServerStage::AddressPage && form.stage == ServerStage::SignInPage) focus_stage_field(ui, form);
   const bool enter = take_dialog_enter(ui, enter_fields);
-  if (form.stage == ServerStage::SignInPage && !form.guest) take_dialog_tab(ui, enter_fields);
 
   bool guest_toggled = false, remember_toggled = false;
   const Declared declared = declare(state, form, guest_toggled, remember_toggled);

@@ -364,8 +364,9 @@ TEST_F(Protection, TabMovesBetweenTheFieldsAndTypesNothing) {
     bool shift;
     std::size_t field;  // the field that has the keyboard after the press
   };
-  // Round from the last field to the first and, with Shift, back from the first to the last.
-  const Case cases[] = {{false, 1}, {false, 2}, {false, 0}, {true, 2}, {true, 1}};
+  // The toolkit's navigation: on through the fields and, with Shift, back (past the last field Tab goes
+  // on to the dialog's buttons, as through any popup's stops).
+  const Case cases[] = {{false, 1}, {false, 2}, {true, 1}, {true, 0}, {false, 1}};
   for (const Case& c : cases) {
     ui::ui_push_event(state->ui, ui::event::Modifiers{c.shift ? ui::kModifierShift : 0u});
     ui::ui_push_event(state->ui, ui::event::Key{"\t", ui::UiKey{draw::NamedKey::Tab}, false});

@@ -90,6 +90,17 @@ SDL_Event wheel(float x, float y, bool flipped = false) {
   return e;
 }
 
+SDL_Event finger(std::uint32_t type, std::int64_t id, float x, float y) {
+  SDL_Event e{};
+  e.tfinger.type = type;
+  e.tfinger.windowID = kWindow;
+  e.tfinger.touchId = 7;
+  e.tfinger.fingerId = id;
+  e.tfinger.x = x;
+  e.tfinger.y = y;
+  return e;
+}
+
 SDL_Event of_type(std::uint32_t type) {
   SDL_Event e{};
   e.type = type;
@@ -194,6 +205,19 @@ TEST(EventTranslation, BatchesBecomeTheEventsTheToolkitReads) {
       {"a wheel turned towards the user, one to the right, and a flipped one",
        {{wheel(0, -1), wheel(1, 0), wheel(0, 2, true)}},
        {WheelLines{kWindow, -0.0f, -1}, WheelLines{kWindow, -1, 0}, WheelLines{kWindow, 0, -2}}},
+      {"a fraction of a notch is a touchpad's pixels: the first starts its scroll, and while it goes on a "
+       "whole notch is pixels too; two pixels a unit at a ratio of 2",
+       {{wheel(-0.5f, 0.25f), wheel(0, 1)}},
+       {WheelPixels{kWindow, 10, 5, ScrollPhase::Started}, WheelPixels{kWindow, 0, 20, ScrollPhase::Moved}},
+       2},
+      {"two fingers apart from 0.125 to 0.25 and back to 0.1875 pinch by +1 and -0.25; a third finger, or "
+       "one alone, pinches nothing",
+       {{finger(SDL_FINGERDOWN, 1, 0.125f, 0.5f), finger(SDL_FINGERMOTION, 1, 0.25f, 0.5f),
+         finger(SDL_FINGERDOWN, 2, 0.375f, 0.5f), finger(SDL_FINGERMOTION, 2, 0.5f, 0.5f),
+         finger(SDL_FINGERMOTION, 2, 0.4375f, 0.5f), finger(SDL_FINGERDOWN, 3, 0.9f, 0.9f),
+         finger(SDL_FINGERMOTION, 2, 0.8f, 0.5f), finger(SDL_FINGERUP, 3, 0.9f, 0.9f),
+         finger(SDL_FINGERUP, 2, 0.8f, 0.5f), finger(SDL_FINGERMOTION, 1, 0.1f, 0.5f)}},
+       {Pinch{kWindow, 1}, Pinch{kWindow, -0.25f}}},
       {"window events; a hidden window is occluded once; one redraw however often exposed",
        {{window(SDL_WINDOWEVENT_SIZE_CHANGED), window(SDL_WINDOWEVENT_EXPOSED), window(SDL_WINDOWEVENT_CLOSE),
          window(SDL_WINDOWEVENT_LEAVE), window(SDL_WINDOWEVENT_HIDDEN), window(SDL_WINDOWEVENT_MINIMIZED),
@@ -220,6 +244,24 @@ TEST(EventTranslation, BatchesBecomeTheEventsTheToolkitReads) {
     }
     EXPECT_EQ(got, c.expected);
   }
+}
+
+// A touchpad's scroll ends once kScrollPause passes without a movement: the end is a movement of none,
+// reported once; a whole notch after it is a mouse wheel's again.
+TEST(EventTranslation, ATouchpadsScrollEndsAfterAPause) {
+  EventTranslator translator(kWake);
+  const MetricsLookup metrics = [](std::uint32_t) { return WindowMetrics{100, 50, 1}; };
+  SDL_Event moved = wheel(0, 0.5f);
+  moved.wheel.timestamp = 1000;
+  EXPECT_EQ(translator.translate(std::vector<SDL_Event>{moved}, metrics),
+            (std::vector<WindowEvent>{WheelPixels{kWindow, 0, 5, ScrollPhase::Started}}));
+  EXPECT_EQ(translator.scroll_due(), 1000 + kScrollPause);
+  EXPECT_EQ(translator.end_scroll(1000 + kScrollPause - 1), std::nullopt);
+  EXPECT_EQ(translator.end_scroll(1000 + kScrollPause), std::optional<WindowEvent>(WheelPixels{kWindow, 0, 0, ScrollPhase::Ended}));
+  EXPECT_EQ(translator.end_scroll(5000), std::nullopt);
+  EXPECT_EQ(translator.scroll_due(), std::nullopt);
+  EXPECT_EQ(translator.translate(std::vector<SDL_Event>{wheel(0, 1)}, metrics),
+            (std::vector<WindowEvent>{WheelLines{kWindow, -0.0f, 1}}));
 }
 
 TEST(EventTranslation, AskedRedrawsJoinTheExposedOnesOnce) {
