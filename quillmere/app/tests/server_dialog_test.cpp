@@ -598,7 +598,10 @@ TEST_F(ServerDialogTest, APasswordTheKeyringDidNotKeepIsToldInTheWindow) {
   click(button("connect"));
   ASSERT_TRUE(answered());
   ASSERT_EQ(form().stage, ServerStage::BrowsePage);
-  ASSERT_TRUE(frames_until([&] { return fs::exists(folder / "standin.log"); }));
+  // The stand-in makes its log before it has written the call into it.
+  ASSERT_TRUE(frames_until([&] {
+    return standin_calls(folder / "standin.log").find("could not be kept") != std::string::npos;
+  })) << standin_calls(folder / "standin.log");
   const std::string calls = standin_calls(folder / "standin.log");
   EXPECT_NE(calls.find("Couldn't keep the password"), std::string::npos) << calls;
   EXPECT_NE(calls.find("The password for \u201Cnas:1445\u201D could not be kept: The Secret Service didn't keep the password."),
