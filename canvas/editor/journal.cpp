@@ -270,7 +270,7 @@ class GroupSave {
 
   // The group rolled back: the editor's passing state as it was before the group.
   void restore(PageEditor& editor) {
-    if (ops_) editor.pending = pending_changes::Ok{std::move(*ops_)};
+    if (ops_) editor.pending = pending_changes::Ok{std::move(*ops_), {}};
     for (const ExGuid& outline : unsent_) editor.deferred_paragraphs.at(outline).sent = false;
     editor.typing_run = typing_run_;
     editor.typing_format = typing_format_;

@@ -223,7 +223,7 @@ std::expected<PageEditor, EditorError> open_page(onestore::Page page, const Layo
   base.rule_lines = editor->rule_lines;
   base.objects = std::move(stored_objects);
   base.definitions = std::move(stored_definitions);
-  editor->base = PageBase{std::move(base), {}};
+  editor->base = PageBase{std::move(base), {}, {}};
   return editor;
 }
 

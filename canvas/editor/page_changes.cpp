@@ -190,8 +190,19 @@ void record_page_ops(PageEditor& editor, PageOpsResult result) {
 
 PendingPageChanges take_page_changes(PageEditor& editor) {
   PendingPageChanges taken = std::exchange(editor.pending, pending_changes::Ok{});
-  if (const auto* ok = std::get_if<pending_changes::Ok>(&taken)) {
-    if (editor.base) editor.base->ops.insert(editor.base->ops.end(), ok->ops.begin(), ok->ops.end());
+  if (auto* ok = std::get_if<pending_changes::Ok>(&taken)) {
+    if (!editor.base || ok->ops.empty()) return taken;
+    PageBase& base = *editor.base;
+    if (base.ops.empty()) base.replayed = base.page;
+    if (base.replayed) {
+      ok->against = *base.replayed;
+      for (const onestore::PageOp& op : ok->ops) {
+        if (onestore::resolve_page_op(*base.replayed, op)) continue;
+        base.replayed.reset();
+        break;
+      }
+    }
+    base.ops.insert(base.ops.end(), ok->ops.begin(), ok->ops.end());
   } else {
     // The store missed a change, so the copy no longer describes what it holds.
     editor.base.reset();

@@ -8,7 +8,8 @@
 //      unique on the page (open_page refuses a page that breaks it);
 //   2. a Listed active outline's index is below the length of `outlines`;
 //   3. a present PageBase holds a complete copy of a stored page and every page operation handed to the
-//      store since it was taken.
+//      store since it was taken; its replayed page, when present, is that page with those operations
+//      applied.
 // Journal entries own their bulky parts through owning pointers, so entries are moved, never copied.
 // Selections, carets and findings name text by element index and UTF-16 offset.
 #pragma once
@@ -311,6 +312,9 @@ using ActiveOutline =
 namespace pending_changes {
 struct Ok {
   std::vector<onestore::PageOp> ops;
+  // The page as the store held it, as far as the editor knows, right before these operations: what their
+  // positions refer to. Set when they are taken; none without a stored base.
+  std::optional<onestore::Page> against = {};
 };
 struct Failed {
   std::string message;
@@ -347,6 +351,9 @@ struct PageWideSelection {
 struct PageBase {
   onestore::Page page;
   std::vector<onestore::PageOp> ops;
+  // `page` with `ops` replayed, kept up as operations are taken; none while `ops` is empty (then `page`
+  // is it) or once one of them did not replay.
+  std::optional<onestore::Page> replayed = {};
 };
 
 // An audio or video recording under way.

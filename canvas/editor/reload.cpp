@@ -85,16 +85,8 @@ bool objects_differ(const onestore::Page& current, const onestore::Page& newer) 
 // The page the editor shows: its base with the operations handed over since, else its own page model.
 std::expected<onestore::Page, EditorError> current_page(PageEditor& editor) {
   std::optional<PageBase> base = std::exchange(editor.base, std::nullopt);
-  if (base) {
-    bool replayed = true;
-    for (const onestore::PageOp& op : base->ops) {
-      if (!onestore::resolve_page_op(base->page, op)) {
-        replayed = false;
-        break;
-      }
-    }
-    if (replayed) return std::move(base->page);
-  }
+  if (base && base->ops.empty()) return std::move(base->page);
+  if (base && base->replayed) return std::move(*base->replayed);
   return editor_page_model(editor);
 }
 
@@ -217,7 +209,7 @@ PageMergeStatus merge_stored_page(PageEditor& editor, onestore::Page newer, cons
   using namespace reload_detail;
   auto current = current_page(editor);
   if (!current) return std::unexpected(current.error());
-  editor.base = PageBase{newer, {}};
+  editor.base = PageBase{newer, {}, {}};
   if (*current == newer) return PageMergeOutcome::Unchanged;
 
   MergeChanges changes;

@@ -374,9 +374,10 @@ NotebookResult<onestore::Page> query_section_pair(const SectionCache& cache, con
   });
 }
 
-NotebookResult<std::int64_t> submit_section_edit(const SectionCache& cache, std::string_view author, onestore::Edit edit) {
+NotebookResult<std::int64_t> submit_section_edit(const SectionCache& cache, std::string_view author, onestore::Edit edit,
+                                                 std::optional<ShownPage> shown) {
   return request_answer<std::int64_t>(*cache.shared, [&](Reply<std::int64_t> reply) {
-    return section_job::SubmitEdit{std::string(author), std::move(edit), std::move(reply)};
+    return section_job::SubmitEdit{std::string(author), std::move(edit), std::move(reply), {}, std::move(shown)};
   });
 }
 

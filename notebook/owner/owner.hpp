@@ -48,6 +48,7 @@
 #include "notebook/owner/poison.hpp"
 #include "notebook/owner/runs.hpp"
 #include "notebook/owner/set_aside.hpp"
+#include "notebook/owner/shown.hpp"
 #include "notebook/owner/typing.hpp"
 #include "notebook/sqlite/sqlite.hpp"
 #include "onestore/page/op/edit.hpp"
@@ -108,6 +109,7 @@ struct SubmitEdit {
   onestore::Edit edit;
   Reply<std::int64_t> reply;
   std::set<std::size_t> started_carets = {};  // told by the owner as it takes the edit (typing.hpp)
+  std::optional<ShownPage> shown = {};        // the page the edit was made against, when a window made it
 };
 // Edits queued together or not at all: each applied in its order, then all written in one transaction;
 // the first refused or unwritten one leaves none of them queued. Their queued ids are not read.
@@ -278,8 +280,10 @@ NotebookResult<std::vector<onestore::PageConflicts>> query_section_metadata(cons
 NotebookResult<std::vector<onestore::PageVersions>> query_section_versions(const SectionCache& cache);
 NotebookResult<onestore::Page> query_section_pair(const SectionCache& cache, const onestore::ExGuid& page,
                                                   const onestore::ExGuid& version);
-// The new edit's id once it is written into the open batch.
-NotebookResult<std::int64_t> submit_section_edit(const SectionCache& cache, std::string_view author, onestore::Edit edit);
+// The new edit's id once it is written into the open batch. An edit made against a page shown has its
+// positions carried onto the page as the owner holds it (shown.hpp).
+NotebookResult<std::int64_t> submit_section_edit(const SectionCache& cache, std::string_view author, onestore::Edit edit,
+                                                 std::optional<ShownPage> shown = std::nullopt);
 // Queues the edits, each under its own author, all or none; the new ids in the edits' order.
 NotebookResult<std::vector<std::int64_t>> submit_section_edits(const SectionCache& cache,
                                                                std::vector<QueuedEdit> edits);

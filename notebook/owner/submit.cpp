@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "notebook/owner/shown.hpp"
 #include "notebook/owner/signal.hpp"
 #include "notebook/owner/typing.hpp"
 #include "onestore/op/apply.hpp"
@@ -93,6 +94,8 @@ RevisionMap touched_revisions(const onestore::OpenSection& section, const std::s
 }
 
 JobOutcome submit_edit(SectionShared& shared, OwnerState& state, section_job::SubmitEdit job) {
+  job.edit = carry_from_shown_page(shared.typing, state.working.section, job.author, job.shown, std::move(job.edit));
+  job.shown.reset();
   job.edit = carry_into_conflict_runs(shared.conflict_runs, state.working.section, job.author, std::move(job.edit));
   job.started_carets = note_typing(shared.typing, state.working.section, job.author, job.edit);
   auto applied = onestore::apply_ops(state.working.section, job.author, job.edit);

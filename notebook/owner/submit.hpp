@@ -5,9 +5,10 @@
 // What stays true:
 // - An edit is written only after it applied to the working section; a refused edit is answered Rejected
 //   at once and nothing of it is queued. Edits submitted together are queued together or not at all.
-// - A submitted edit's keystrokes of a live conflict run are turned into the replacement of the run's
-//   copy (runs.hpp) before the edit is applied; edits submitted together are restored edits and go as
-//   they are.
+// - A window's edit is first carried from the page it was made against onto the working page
+//   (shown.hpp); then its keystrokes of a live conflict run are turned into the replacement of the
+//   run's copy (runs.hpp), before the edit is applied; edits submitted together are restored edits and
+//   go as they are.
 // - The pending edits of one burst are written in one BEGIN IMMEDIATE transaction, into the open batch or
 //   into a batch made inside that transaction; `open_batch` takes a new batch only after its COMMIT, so a
 //   batch of a rolled-back transaction is never remembered. Submitters are answered in submission order,

@@ -262,8 +262,9 @@ NotebookResult<std::vector<onestore::PageVersions>> page_versions(const Section&
 NotebookResult<std::vector<onestore::PageConflicts>> section_metadata(const Section& section) {
   return query_section_metadata(*section.cache);
 }
-NotebookResult<std::int64_t> submit_edit(const Section& section, std::string_view author, onestore::Edit edit) {
-  return submit_section_edit(*section.cache, author, std::move(edit));
+NotebookResult<std::int64_t> submit_edit(const Section& section, std::string_view author, onestore::Edit edit,
+                                         std::optional<ShownPage> shown) {
+  return submit_section_edit(*section.cache, author, std::move(edit), std::move(shown));
 }
 NotebookResult<std::int64_t> delete_pages(const Section& section, std::vector<onestore::ExGuid> pages) {
   return submit_section_ops(section, "", {onestore::section_op::Delete{std::move(pages)}});

@@ -130,8 +130,10 @@ NotebookResult<onestore::Page> load_page_version(const Section& section, const o
                                                  const onestore::ExGuid& version);
 NotebookResult<std::vector<onestore::PageVersions>> page_versions(const Section& section);
 NotebookResult<std::vector<onestore::PageConflicts>> section_metadata(const Section& section);
-// The edit queued for publication: its id once it is written.
-NotebookResult<std::int64_t> submit_edit(const Section& section, std::string_view author, onestore::Edit edit);
+// The edit queued for publication: its id once it is written. A window's edit names the page it was
+// made against, so that its positions follow what reached the section since (owner/shown.hpp).
+NotebookResult<std::int64_t> submit_edit(const Section& section, std::string_view author, onestore::Edit edit,
+                                         std::optional<ShownPage> shown = std::nullopt);
 // Edits made here, stamped with the process's next edit time and queued like any other: the pages
 // removed, stored versions of pages deleted (one operation a page), a page put back to a version.
 NotebookResult<std::int64_t> delete_pages(const Section& section, std::vector<onestore::ExGuid> pages);

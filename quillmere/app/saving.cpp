@@ -23,13 +23,18 @@ bool typing_run_open(const canvas::PageEditor& editor) {
 // The edit of `ops` for the open page handed to its section. Whatever the queue refuses goes to
 // report_unsaved_change: the editor still shows the change, and reloading the page without keeping its
 // text would lose it. True when the section took the edit.
-std::expected<bool, std::string> queue_page_ops(AppState& state, std::vector<onestore::PageOp> ops) {
+// `against` is the page the operations were made against, when the editor knows it: the owner carries
+// them over whatever reached the section since the page was shown.
+std::expected<bool, std::string> queue_page_ops(AppState& state, std::vector<onestore::PageOp> ops,
+                                                std::optional<onestore::Page> against = std::nullopt) {
   SectionView& view = *state.section_view;
   const onestore::ExGuid page = *view.current_page;
   onestore::Edit edit;
   edit.at = filetime_now();
   edit.ops = wrap_page_ops(std::move(ops), page);
-  auto submitted = notebook::submit_edit(*view.section, state.user_name, std::move(edit));
+  std::optional<notebook::ShownPage> shown;
+  if (against) shown = notebook::ShownPage{page, std::move(*against)};
+  auto submitted = notebook::submit_edit(*view.section, state.user_name, std::move(edit), std::move(shown));
   if (submitted) return true;
   if (auto kept = report_unsaved_change(state, notebook::to_string(submitted.error())); !kept)
     return std::unexpected(kept.error());
@@ -64,7 +69,7 @@ std::expected<void, std::string> commit_page_edit(AppState& state) {
   canvas::PendingPageChanges changes = canvas::take_page_changes(*state.canvas);
   if (auto* failed = std::get_if<canvas::pending_changes::Failed>(&changes))
     return report_unsaved_change(state, failed->message);
-  auto& ops = std::get<canvas::pending_changes::Ok>(changes).ops;
+  auto& [ops, against] = std::get<canvas::pending_changes::Ok>(changes);
   if (ops.empty() || !state.section_view || !state.section_view->section || !state.section_view->current_page)
     return {};
   SectionView& view = *state.section_view;
@@ -74,7 +79,7 @@ std::expected<void, std::string> commit_page_edit(AppState& state) {
     state.page_flush_due = true;
     return {};
   }
-  auto queued = queue_page_ops(state, std::move(ops));
+  auto queued = queue_page_ops(state, std::move(ops), std::move(against));
   if (!queued) return std::unexpected(queued.error());
   if (!*queued) return {};
   const canvas::PageEditor& editor = state.canvas->editor;

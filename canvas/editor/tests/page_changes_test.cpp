@@ -253,7 +253,7 @@ TEST(RecordPageOps, AFailureDropsEverythingUntilTaken) {
   };
   const std::vector<Case> cases = {
       {"two edits in a row", {std::vector<onestore::PageOp>{text_op(a, "1")}, std::vector<onestore::PageOp>{text_op(a, "2")}},
-       pending_changes::Ok{{text_op(a, "1"), text_op(a, "2")}}},
+       pending_changes::Ok{{text_op(a, "1"), text_op(a, "2")}, {}}},
       {"a failure after an edit", {std::vector<onestore::PageOp>{text_op(a, "1")}, std::unexpected(std::string("first"))},
        pending_changes::Failed{"first"}},
       {"a good edit after a failure", {std::unexpected(std::string("first")), std::vector<onestore::PageOp>{text_op(a, "2")}},
@@ -350,7 +350,7 @@ TEST(TakePageChanges, GrowsOrDropsThePageBase) {
   const ExGuid a = ids.next();
   {
     PageEditor editor;
-    editor.base = PageBase{onestore::Page{}, {text_op(a, "earlier")}};
+    editor.base = PageBase{onestore::Page{}, {text_op(a, "earlier")}, {}};
     record_page_ops(editor, std::vector<onestore::PageOp>{text_op(a, "1")});
     const PendingPageChanges taken = take_page_changes(editor);
     EXPECT_EQ(std::get<pending_changes::Ok>(taken).ops, (std::vector<onestore::PageOp>{text_op(a, "1")}));
@@ -369,6 +369,24 @@ TEST(TakePageChanges, GrowsOrDropsThePageBase) {
     record_page_ops(editor, std::vector<onestore::PageOp>{text_op(a, "2")});
     EXPECT_EQ(std::get<pending_changes::Ok>(editor.pending).ops.size(), 1u);
   }
+}
+
+TEST(TakePageChanges, TheTakenOperationsNameThePageTheyWereMadeAgainst) {
+  PageEditor editor;
+  editor.base = PageBase{onestore::Page{}, {}, {}};
+  record_page_ops(editor, std::vector<onestore::PageOp>{op::Color{0x00FF00}});
+  const PendingPageChanges first = take_page_changes(editor);
+  EXPECT_EQ(std::get<pending_changes::Ok>(first).against, onestore::Page{});
+  // The next ones were made against the stored page with the first ones applied.
+  record_page_ops(editor, std::vector<onestore::PageOp>{op::Color{0x0000FF}});
+  const PendingPageChanges second = take_page_changes(editor);
+  onestore::Page coloured;
+  ASSERT_TRUE(onestore::resolve_page_op(coloured, op::Color{0x00FF00}));
+  EXPECT_EQ(std::get<pending_changes::Ok>(second).against, coloured);
+  // Without a stored base there is nothing to name.
+  PageEditor unbased;
+  record_page_ops(unbased, std::vector<onestore::PageOp>{op::Color{0x00FF00}});
+  EXPECT_FALSE(std::get<pending_changes::Ok>(take_page_changes(unbased)).against);
 }
 
 // --- Positions, appearance, page order ---
