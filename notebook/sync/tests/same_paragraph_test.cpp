@@ -342,6 +342,7 @@ std::vector<std::string> words_of(const std::string& text) {
 struct RunFigures {
   std::string wrong;
   int copies = 0;
+  int spaces_left = 0;  // object spaces in the file that no page or copy holds
   int words = 0;
   int intact = 0;
 };
@@ -390,6 +391,10 @@ RunFigures run_overwrites(const RunCase& c, std::uint32_t seed) {
   for (const auto& [author, count] : copies_by) {
     if (count > 1) figures.wrong += author + " has " + std::to_string(count) + " conflict copies; ";
   }
+  // What the runs leave in the file beyond the section's own spaces and the copies listed: a copy
+  // replaced at a keystroke leaves its space behind until the file is rewritten.
+  const auto started = onestore::open_section_image(std::make_shared<onestore::ClearArena>(), two_pages().image);
+  if (started) figures.spaces_left = static_cast<int>(section->spaces.size() - started->spaces.size()) - figures.copies;
   for (const std::string& typed : {c.first, c.second}) {
     for (const std::string& word : words_of(typed)) {
       ++figures.words;
@@ -416,12 +421,13 @@ class ConflictingRun : public ::testing::TestWithParam<std::size_t> {};
 TEST_P(ConflictingRun, OneCopyPerWriterAndEveryWordWhole) {
   const RunCase& c = run_cases().at(GetParam());
   const std::uint32_t first = first_seed();
-  int copies = 0, words = 0, intact = 0, failed = 0;
+  int copies = 0, words = 0, intact = 0, failed = 0, spaces_left = 0;
   std::string first_wrong;
   for (int round = 0; round < rounds(); ++round) {
     const std::uint32_t seed = first + static_cast<std::uint32_t>(round);
     const RunFigures figures = run_overwrites(c, seed);
     copies += figures.copies;
+    spaces_left += figures.spaces_left;
     words += figures.words;
     intact += figures.intact;
     if (!figures.wrong.empty()) {
@@ -429,8 +435,8 @@ TEST_P(ConflictingRun, OneCopyPerWriterAndEveryWordWhole) {
       if (first_wrong.empty()) first_wrong = "QUILLMERE_SAME_PARAGRAPH_SEED=" + std::to_string(seed) + ": " + figures.wrong;
     }
   }
-  std::printf("%s: %d rounds, %d failed, %d of %d words whole, %d conflict copies\n", c.name, rounds(), failed,
-              intact, words, copies);
+  std::printf("%s: %d rounds, %d failed, %d of %d words whole, %d conflict copies, %d spaces left behind\n", c.name,
+              rounds(), failed, intact, words, copies, spaces_left);
   EXPECT_TRUE(first_wrong.empty()) << c.name << ", " << first_wrong;
 }
 
