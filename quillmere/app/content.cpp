@@ -17,7 +17,6 @@
 #include "quillmere/library/opening.hpp"
 #include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/search/search.hpp"
-#include "quillmere/app/server/server_dialog.hpp"
 #include "quillmere/app/switch_section.hpp"
 #include "quillmere/app/sync/sync_notifier.hpp"
 #include "quillmere/app/themes/themes.hpp"
@@ -442,15 +441,6 @@ std::expected<ShownLibrary, std::string> reread_notebook_listing(AppState& state
   }
   replace_open_library(state, rebuilt);
   return shown_library_of(*rebuilt, notebook);
-}
-
-void open_path(AppState& state, const std::string& path) {
-  // A notebook on a server is reached through its sign-in: the keyring's password or the prompt, then the
-  // notebook opened as soon as its folder is listed.
-  if (is_server_location(path)) return open_server_dialog(state, path);
-  std::optional<std::string> shown;
-  if (state.section_view) shown = state.section_view->notebook;
-  show_opened_path(state, path, open_path_content(path, state.cache_dir, state.proxy, shown));
 }
 
 }  // namespace quillmere

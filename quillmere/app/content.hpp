@@ -75,8 +75,6 @@ inline constexpr std::string_view kUnusableOpenPath =
 // reason), and nothing changes.
 void show_opened_path(AppState& state, const std::string& path,
                       std::expected<std::optional<OpenedContent>, std::string> opened);
-// Opens what a path names and shows it; a server location through the server dialog's sign-in.
-void open_path(AppState& state, const std::string& path);
 
 // What the shown section's worker reported since the last call: pages another program changed (the page
 // list read again; the shown page merged with its newer stored version, the first page shown when it is

@@ -82,5 +82,30 @@ TEST_F(GuideReplay, TheHelpCommandWritesAndOpensTheGuide) {
       << tree << outcome.err;
 }
 
+// Asked for while a section is shown, the guide is opened away from the window, which goes on presenting
+// frames: the placeholder stands in for the page until the guide's first page is shown.
+TEST_F(GuideReplay, TheHelpCommandOpensTheGuideBehindThePlaceholder) {
+  const std::string section = section_copy("shown.one");
+  const std::string dump = path("frames");
+  fs::create_directories(dump);
+  const std::string script =
+      make_file("help.txt", "resize 800 600\nidle 1500\nmodifiers control shift\nkey p\nmodifiers\nwait 100\n"
+                            "type Quillmere Help\nwait 100\nkey Enter\nidle 4000\naccessibility " +
+                                path("help-tree.txt") + "\nwait 100\nquit\n");
+  const Outcome outcome = run({"--section", section, "Page 1: launch report data", "--cache", path("cache")},
+                              on_screen({{"QUILLMERE_REPLAY", script}, {"QUILLMERE_FRAMES", dump}}), 90s);
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const std::string tree = slurp(path("help-tree.txt"));
+  EXPECT_NE(tree.find("frame " + std::string(quillmere::guide_sections()[0].pages[0])), std::string::npos)
+      << tree << outcome.err;
+  std::size_t frames = 0, waiting = 0;
+  for (const auto& entry : fs::directory_iterator(dump)) {
+    if (entry.path().extension() != ".png") continue;
+    ++frames;
+    if (placeholder_shown(png(entry.path().string()))) ++waiting;
+  }
+  EXPECT_GT(waiting, 0u) << frames << " frames, none with the placeholder";
+}
+
 }  // namespace guide_replay_test
 }  // namespace

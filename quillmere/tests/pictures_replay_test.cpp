@@ -45,18 +45,6 @@ bool first_row_selected(const draw::testing::Image& image) {
   return image.rgba[at] > 215;
 }
 
-// The loading placeholder in the page area: its faint grey bars where the title and the first lines of
-// text would be (the title's bar and three lines' bars, in window pixels).
-bool placeholder_shown(const draw::testing::Image& image) {
-  if (image.width < 800 || image.height < 600) return false;
-  for (const auto& [x, y] : {std::pair{300u, 150u}, std::pair{150u, 185u}, std::pair{300u, 247u}, std::pair{300u, 279u}}) {
-    const std::size_t at = (std::size_t{y} * image.width + x) * 4;
-    const int r = image.rgba[at], g = image.rgba[at + 1], b = image.rgba[at + 2];
-    if (r < 225 || r > 250 || std::abs(r - g) > 4 || std::abs(r - b) > 4) return false;
-  }
-  return true;
-}
-
 std::size_t picture_pixels(const draw::testing::Image& image) {
   std::size_t count = 0;
   for (std::size_t at = 0; at + 3 < image.rgba.size(); at += 4)
@@ -138,6 +126,21 @@ TEST_F(PicturesReplay, APictureDecodedAfterAScrollIsDrawnWithNoInput) {
   ASSERT_FALSE(frames.empty()) << err;
   EXPECT_TRUE(frames.back().first_page) << listing(frames);
   EXPECT_GT(frames.back().picture, 100'000u) << listing(frames) << err;
+}
+
+// A page chosen in the page list is read and laid out away from the window, which goes on presenting
+// frames meanwhile: the placeholder stands in for the page until the first page, with its large
+// picture, is shown.
+TEST_F(PicturesReplay, APageChosenInTheListOpensBehindThePlaceholder) {
+  const std::string section = section_with_picture(2000, 0);
+  std::string err;
+  const std::vector<Frame> frames = presented(section, "idle 2000\n" + kFirstRow + "idle 4000\n", err);
+  const auto second = std::ranges::find_if(frames, [](const Frame& frame) { return !frame.first_page; });
+  const auto shown =
+      std::find_if(second, frames.end(), [](const Frame& frame) { return frame.first_page && !frame.placeholder; });
+  ASSERT_NE(shown, frames.end()) << listing(frames) << err;
+  EXPECT_TRUE(std::any_of(second, shown, [](const Frame& frame) { return frame.placeholder; })) << listing(frames);
+  EXPECT_GT(frames.back().picture, 100'000u) << listing(frames);
 }
 
 // The first page with its picture, left for the second and chosen again soon after: the pictures

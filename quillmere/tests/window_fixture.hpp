@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <expected>
 #include <fstream>
 #include <iterator>
@@ -166,6 +167,19 @@ inline draw::testing::Image png(const std::string& file) {
     return {};
   }
   return *image;
+}
+
+// The loading placeholder in the page area of an 800 × 600 window showing a section: its faint grey bars
+// where the title and the first lines of text would be (the title's bar and three lines' bars, in window
+// pixels).
+inline bool placeholder_shown(const draw::testing::Image& image) {
+  if (image.width < 800 || image.height < 600) return false;
+  for (const auto& [x, y] : {std::pair{300u, 150u}, std::pair{150u, 185u}, std::pair{300u, 247u}, std::pair{300u, 279u}}) {
+    const std::size_t at = (std::size_t{y} * image.width + x) * 4;
+    const int r = image.rgba[at], g = image.rgba[at + 1], b = image.rgba[at + 2];
+    if (r < 225 || r > 250 || std::abs(r - g) > 4 || std::abs(r - b) > 4) return false;
+  }
+  return true;
 }
 
 // A rectangle of a snapshot; empty when the snapshot does not hold it.

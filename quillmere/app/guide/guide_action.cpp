@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "quillmere/app/content.hpp"
+#include "quillmere/app/jobs/continuations.hpp"
 #include "quillmere/app/dialogs/unpack.hpp"
 #include "quillmere/library/guide.hpp"
 
@@ -23,7 +23,7 @@ std::expected<std::filesystem::path, std::string> prepared_guide_folder(const En
 std::expected<void, std::string> open_guide_notebook(AppState& state) {
   auto folder = prepared_guide_folder(process_env, state.user_name);
   if (!folder) return std::unexpected(std::move(folder.error()));
-  open_path(state, folder->string());
+  open_path_in_background(state, folder->string());
   return {};
 }
 

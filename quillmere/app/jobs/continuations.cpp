@@ -7,9 +7,11 @@
 #include "quillmere/app/dialogs/unpack.hpp"
 #include "quillmere/app/frame.hpp"
 #include "quillmere/app/links/links.hpp"
+#include "quillmere/app/server/server_dialog.hpp"
 #include "quillmere/app/switch_section.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
 #include "quillmere/library/library.hpp"
+#include "quillmere/library/smb_location.hpp"
 #include "quillmere/start/open_target.hpp"
 
 namespace quillmere {
@@ -23,6 +25,8 @@ void warn(std::string title, std::string text) {
 }
 
 Result apply(AppState& state, continuation::LocationOpened& done) {
+  // The wait is over whatever comes of it: the placeholder gives way to the old page or to the new one.
+  state.workers.pending_since.reset();
   // Given up meanwhile (its notebook closed), or made for a window that shows something else now.
   if (state.openings.erase(done.location) == 0) return {};
   if (window_place(state) != done.place) return {};
@@ -131,6 +135,9 @@ user_event::JobDone continuation_event(Continuation done) {
 }
 
 void open_path_in_background(AppState& state, const std::string& path) {
+  // A notebook on a server is reached through its sign-in: the keyring's password or the prompt, then the
+  // notebook opened on its own job as soon as its folder is listed.
+  if (is_server_location(path)) return open_server_dialog(state, path);
   const std::optional<OpenTarget> target = classify_open_path(path);
   const std::optional<std::string> key = target ? opening_key(path, *target) : std::nullopt;
   // A package and a path that names nothing usable need no reading: the UI thread answers at once.
@@ -148,6 +155,8 @@ void open_path_in_background(AppState& state, const std::string& path) {
     }
   }
   if (!state.openings.insert(*key).second) return;  // under way already
+  // The window goes on drawing; the placeholder stands in for the page once the opening takes long.
+  state.workers.pending_since = JobClock::now();
   std::optional<std::string> shown;
   if (state.section_view) shown = state.section_view->notebook;
   run_and_continue(state, [location = *key, path, place = window_place(state), cache = state.cache_dir,

@@ -79,8 +79,9 @@ using Continuation = std::variant<continuation::LocationOpened, continuation::Pa
 [[nodiscard]] user_event::JobDone continuation_event(Continuation done);
 
 // Opens what the path names on a worker, as a chosen folder or file should: a notebook folder or a
-// section file is read there and shown by its continuation; a package is offered for unpacking and a
-// path that names nothing usable is told at once ("Couldn't open"). Under `run_jobs_in_place` the
+// section file is read there and shown by its continuation; a server location goes through the server
+// dialog's sign-in; a package is offered for unpacking and a path that names nothing usable is told at
+// once ("Couldn't open"). Under `run_jobs_in_place` the
 // worker's part runs on the calling thread.
 void open_path_in_background(AppState& state, const std::string& path);
 

@@ -124,11 +124,10 @@ struct DeletePagesRequest {
 [[nodiscard]] SectionReadResult delete_pages_head(const DeletePagesRequest& request);
 void delete_pages_job(WorkerJob job, DeletePagesRequest request);
 
-// A head carried out by the Part that owns its request (a section-file request, a history step), run on
-// the job's thread; an empty one fails with kNotAvailableYet.
+// A head carried out by the owner of its request (a section-file request), run on the job's thread; an
+// empty one fails with kNotAvailableYet.
 using CarriedHead = std::function<SectionReadResult()>;
 void section_file_job(WorkerJob job, CarriedHead head);
-void history_step_job(WorkerJob job, CarriedHead head);
 
 // An Undo or Redo of a recorded change to a section's pages: carried out on the job's thread, its report
 // handed to the UI thread in every case, then the page to show read.

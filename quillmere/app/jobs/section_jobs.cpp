@@ -221,12 +221,8 @@ void section_file_job(WorkerJob job, CarriedHead head) {
   finish_section_job(std::move(job), head ? head() : std::unexpected(std::string(kNotAvailableYet)));
 }
 
-void history_step_job(WorkerJob job, CarriedHead head) {
-  finish_section_job(std::move(job), head ? head() : std::unexpected(std::string(kNotAvailableYet)));
-}
-
 SectionReadResult history_step_head(HistoryStepRequest& request) {
-  auto outcome = carry_out_section_entry(request.inputs, request.op);
+  auto outcome = carry_out_history_step(request.inputs, request.op, request.report.direction);
   std::optional<onestore::ExGuid> show = request.inputs.shown;
   std::optional<std::string> failure;
   if (!outcome) failure = outcome.error();

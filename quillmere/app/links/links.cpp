@@ -6,7 +6,9 @@
 #include "quillmere/app/library/open_sections.hpp"
 #include "quillmere/app/content.hpp"
 #include "quillmere/app/jobs/continuations.hpp"
+#include "quillmere/app/jobs/jobs.hpp"
 #include "quillmere/app/links/link_dialog.hpp"
+#include "quillmere/app/saving.hpp"
 #include "quillmere/app/switch_section.hpp"
 #include "quillmere/desktop/desktop_link.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
@@ -118,14 +120,13 @@ std::expected<void, std::string> show_section_page(AppState& state, const onesto
     if (state.workers.pending_since) cancel_pending_open(state);
     return {};
   }
-  const JobInstant started = JobClock::now();
-  auto stored = notebook::load_page(*state.section_view->section, page);
-  if (!stored) return std::unexpected("Couldn't show the page: " + notebook::to_string(stored.error()));
-  SectionView shown = *state.section_view;
-  shown.current_page = page;
-  auto done = show_content(state, OpenedContent{std::move(*stored), std::move(shown), false, nullptr});
-  if (done) state.workers.shown_switch_started = started;
-  return done;
+  // The page is read and laid out on a job; the window goes on drawing, the placeholder once it waits
+  // long, and the frame shows the page when it is ready.
+  StoredPageRequest request = stored_page_request(*state.section_view, page);
+  spawn_open_page_job(state.workers, SectionQuery{std::nullopt, std::move(request.section), request.page});
+  state.workers.pending_since = JobClock::now();
+  request_redraw(state);
+  return {};
 }
 
 }  // namespace quillmere

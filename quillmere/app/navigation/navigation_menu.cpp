@@ -16,6 +16,7 @@
 #include "quillmere/app/dialogs/notebook_properties.hpp"
 #include "quillmere/app/dialogs/save_as.hpp"
 #include "quillmere/app/handoff.hpp"
+#include "quillmere/app/jobs/continuations.hpp"
 #include "quillmere/app/library/lookups.hpp"
 #include "quillmere/app/links/links.hpp"
 #include "quillmere/app/password/protection.hpp"
@@ -342,7 +343,7 @@ Result run_notebook_action(AppState& state, const NavigationTarget& target, cons
       onestore::overloaded{
           [&](const na::Open&) -> Result {
             if (handle == nullptr) {
-              open_path(state, target.notebook);
+              open_path_in_background(state, target.notebook);
               return {};
             }
             const std::optional<ShownLibrary> library = target_library(state, target);
@@ -713,7 +714,7 @@ std::expected<void, std::string> run_navigation_action(AppState& state, const Na
       return run_item_action(state, target, chosen);
     case TargetKind::RecentPlace: {
       if (std::holds_alternative<na::Open>(chosen)) {
-        open_path(state, target.notebook);
+        open_path_in_background(state, target.notebook);
         return {};
       }
       if (!std::holds_alternative<na::Delete>(chosen)) return {};

@@ -213,6 +213,7 @@ inline void run_queued_places(AppState& state) {
       if (const auto* go = std::get_if<action::GoToPage>(&record)) {
         auto shown = show_section_page(state, go->page);
         ASSERT_TRUE(shown.has_value()) << shown.error();
+        finish_jobs(state);
       } else if (std::holds_alternative<action::Library>(record)) {
         auto ran = run_body_action(state, record);
         ASSERT_TRUE(ran.has_value()) << ran.error();

@@ -73,6 +73,7 @@ TEST(Conflicts, TheConflictingChangesOfTheOpenCopy) {
   EXPECT_EQ(state.page_variants.selected_change, std::nullopt) << "nothing to select on Plan";
 
   ASSERT_TRUE(show_section_page(state, nb.copy));
+  bt::finish_jobs(state);
   const std::vector<ConflictChange> changes = conflict_change_ranges(state);
   ASSERT_EQ(changes.size(), 2u);
   // A letter, an emoji outside the Basic Multilingual Plane and a letter: four UTF-16 units.
@@ -198,12 +199,14 @@ TEST(Conflicts, TheBannersRequestsOnThePageItselfAndCollapsing) {
   ActionRecord shown = action::Conflict{conflict_action::ShowConflicts{true}};
   ASSERT_TRUE(execute_command(state, shown));
   ASSERT_TRUE(show_section_page(state, nb.copy));
+  bt::finish_jobs(state);
   ActionRecord collapsed = action::Conflict{conflict_action::CollapseConflicts{}};
   ASSERT_TRUE(execute_command(state, collapsed));
   EXPECT_EQ(state.page_variants.showing_conflicts, std::nullopt);
   std::vector<ActionRecord> queued = std::exchange(state.outcomes, {});
   ASSERT_EQ(queued.size(), 1u);
   ASSERT_TRUE(execute_command(state, queued[0]));
+  bt::finish_jobs(state);
   EXPECT_EQ(state.section_view->current_page, nb.plan);
 }
 
@@ -213,6 +216,7 @@ TEST(Conflicts, AShownCopyStaysWhenAnotherProgramChangesTheSection) {
   ConflictedNotebook nb;
   AppState& state = nb.state;
   ASSERT_TRUE(show_section_page(state, nb.copy));
+  bt::finish_jobs(state);
   nb.book.wait_published();
   const onestore::ExGuid second = nb.book.page_titled("Second");
   bt::retitle_elsewhere(std::filesystem::path(nb.book.work) / "Plans.one", second, "Second B");
@@ -229,6 +233,7 @@ TEST(Conflicts, AShownCopyStaysWhenAnotherProgramChangesTheSection) {
   }
   ASSERT_EQ(listed_title(), "Second B");
   for (ActionRecord& next : std::exchange(state.outcomes, {})) EXPECT_TRUE(execute_command(state, next));
+  bt::finish_jobs(state);
   EXPECT_EQ(state.section_view->current_page, nb.copy);
 }
 

@@ -15,6 +15,7 @@
 #include "quillmere/app/commands/queued_actions.hpp"
 #include "quillmere/app/guide/guide_action.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
+#include "quillmere/app/tests/posted_work.hpp"
 #include "quillmere/library/guide.hpp"
 
 namespace quillmere {
@@ -101,12 +102,15 @@ TEST(GuideAction, TheActionShowsTheGuide) {
   auto state = bt::headless_state(false);
   state->cache_dir = temp / "cache";
   state->user_name = "Ann";
+  state->proxy = EventProxy::unwoken();  // what the worker posts is kept for the test to take up
   const fs::path guide = documents / std::string(kGuideFolderName);
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round == 0 ? "written" : "found");
     ActionRecord open = action::OpenGuideNotebook{};
     const auto ran = run_queued_action(*state, open);
     ASSERT_TRUE(ran.has_value()) << ran.error();
+    // The guide is opened on a worker, which hands what it opened to the window.
+    posted_testing::run_completions(*state, 1);
     bt::finish_jobs(*state);
     bt::frame(*state, {1180, 760});
     ASSERT_TRUE(state->section_view.has_value());

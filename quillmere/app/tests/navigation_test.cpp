@@ -211,6 +211,7 @@ TEST(Navigation, TheWindowRecordsItsVisitsStepsBackAndSavesThemInTheSettings) {
   EXPECT_EQ(state.navigation.current->section, "Plans.one");
 
   ASSERT_TRUE(show_section_page(state, second));
+  bt::finish_jobs(state);
   EXPECT_EQ(state.navigation.current->page, second);
   EXPECT_EQ(numbers(state.navigation.back), (std::vector<std::uint32_t>{plan.n}));
   Settings saved = load_settings(*state.settings_path, [](const std::string& line) { ADD_FAILURE() << line; });
@@ -226,6 +227,7 @@ TEST(Navigation, TheWindowRecordsItsVisitsStepsBackAndSavesThemInTheSettings) {
   ASSERT_TRUE(execute_command(state, Command::Back));
   std::vector<ActionRecord> queued = std::move(state.outcomes);
   run_action_queue(state, queued);
+  bt::finish_jobs(state);
   EXPECT_EQ(state.section_view->current_page, plan);
   EXPECT_TRUE(command_state(state, Command::Forward, {}).enabled);
   EXPECT_TRUE(state.navigation.back.empty());

@@ -136,11 +136,16 @@ TEST(PageActions, ANewPageTakesTheDefaultFontAndShowsItsCreationTime) {
 struct Notebook : bt::WorkNotebook {
   int reads = 0;
 
-  // Runs the action as the frame runs queued actions.
-  std::expected<void, std::string> run(ActionRecord action) { return run_queued_action(*state, action); }
+  // Runs the action as the frame runs queued actions, then waits for the page it shows, as the frame does.
+  std::expected<void, std::string> run(ActionRecord action) {
+    auto ran = run_queued_action(*state, action);
+    bt::finish_jobs(*state);
+    return ran;
+  }
   void press(HistoryDirection direction) {
     const auto pressed = undo_or_redo(*state, direction);
     ASSERT_TRUE(pressed.has_value()) << pressed.error();
+    bt::finish_jobs(*state);
   }
 
   // Once the open section's worker has written every queued edit into the file: the page list of
@@ -198,11 +203,13 @@ TEST(PageActions, UndoLeadsBackToANewPageWrittenOnThenUndoesItsTypingThenTheNewP
   record_outcome(state, canvas::type_text(*state.canvas, "Agenda"));
   ASSERT_TRUE(commit_page_edit(state));
   ASSERT_TRUE(show_section_page(state, plan));
+  bt::finish_jobs(state);
   EXPECT_EQ(book.published("Plans.one"), (Lines{"Plan", "Second", "Third", "Agenda"}));
 
   state.outcomes.clear();
   book.press(HistoryDirection::Undo);
   for (ActionRecord& queued : std::exchange(state.outcomes, {})) ASSERT_TRUE(run_queued_action(state, queued));
+  bt::finish_jobs(state);
   EXPECT_EQ(state.section_view->current_page, made) << "taken to the new page first";
   // Its typing goes first, then the page itself, once it is blank again.
   bool blank_before_it_went = false;
@@ -365,6 +372,7 @@ TEST_F(PageActionsAsking, DeletingForGoodAsksFirstAndShowsTheNearestEarlierPage)
                                                      "--cancel-label=Cancel", "--no-markup"}}));
 
   ASSERT_TRUE(show_section_page(state, third));
+  bt::finish_jobs(state);
   ::setenv("QUILLMERE_STANDIN_STATUS", "0", 1);  // Delete
   ASSERT_TRUE(book.run(action::DeletePages{std::nullopt, {third}}));
   std::optional<JobResult> result = state.workers.receiver.receive();
@@ -428,6 +436,7 @@ TEST_F(PageActionsAsking, ThePageDateAndTimeChangeAsAskedAndStayWhenCancelled) {
 
   ::unsetenv("QUILLMERE_STANDIN_STATUS");
   ASSERT_TRUE(show_section_page(state, book.page_titled("Plan")));
+  bt::finish_jobs(state);
   const std::size_t asked = calls().size();
   ASSERT_FALSE(state.canvas->editor.title_block.has_value()) << "a title without a date";
   EXPECT_TRUE(change_page_date_time(state, false));

@@ -219,6 +219,7 @@ TEST(PrefetchThread, TheNextPageOfALongSectionIsShownFromTheCache) {
 
   // The page list's road: the prepared page itself is shown, and it leaves the cache.
   ASSERT_TRUE(show_section_page(*state, page_at(*state, 1)).has_value());
+  bt::finish_jobs(*state);
   EXPECT_EQ(bt::shown_page_title(*state), "Page 2");
   EXPECT_EQ(state->workers.shown_source, PageSource::CachedPage);
   EXPECT_FALSE(cache_has_prepared_page(state->workers.cache, CacheKey{key, page_at(*state, 1)}));
@@ -234,6 +235,7 @@ TEST(PrefetchThread, TheNextPageOfALongSectionIsShownFromTheCache) {
 
   // A page not prepared is laid out as before.
   ASSERT_TRUE(show_section_page(*state, page_at(*state, 1999)).has_value());
+  bt::finish_jobs(*state);
   EXPECT_EQ(bt::shown_page_title(*state), "Page 2000");
   EXPECT_EQ(state->workers.shown_source, PageSource::LaidOut);
 }

@@ -404,8 +404,10 @@ TEST(UndoCommand, EditsOfAPageSurviveASwitchToAnotherPage) {
   book.type("first words");
   const std::string typed = page_texts(state.canvas->editor);
   ASSERT_TRUE(show_section_page(state, book.page_titled("Second")));
+  bt::finish_jobs(state);
   book.type("on the second page");
   ASSERT_TRUE(show_section_page(state, plan));
+  bt::finish_jobs(state);
   EXPECT_EQ(page_texts(state.canvas->editor), typed);
   ASSERT_FALSE(state.canvas->editor.undo.empty()) << "the kept editor is back";
   const std::size_t marks = count_page_marks(state.history.undo, plan);
@@ -437,6 +439,7 @@ TEST(UndoCommand, AnotherProgramsChangeToAPageLeftTakesItsKeptEditor) {
   const ExGuid second = book.page_titled("Second");
   book.type("first words");
   ASSERT_TRUE(show_section_page(state, second));
+  bt::finish_jobs(state);
   book.type("on the second page");
   ASSERT_EQ(state.history.saved_editors.size(), 1u);
   ASSERT_GT(count_page_marks(state.history.undo, plan), 0u);
@@ -463,6 +466,7 @@ TEST(UndoCommand, AnotherProgramsChangeToAPageLeftTakesItsKeptEditor) {
   EXPECT_NE(all_text().find("on the second page"), std::string::npos) << all_text();
 
   ASSERT_TRUE(show_section_page(state, plan));
+  bt::finish_jobs(state);
   const std::string shown = all_text();
   // The other program's title in place of the one the user typed into, which the kept editor held.
   EXPECT_NE(shown.find("Plan B"), std::string::npos) << shown;

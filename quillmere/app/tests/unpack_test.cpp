@@ -17,6 +17,7 @@
 #include "quillmere/app/dialogs/notebook_properties.hpp"
 #include "quillmere/app/dialogs/save_as.hpp"
 #include "quillmere/app/dialogs/unpack.hpp"
+#include "quillmere/app/jobs/continuations.hpp"
 #include "quillmere/app/page/page_area.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
 #include "quillmere/app/tests/posted_work.hpp"
@@ -200,8 +201,9 @@ TEST(OpeningAChosenPath, NotebookTableOfContentsOrLoneSection) {
     SCOPED_TRACE(c.what);
     auto state = bt::headless_state(false);
     state->cache_dir = folder / "cache";
+    state->history.run_jobs_in_place = true;
     frames(*state, 1);
-    open_path(*state, c.path.string());
+    open_path_in_background(*state, c.path.string());
     frames(*state);
     ASSERT_TRUE(state->library.has_value());
     EXPECT_EQ(state->library->path, c.library);

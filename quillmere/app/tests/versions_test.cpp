@@ -650,6 +650,7 @@ std::vector<std::string> copy_menu_sections(AppState& state) {
   if (!state.section_view || !state.section_view->current_page) return {};
   const onestore::ExGuid copy = bt::add_conflict_copy(state, *state.section_view->current_page);
   EXPECT_TRUE(show_section_page(state, copy));
+  bt::finish_jobs(state);
   const ui::Id menu = ui::ui_id_with(ui::kRootId, "conflict-copy");
   bt::frame(state, kSize);
   ui::ui_open_popup(state.ui, menu);

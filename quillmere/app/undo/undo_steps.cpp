@@ -16,6 +16,7 @@
 #include "quillmere/app/app_state.hpp"
 #include "quillmere/app/commands/page_actions.hpp"
 #include "quillmere/app/failure_text.hpp"
+#include "quillmere/app/jobs/jobs.hpp"
 #include "quillmere/app/library/library.hpp"
 #include "quillmere/app/links/links.hpp"
 #include "quillmere/app/saving.hpp"
@@ -116,11 +117,18 @@ NotebookReach folder_reach(std::string folder, std::string cache_dir, std::share
   return reach;
 }
 
-std::expected<void, std::string> show_listed_page(AppState& state, const onestore::ExGuid& page) {
+std::expected<void, std::string> install_listed_pages(AppState& state) {
   if (!state.section_view || !state.section_view->section) return {};
   auto pages = notebook::list_section_pages(*state.section_view->section);
   if (!pages) return std::unexpected(notebook::to_string(pages.error()));
   state.section_view->pages = std::move(*pages);
+  request_redraw(state);
+  return {};
+}
+
+std::expected<void, std::string> show_listed_page(AppState& state, const onestore::ExGuid& page) {
+  if (!state.section_view || !state.section_view->section) return {};
+  if (auto listed = install_listed_pages(state); !listed) return listed;
   if (state.section_view->current_page == page) return show_saved_page(state);
   return show_section_page(state, page);
 }
@@ -258,29 +266,38 @@ std::expected<void, std::string> apply_history_entry(AppState& state, history_en
     inputs.notebook = folder_reach(view.notebook, state.cache_dir.string(), std::move(shown));
   }
   ++state.history.in_flight;
-  auto job = [inputs = std::move(inputs), entry = std::move(entry), direction]() {
-    auto outcome = carry_out_section_entry(inputs, entry.op);
-    // A copy into another section is the one step whose failure says what was being done. Asked for
-    // anew, a copy with nothing to copy to is a failure too, not a step passed over.
-    if (std::holds_alternative<undo_op::PageCopyGone>(entry.op)) {
-      if (outcome && !*outcome && direction == ApplyDirection::New)
-        outcome = std::unexpected(std::string("The page or the section to copy it to is gone"));
-      if (!outcome) outcome = std::unexpected("Copying the page failed: " + outcome.error());
-    }
-    return HistoryJobReport{entry.library, entry.section, direction, std::move(outcome)};
-  };
-  if (state.history.run_jobs_in_place) return finish_history_job(state, job());
-  spawn_detached([job = std::move(job), proxy = state.proxy]() mutable {
-    auto report = std::make_shared<HistoryJobReport>(job());
-    (void)proxy.post(user_event::JobDone{[report](AppState& app) { return finish_history_job(app, std::move(*report)); }});
-  });
+  HistoryJobReport report{entry.library, entry.section, direction, {}};
+  if (state.history.run_jobs_in_place) {
+    report.outcome = carry_out_history_step(inputs, entry.op, direction);
+    return finish_history_job(state, std::move(report));
+  }
+  // The step and the reading and laying out of the page it leads to run on the job; the window goes on
+  // drawing, the placeholder once it waits long.
+  report.job_shows_page = true;
+  spawn_section_job(state.workers, HistoryStepRequest{state.proxy, std::move(inputs), std::move(entry.op), std::move(report)},
+                    [](WorkerJob job, HistoryStepRequest request) { history_step_job(std::move(job), std::move(request)); });
+  state.workers.pending_since = JobClock::now();
   return {};
+}
+
+std::expected<std::optional<HistoryJobResult>, std::string> carry_out_history_step(const HistoryJobInputs& inputs,
+                                                                                  const UndoOp& op,
+                                                                                  ApplyDirection direction) {
+  auto outcome = carry_out_section_entry(inputs, op);
+  if (std::holds_alternative<undo_op::PageCopyGone>(op)) {
+    if (outcome && !*outcome && direction == ApplyDirection::New)
+      outcome = std::unexpected(std::string("The page or the section to copy it to is gone"));
+    if (!outcome) outcome = std::unexpected("Copying the page failed: " + outcome.error());
+  }
+  return outcome;
 }
 
 namespace undo_steps_detail {
 
 Result finish_history_step(AppState& state, HistoryJobReport report) {
   if (state.history.in_flight > 0) --state.history.in_flight;
+  // The job's own result tells the failure where the user looks.
+  if (!report.outcome && report.job_shows_page) return {};
   if (!report.outcome) return std::unexpected(report.outcome.error());
   if (!*report.outcome) {
     // Nothing left to do for that entry: the same press reaches the next one.
@@ -294,7 +311,7 @@ Result finish_history_step(AppState& state, HistoryJobReport report) {
   const std::optional<HistoryContext> context = history_context(state);
   Result shown;
   if (context && context->library == report.library && report.section && context->section == *report.section)
-    shown = show_listed_page(state, result.show);
+    shown = report.job_shows_page ? install_listed_pages(state) : show_listed_page(state, result.show);
   // The pages replaced take their marks and kept editors with them, also the one just left.
   forget_page_history(state.history, result.pages);
   return shown;

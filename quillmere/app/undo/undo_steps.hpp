@@ -66,12 +66,22 @@ struct HistoryJobReport {
   std::optional<LibrarySectionKey> section;
   ApplyDirection direction = ApplyDirection::New;
   std::expected<std::optional<HistoryJobResult>, std::string> outcome;
+  // The job reads the page to show and the window shows it from the job's result; a failure is told
+  // with that result too.
+  bool job_shows_page = false;
 };
 [[nodiscard]] std::expected<void, std::string> finish_history_job(AppState& state, HistoryJobReport report);
+// The entry's change carried out against the section, on the job's thread. A copy into another section
+// is the one step whose failure says what was being done; asked for anew, a copy with nothing to copy to
+// is a failure too, not a step passed over.
+[[nodiscard]] std::expected<std::optional<HistoryJobResult>, std::string> carry_out_history_step(
+    const HistoryJobInputs& inputs, const UndoOp& op, ApplyDirection direction);
 
 // The open section's page list read again and installed, then `page` shown (read again from the section
 // when it is the page shown already).
 [[nodiscard]] std::expected<void, std::string> show_listed_page(AppState& state, const onestore::ExGuid& page);
+// The open section's page list read again and installed.
+[[nodiscard]] std::expected<void, std::string> install_listed_pages(AppState& state);
 
 // The frame's page switch: the editor of the page left is kept (save_page_editor); the page now shown
 // gets its kept editor back when it has one and its edits are saved.
