@@ -58,12 +58,6 @@ std::string breadcrumb(const SmbLocation& location) {
   return text;
 }
 
-// The name a section row shows: without a final ".one", compared exactly.
-std::string_view section_shown(std::string_view name) {
-  if (name.size() > 3 && name.ends_with(".one")) name.remove_suffix(4);
-  return name;
-}
-
 void focus_stage_field(ui::UiContext& ui, const ServerDialogState& dialog) {
   if (dialog.stage == ServerStage::AddressPage) {
     ui::ui_focus(ui, server_form::address_field_id());
@@ -146,7 +140,7 @@ void browse_list(ui::UiContext& ui, const ServerDialogState& dialog, float u, De
   for (std::size_t i = 0; i < dialog.listing.sections.size(); ++i) {
     bool clicked = false;
     entry_row(ui, ui::ui_id_indexed(entries, "section", i), draw::icons::kNotebookList,
-              section_shown(dialog.listing.sections[i]), false, ui.theme.strong_text, u, clicked);
+              section_display_name(dialog.listing.sections[i]), false, ui.theme.strong_text, u, clicked);
   }
   if (folders.empty() && dialog.listing.sections.empty()) {
     ui::NodeStyle empty = line_style(server_top ? "No shared folders." : "No folders here.", u);
