@@ -444,10 +444,12 @@ std::expected<ShownLibrary, std::string> reread_notebook_listing(AppState& state
   return shown_library_of(*rebuilt, notebook);
 }
 
+bool names_server_place(std::string_view path) { return path.starts_with("smb://"); }
+
 void open_path(AppState& state, const std::string& path) {
   // A notebook on a server is reached through its sign-in: the keyring's password or the prompt, then the
   // notebook opened as soon as its folder is listed.
-  if (is_server_location(path)) return open_server_dialog(state, path);
+  if (names_server_place(path)) return open_server_dialog(state, path);
   std::optional<std::string> shown;
   if (state.section_view) shown = state.section_view->notebook;
   show_opened_path(state, path, open_path_content(path, state.cache_dir, state.proxy, shown));

@@ -75,6 +75,9 @@ inline constexpr std::string_view kUnusableOpenPath =
 // reason), and nothing changes.
 void show_opened_path(AppState& state, const std::string& path,
                       std::expected<std::optional<OpenedContent>, std::string> opened);
+// Whether a path to open names a place on a server ("smb://…"), which the server dialog reaches (or, when
+// the address cannot be read, shows with its hint).
+[[nodiscard]] bool names_server_place(std::string_view path);
 // Opens what a path names and shows it; a server location through the server dialog's sign-in.
 void open_path(AppState& state, const std::string& path);
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "quillmere/app/content.hpp"
 #include "quillmere/app/dialogs/notebook_properties.hpp"
 #include "quillmere/app/dialogs/unpack.hpp"
 #include "quillmere/app/frame.hpp"
@@ -131,6 +132,8 @@ user_event::JobDone continuation_event(Continuation done) {
 }
 
 void open_path_in_background(AppState& state, const std::string& path) {
+  // A server's place is reached through the sign-in, whose own threads do the waiting.
+  if (names_server_place(path)) return open_path(state, path);
   const std::optional<OpenTarget> target = classify_open_path(path);
   const std::optional<std::string> key = target ? opening_key(path, *target) : std::nullopt;
   // A package and a path that names nothing usable need no reading: the UI thread answers at once.
