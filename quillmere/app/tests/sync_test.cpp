@@ -287,13 +287,14 @@ TEST(SyncPanelTexts, ARowNamesItsSectionAsItsTabDoes) {
       {"Group/Sub.v2/Plans.ONE", std::nullopt, "Group \u203A Sub.v2 \u203A Plans"},
       {"Planning.one", std::string("Window probe"), "Window probe"},
       {"Group/Planning.one", std::string("Window probe"), "Group \u203A Window probe"},
-      {"OneNote_RecycleBin/OneNote_DeletedPages.one", std::nullopt, "OneNote_RecycleBin \u203A Deleted Pages"},
+      {std::string(notebook::kRecycleBinFolder) + "/" + std::string(notebook::kDeletedPagesFile), std::nullopt,
+       std::string(notebook::kRecycleBinFolder) + " \u203A Deleted Pages"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(section_row_name(c.path, c.listed), c.row) << c.path;
     // The tab of the same section.
     const std::string file = c.path.substr(c.path.find_last_of('/') + 1);
-    if (!c.listed && !c.path.starts_with("OneNote_RecycleBin")) {
+    if (!c.listed && !c.path.starts_with(notebook::kRecycleBinFolder)) {
       EXPECT_TRUE(c.row.ends_with(loose_section_library(file).sections.at(0).name)) << c.path;
     }
   }
