@@ -114,7 +114,8 @@ WriteResult replace_share_file(smb::ShareConnection& connection, std::string_vie
   });
   if (!renamed) return renamed;
   step(ShareReplaceStep::RemoveAside);
-  if (auto removed = remove_share_entry(connection, aside); !removed) {
+  // Gone already when another writer's first look tidied it.
+  if (auto removed = remove_share_entry(connection, aside); !removed && removed.error().kind != IoErrorKind::NotFound) {
     return write_fail(removed.error(), CommitState::Committed);
   }
   return {};
@@ -132,8 +133,10 @@ IoResult<bool> finish_share_replacement(smb::ShareConnection& connection, std::s
     if (!*there) {
       if (auto back = smb::smb_rename(connection, aside, path, false); !back) return std::unexpected(back.error());
       restored = true;
-    } else if (tidy) {
-      if (auto removed = remove_share_entry(connection, aside); !removed) return std::unexpected(removed.error());
+    } else if (auto removed = remove_share_entry(connection, aside); !removed && removed.error().kind != IoErrorKind::NotFound) {
+      // The rewrite ended once its file took the name: the old one aside is only left over (a writer
+      // still about to remove it finds it gone).
+      return std::unexpected(removed.error());
     }
   }
   if (tidy) {
@@ -184,6 +187,12 @@ IoResult<std::vector<std::uint8_t>> ShareSectionStorage::read_whole_file() {
 
 IoResult<EditSnapshot> ShareSectionStorage::take_snapshot() {
   auto snapshot = open_share_snapshot(*connection_, path_);
+  if (snapshot && !looked_aside_) {
+    // Once a storage: the old file a killed rewrite left aside after its own took the name. Left there
+    // when it cannot go now; the next rewrite removes it.
+    looked_aside_ = true;
+    (void)finish_share_replacement(*connection_, path_, false);
+  }
   if (snapshot || snapshot.error().kind != IoErrorKind::NotFound) return snapshot;
   auto restored = finish_share_replacement(*connection_, path_, false);
   if (!restored || !*restored) return snapshot;

@@ -98,8 +98,9 @@ WriteResult replace_whole_share_file(smb::ShareConnection& connection, std::stri
                                      const EditSnapshot& snapshot, std::span<const std::uint8_t> image,
                                      const ShareReplaceHook& before = {});
 // What a whole replacement stopped between its two renames leaves is the old file aside and nothing at
-// `path`: it goes back there (true). With `tidy`, an aside file beside a file at `path` (stopped after
-// the second rename) and a replacement nothing renamed are removed too.
+// `path`: it goes back there (true). An aside file beside a file at `path` (stopped after the second
+// rename: the replacement is in place) is removed. With `tidy`, a replacement nothing renamed is removed
+// too (only a writer about to write one may do that).
 IoResult<bool> finish_share_replacement(smb::ShareConnection& connection, std::string_view path, bool tidy);
 // Opens the path for deletion (every sharing mode, delete on close), marks it deleted on the open file
 // (which the server refuses for a folder that is not empty) and closes it, which removes a file or an
@@ -120,7 +121,8 @@ class ShareSectionStorage final : public SectionStorage {
       : connection_(std::move(connection)), path_(std::move(path)), limit_(limit), key_(std::move(key)) {}
 
   IoResult<std::vector<std::uint8_t>> read_whole_file() override;
-  // A file missing where an interrupted replacement left the old one aside is put back first.
+  // A file missing where an interrupted replacement left the old one aside is put back first; the
+  // first snapshot of a file there removes the old file a replacement left aside after it was done.
   IoResult<EditSnapshot> take_snapshot() override;
   WriteResult write_file(std::uint64_t length, const FileStep& step) override;
   WriteResult replace_whole(const EditSnapshot& snapshot, std::span<const std::uint8_t> image) override;
@@ -136,6 +138,7 @@ class ShareSectionStorage final : public SectionStorage {
   std::string path_;
   std::uint64_t limit_;
   std::optional<SectionKey> key_;
+  bool looked_aside_ = false;
 };
 
 }  // namespace notebook

@@ -35,7 +35,9 @@
 #include "quillmere/app/update/update_loop.hpp"
 #include "quillmere/app/update/update_reply.hpp"
 #include "quillmere/app/window_title.hpp"
+#include "quillmere/app/server/server_dialog.hpp"
 #include "quillmere/library/open_section.hpp"
+#include "quillmere/library/smb_location.hpp"
 #include "quillmere/start/open_target.hpp"
 #include "quillmere/surface/input_trace.hpp"
 #include "quillmere/window/input_trace.hpp"
@@ -165,6 +167,13 @@ void resumed_handler(AppHandler& handler) {
   const bool opens_paths = !snapshot_mode || replaying;
   if (opens_paths) {
     for (const std::string& path : handler.open_paths) {
+      // A server's place waits for the window: its sign-in is a dialog there.
+      if (is_server_location(path)) {
+        opening.push_back(std::async(std::launch::deferred, [] {
+          return std::expected<std::optional<OpenedContent>, std::string>(std::nullopt);
+        }));
+        continue;
+      }
       std::optional<std::string> shown;
       if (const auto* list = std::get_if<NotebookListStart>(&start)) shown = list->current;
       opening.push_back(std::async(std::launch::async, [path, shown, cache = launch.cache_dir, proxy = handler.proxy] {
@@ -183,7 +192,13 @@ void resumed_handler(AppHandler& handler) {
     handler.state = std::move(*built);
     std::vector<std::string> paths = std::move(handler.open_paths);
     handler.open_paths.clear();
-    for (std::size_t i = 0; i < paths.size(); ++i) show_opened_path(*handler.state, paths[i], opening[i].get());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      if (is_server_location(paths[i])) {
+        open_server_dialog(*handler.state, paths[i]);
+      } else {
+        show_opened_path(*handler.state, paths[i], opening[i].get());
+      }
+    }
     std::vector<ReplayStep> early = std::move(handler.early_replay);
     handler.early_replay.clear();
     for (ReplayStep& step : early) {

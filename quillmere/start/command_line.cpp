@@ -129,6 +129,9 @@ std::expected<void, StartFailure> read_options(std::span<const std::string> argu
       auto value = reader.value(option->missing);
       if (!value) return std::unexpected(value.error());
       option->store(options, std::move(*value));
+    } else if (argument->starts_with("smb://")) {
+      // A place on a server, kept as typed: the window reaches it through its sign-in, or says why not.
+      options.open_paths.emplace_back(*argument);
     } else if (classify_open_path(*argument)) {
       auto absolute = absolute_path(*argument);
       if (!absolute) return std::unexpected(absolute.error());

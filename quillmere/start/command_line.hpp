@@ -1,7 +1,8 @@
 // The command line read into what the process is to show (the start request), with the cache folder and
 // the settings found. Nothing is shown or listened on here; the caller does that with the result.
 //
-//   quillmere [NOTEBOOK_FOLDER | SECTION.one | TOC.onetoc2]... [TEXT_FILE] [WIDTH_POINTS]
+//   quillmere [NOTEBOOK_FOLDER | SECTION.one | TOC.onetoc2 | smb://SERVER/SHARE/NOTEBOOK[/SECTION.one]]...
+//             [TEXT_FILE] [WIDTH_POINTS]
 //             [--reference SECTION PAGE_TITLE | --page SECTION PAGE_TITLE | --section SECTION PAGE_TITLE
 //              | --notebook FOLDER] [--cache DIR] [--settings FILE] [--screenshot PNG_PREFIX]
 //             [--substitute-font FONT_FILE]...
@@ -62,7 +63,7 @@ struct CommandLine {
   StartState start;
   std::optional<std::string> screenshot_prefix;
   std::vector<std::filesystem::path> substitute_fonts;
-  std::vector<std::filesystem::path> open_paths;  // absolute, in the order given
+  std::vector<std::filesystem::path> open_paths;  // absolute (an "smb://" place as given), in the order given
 };
 
 inline constexpr const char* kUsage =

@@ -266,6 +266,47 @@ TEST_F(ServerReplay, ANotebookOpenedDirectlyIsReachedBeforeTheKeyringIsAsked) {
   }
 }
 
+// A server's place named on the command line, a notebook or a section file in it, opens the server
+// dialog as "Open Notebook from Server…" does: a host that takes no connection named, port and all; one
+// that answers asked for the sign-in; an address that cannot be read shown with what an address looks
+// like. Nothing is said in a message box, and the program starts and ends as usual.
+TEST_F(ServerReplay, AServerPlaceOnTheCommandLineOpensTheSignIn) {
+  const StandInServer server;
+  struct Case {
+    const char* name;
+    std::string place;
+    std::string says;  // in the dialog
+  };
+  const Case cases[] = {
+      {"unreachable", "smb://127.0.0.1:1/notes/Team",
+       "Can\u2019t reach \u201C127.0.0.1:1\u201D. Check the address and that the server is on this network."},
+      {"notebook", "smb://ann@" + server.address() + "/notes/Team%20Notebook",
+       "Enter your name and password for the server \u201C" + server.address() + "\u201D."},
+      {"section", "smb://ann@" + server.address() + "/notes/Team%20Notebook/Plans.one",
+       "Enter your name and password for the server \u201C" + server.address() + "\u201D."},
+      {"unreadable", "smb://", "Enter an address like smb://server/share/folder."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ignored;
+    fs::remove(path("standin.log"), ignored);
+    const std::string tree = path(std::string(c.name) + ".txt");
+    const std::string script =
+        make_file(std::string(c.name) + "-steps.txt", "resize 900 600\nwait 3000\naccessibility " + tree + "\nquit\n");
+    const Outcome outcome = run({c.place, "--cache", path("cache")},
+                                on_screen({{"QUILLMERE_REPLAY", script},
+                                           {"XDG_CONFIG_HOME", path("config")},
+                                           kDialogStandIn,
+                                           {"QUILLMERE_STANDIN_LOG", path("standin.log")}}),
+                                std::chrono::seconds(120));
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const std::string shown = slurp(tree);
+    EXPECT_NE(shown.find("dialog Open Notebook from Server"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(c.says), std::string::npos) << shown;
+    EXPECT_FALSE(fs::exists(path("standin.log"))) << "a message was shown: " << slurp(path("standin.log"));
+  }
+}
+
 // --- A notebook on the tests' own server ---
 
 namespace server_testing = notebook::smb::testing;
@@ -391,6 +432,21 @@ TEST_F(SharedNotebookReplay, AnEditTypedOfflineReachesTheShareWhenTheServerIsBac
   const Outcome ended = finish(offline, std::chrono::seconds(180));
   EXPECT_EQ(ended.status, 0) << ended.err;
   EXPECT_EQ(paragraphs_holding(office_file("Plans.one"), word), std::vector<std::string>{word});
+}
+
+// A section file of a server notebook named on the command line: the keyring's password signs in, and
+// the notebook opens at that section, not at its first.
+TEST_F(SharedNotebookReplay, ASectionNamedOnTheCommandLineOpensInItsNotebook) {
+  make_file("config/quillmere/settings.json", "{}\n");
+  const Outcome outcome =
+      run({location_ + "/Archive.one"},
+          environment("section.txt", "resize 1180 760\nwait 6000\naccessibility " + path("section-tree.txt") + "\nquit\n"),
+          std::chrono::seconds(120));
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const std::string tree = slurp(path("section-tree.txt"));
+  EXPECT_NE(tree.find("Old notes"), std::string::npos) << tree;
+  EXPECT_EQ(tree.find("Spring garden"), std::string::npos) << "the first section's page\n" << tree;
+  EXPECT_EQ(tree.find("dialog Open Notebook from Server"), std::string::npos) << tree;
 }
 
 }  // namespace server_replay_test

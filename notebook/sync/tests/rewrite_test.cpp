@@ -426,6 +426,8 @@ TEST_P(PlacedRewrite, AKillAtAnyStepLeavesTheOldFileOrTheNewOne) {
       EXPECT_EQ(file, grown_image());
     }
     EXPECT_EQ(base(), file);
+    // Nor is the old file kept aside once the new one took the name: the next start removes it.
+    EXPECT_FALSE(std::filesystem::exists(share_aside_path(beside())));
     // A later rewrite finds what a killed one left and tidies it.
     RewriteWatch watch;
     auto rewritten = rewrite_grown_section(cache_, *storage_, watch);

@@ -14,6 +14,7 @@ void add_sections(const notebook::DiscoveredFolder& group, std::vector<ShownSect
     if (entry.copy) continue;  // the user opens the other file of this identity
     ShownSection section{entry.path, section_display_name(entry.path), std::nullopt, false};
     if (const auto* readable = std::get_if<notebook::section_state::Readable>(&entry.state)) {
+      section.name = section_display_name(entry.path, readable->name);
       if (readable->color) section.color = stored_color_to_rgb(*readable->color);
     } else if (std::holds_alternative<notebook::section_state::Locked>(entry.state)) {
       section.password_protected = true;

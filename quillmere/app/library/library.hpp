@@ -28,7 +28,7 @@ enum class ShownLibraryKind : std::uint8_t { NotebookFolder, LooseSection };
 
 struct ShownSection {
   std::string path;      // as the notebook names it: relative to its folder; the file for a loose section
-  std::string name;      // the file name without ".one"
+  std::string name;      // the name its tab shows (section_display_name)
   std::optional<std::uint32_t> color;  // 0xRRGGBB
   bool password_protected = false;  // the notebook lists it as protected by a password
   friend bool operator==(const ShownSection&, const ShownSection&) = default;

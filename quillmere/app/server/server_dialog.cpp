@@ -58,12 +58,6 @@ std::string breadcrumb(const SmbLocation& location) {
   return text;
 }
 
-// The name a section row shows: without a final ".one", compared exactly.
-std::string_view section_shown(std::string_view name) {
-  if (name.size() > 3 && name.ends_with(".one")) name.remove_suffix(4);
-  return name;
-}
-
 void focus_stage_field(ui::UiContext& ui, const ServerDialogState& dialog) {
   if (dialog.stage == ServerStage::AddressPage) {
     ui::ui_focus(ui, server_form::address_field_id());
@@ -146,7 +140,7 @@ void browse_list(ui::UiContext& ui, const ServerDialogState& dialog, float u, De
   for (std::size_t i = 0; i < dialog.listing.sections.size(); ++i) {
     bool clicked = false;
     entry_row(ui, ui::ui_id_indexed(entries, "section", i), draw::icons::kNotebookList,
-              section_shown(dialog.listing.sections[i]), false, ui.theme.strong_text, u, clicked);
+              section_display_name(dialog.listing.sections[i]), false, ui.theme.strong_text, u, clicked);
   }
   if (folders.empty() && dialog.listing.sections.empty()) {
     ui::NodeStyle empty = line_style(server_top ? "No shared folders." : "No folders here.", u);
@@ -339,8 +333,19 @@ void open_server_dialog(AppState& state, std::optional<std::string> address) {
   using namespace server_dialog_detail;
   std::string text;
   std::optional<std::string> local_path;
-  if (address && address->starts_with("smb://") && parse_smb_location(*address)) {
+  std::optional<std::string> section;
+  if (address && address->starts_with("smb://")) {
+    // Kept as given when it cannot be read: the address page then says what an address looks like.
     text = *address;
+    std::optional<SmbLocation> parsed = parse_smb_location(*address);
+    // A section file names its notebook, the folder it lies in.
+    const std::size_t slash = parsed ? parsed->path.find_last_of('/') : std::string::npos;
+    if (parsed && slash != std::string::npos &&
+        onestore::ends_with_ascii_folded(std::string_view(parsed->path).substr(slash + 1), ".one")) {
+      section = parsed->path.substr(slash + 1);
+      parsed->path.resize(slash);
+      text = smb_location_url(*parsed);
+    }
   } else if (address) {
     if (const std::optional<MountedShare> mount = smb_mount_for_path(*address))
       if (const std::optional<SmbLocation> share = mounted_share_location(mount->source, mount->below, mount->options))
@@ -352,6 +357,7 @@ void open_server_dialog(AppState& state, std::optional<std::string> address) {
   dialog.wake = [proxy = state.proxy] { (void)proxy.post(user_event::Repaint{}); };
   ServerDialogState& form = dialog.state;
   form.local_path = std::move(local_path);
+  form.section = std::move(section);
   std::optional<ServerRequest> request;
   if (address) {
     form.open_when_ready = true;
@@ -390,6 +396,7 @@ void open_server_target(AppState& state, const ServerLogin& target) {
   ui::ui_close_popups(state.ui, server_popup_id());
   const std::string url = smb_location_url(target.location);
   const std::optional<std::string> local_path = state.server_dialog ? state.server_dialog->state.local_path : std::nullopt;
+  std::optional<std::string> named = state.server_dialog ? state.server_dialog->state.section : std::nullopt;
   state.server_dialog.reset();
   const ServerCredentials credentials{target.user, target.password, target.domain};
   const std::string shown_notebook = state.section_view ? state.section_view->notebook : std::string();
@@ -411,7 +418,7 @@ void open_server_target(AppState& state, const ServerLogin& target) {
   if (state.library && state.library->path == url) return;
   spawn_server_open_job(state.workers, OpenServerRequest{notebook_change_events(state.proxy), std::move(reused), url,
                                                          target.location, credentials, state.cache_dir.string(),
-                                                         std::nullopt});
+                                                         std::move(named)});
 }
 
 void build_server_dialog(AppState& state) {

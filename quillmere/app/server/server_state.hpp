@@ -48,6 +48,8 @@ struct ServerDialogState {
   std::uint64_t request = 0;  // the generation: raised by every request and by Back from the sign-in
   bool guest = false;
   bool open_when_ready = false;
+  // The section of the notebook the place named (its file's path in the notebook), shown once it opens.
+  std::optional<std::string> section;
   // A named place, its host asked first: once it answered, the kept password signs in (none: the form
   // asks), so that a server out of reach is named before the keyring is asked anything.
   bool sign_in_when_reached = false;

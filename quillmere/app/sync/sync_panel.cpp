@@ -451,7 +451,12 @@ SyncPanelResult sync_status_panel(ui::UiContext& ctx, const SyncPanelInput& inpu
     ++listed;
     const SyncClass entry_class = sync_class(entry.state);
     (void)ui::ui_add_node(ctx, ui::ui_id_indexed(ui::ui_current_parent(ctx), "row", i), row_style(1.6f * em));
-    text_leaf(ctx, ui::IdKey::of("name"), section_row_name(entry.path), theme.text, 1.6f * em);
+    const auto listed_name = input.section_names.find(entry.path);
+    text_leaf(ctx, ui::IdKey::of("name"),
+              section_row_name(entry.path, listed_name == input.section_names.end()
+                                               ? std::nullopt
+                                               : std::optional<std::string>(listed_name->second)),
+              theme.text, 1.6f * em);
     ui::NodeStyle status;
     const std::string text = section_row_text(entry_class, entry.state.pending, input.offline);
     status.text = text;

@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -63,6 +64,9 @@ SyncTiming sync_timing(const SyncTimers& timers, SyncClass cls, bool offline, bo
 struct SyncPanelInput {
   std::vector<std::string> place;  // where the notebook lives, its server or place first
   std::vector<SectionSyncEntry> entries;
+  // The names the notebook lists its sections by (path to name), so that a row names a section as its
+  // tab does.
+  std::map<std::string, std::string> section_names;
   std::vector<ConflictPage> conflicts;
   std::string name;  // the notebook's display name
   std::string path;  // its full location

@@ -235,6 +235,8 @@ std::expected<void, std::string> build_sync_status_popup(AppState& state) {
   SyncPanelInput input;
   if (current) input.place = notebook_place(state);
   input.entries = current_sync_entries(state);
+  if (current && state.library)
+    for (const ShownSection& section : state.library->sections) input.section_names.emplace(section.path, section.name);
   input.name = notebook_display_name(state.cache_dir, *sync.notebook);
   input.path = *sync.notebook;
   input.update = update;

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "quillmere/app/window_title.hpp"
+#include "quillmere/library/library.hpp"
 
 namespace quillmere {
 
@@ -140,17 +141,20 @@ std::string section_row_text(SyncClass cls, std::uint64_t pending, bool offline)
   return "Unable to sync" + waiting_suffix(pending);
 }
 
-std::string section_row_name(std::string_view path) {
-  if (path.ends_with(".one")) path.remove_suffix(4);
-  std::string name;
-  for (const char c : path) {
-    if (c == '/') {
-      name += " \u203A ";
-    } else {
-      name += c;
+std::string section_row_name(std::string_view path, const std::optional<std::string>& name) {
+  std::string row;
+  const std::size_t slash = path.find_last_of('/');
+  if (slash != std::string_view::npos) {
+    for (const char c : path.substr(0, slash)) {
+      if (c == '/') {
+        row += " \u203A ";
+      } else {
+        row += c;
+      }
     }
+    row += " \u203A ";
   }
-  return name;
+  return row + section_display_name(path, name);
 }
 
 bool needs_attention(const SyncState& entry, SyncClass notebook) {

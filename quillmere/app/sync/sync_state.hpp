@@ -60,8 +60,9 @@ std::string_view sync_headline(SyncClass cls);
 std::optional<std::string> sync_advice(SyncClass cls, std::string_view place, std::uint64_t pending);
 // The status text of a section's row in the panel.
 std::string section_row_text(SyncClass cls, std::uint64_t pending, bool offline);
-// A section path as a row names it: ".one" dropped, " › " between folders.
-std::string section_row_name(std::string_view path);
+// A section path as a row names it: its folders, " › " between them, then the name its tab shows
+// (`name`, the notebook's listed name, when there is one).
+std::string section_row_name(std::string_view path, const std::optional<std::string>& name = std::nullopt);
 
 // The panel's summary lines under the listed sections: how many others are up to date and how many wait
 // for a connection. `notebook` is the notebook's class; `listed` the rows shown.

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -154,7 +155,7 @@ void share_notebook(const bt::TempFolder& scratch, ShareNotebook& made) {
   fs::create_directories(place);
   bt::write_notebook(scratch, "Team", {{"Plans.one", "Plan", std::nullopt}, {"Notes.one", "Note", std::nullopt}});
   fs::copy(scratch / "Team", place / "Team", fs::copy_options::recursive);
-  // Listed whatever the ending's case; shown without it only when it is exactly ".one".
+  // Listed whatever the ending's case, and shown without it.
   fs::rename(place / "Team" / "Notes.one", place / "Team" / "Notes.ONE");
 }
 
@@ -254,8 +255,8 @@ TEST_F(ServerDialogTest, SignInBrowseAndOpenANotebookWithThePasswordTheKeyringKe
   EXPECT_TRUE(form().listing.notebook);
   EXPECT_EQ(form().listing.sections, (std::vector<std::string>{"Notes.ONE", "Plans.one"}));
   bt::frame(*state, kSize);
-  // Rows show a section's name without ".one", compared exactly; the breadcrumb names the port.
-  EXPECT_EQ(node_text(*state, section_row(0)), "Notes.ONE");
+  // Rows name a section as its tab will, whatever the ending's case; the breadcrumb names the port.
+  EXPECT_EQ(node_text(*state, section_row(0)), "Notes");
   EXPECT_EQ(node_text(*state, section_row(1)), "Plans");
   EXPECT_EQ(node_text(*state, child("place")), share.address() + " \u25B8 notes \u25B8 " + share.folder + " \u25B8 Team");
   EXPECT_FALSE(ui::ui_last_rect(state->ui, child("status")).has_value()) << "a notebook: no hint";
@@ -269,6 +270,10 @@ TEST_F(ServerDialogTest, SignInBrowseAndOpenANotebookWithThePasswordTheKeyringKe
   ASSERT_TRUE(state->library.has_value());
   EXPECT_EQ(state->library->path, url);
   ASSERT_TRUE(state->section_view.has_value());
+  std::vector<std::string> tabs;
+  for (const ShownSection& section : state->library->sections) tabs.push_back(section.name);
+  std::ranges::sort(tabs);
+  EXPECT_EQ(tabs, (std::vector<std::string>{"Notes", "Plans"})) << "the tabs name the sections as the rows did";
 
   // The same notebook asked for by its address: its host is reached first, then the keyring's password
   // signs in without a prompt, and the notebook already shown is left as it is.

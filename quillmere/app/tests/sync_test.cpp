@@ -270,6 +270,36 @@ TEST(SyncTexts, SummaryLinesUnderTheRows) {
             (std::vector<std::string>{"All 2 sections waiting for connection"}));
 }
 
+// A row names a section as its tab and the server browser do: whatever the ending's case, with dots
+// in the name, long, in folders; the notebook's listed name when it has one.
+TEST(SyncPanelTexts, ARowNamesItsSectionAsItsTabDoes) {
+  const std::string long_name(180, 'w');
+  const struct {
+    std::string path;
+    std::optional<std::string> listed;
+    std::string row;
+  } cases[] = {
+      {"Notes.ONE", std::nullopt, "Notes"},
+      {"Notes.One", std::nullopt, "Notes"},
+      {"v1.2 notes.one", std::nullopt, "v1.2 notes"},
+      {"Plans.one.one", std::nullopt, "Plans.one"},
+      {long_name + ".one", std::nullopt, long_name},
+      {"Group/Sub.v2/Plans.ONE", std::nullopt, "Group \u203A Sub.v2 \u203A Plans"},
+      {"Planning.one", std::string("Window probe"), "Window probe"},
+      {"Group/Planning.one", std::string("Window probe"), "Group \u203A Window probe"},
+      {std::string(notebook::kRecycleBinFolder) + "/" + std::string(notebook::kDeletedPagesFile), std::nullopt,
+       std::string(notebook::kRecycleBinFolder) + " \u203A Deleted Pages"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(section_row_name(c.path, c.listed), c.row) << c.path;
+    // The tab of the same section.
+    const std::string file = c.path.substr(c.path.find_last_of('/') + 1);
+    if (!c.listed && !c.path.starts_with(notebook::kRecycleBinFolder)) {
+      EXPECT_TRUE(c.row.ends_with(loose_section_library(file).sections.at(0).name)) << c.path;
+    }
+  }
+}
+
 TEST(SyncPanelTexts, HeadlineAdviceAndSubtitle) {
   SyncPanelInput offline;
   offline.entries = {{"A.one", synced(kNow, 1)}};
@@ -832,6 +862,30 @@ TEST_F(SyncOfSections, EachClassFromWhatHappensToTheFile) {
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->value, c.headline);
   }
+}
+
+// The popup's row of a section waiting to be sent carries the name the notebook lists it by, as its tab.
+TEST_F(SyncOfSections, TheRowOfAWaitingSectionShowsItsListedName) {
+  wait_first_pass();
+  ASSERT_TRUE(state->library.has_value());
+  const auto plans_entry = std::ranges::find(state->library->sections, std::string("Plans.one"), &ShownSection::path);
+  ASSERT_NE(plans_entry, state->library->sections.end());
+  plans_entry->name = "Window probe";  // as a section file that names itself lists it
+  open_popup();
+  click(panel_child({"status", "offline"}));
+  queue_page();
+  frames();
+  ASSERT_TRUE(reaches(SyncClass::Syncing));
+  frames();
+  const ui::Id rows = panel_child({"sections"});
+  std::vector<std::string> names;
+  const std::vector<ui::UiNode>& nodes = state->ui.nodes;
+  for (const ui::UiNode& node : nodes) {
+    const ui::UiNode& row = nodes.at(node.parent);
+    if (node.text && nodes.at(row.parent).id == rows && node.id == ui::ui_id_with(row.id, "name"))
+      names.push_back(node.text->text());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"Window probe"});
 }
 
 TEST_F(SyncOfSections, OfflineKeepsTheEditWaitingAndSyncNowSendsIt) {

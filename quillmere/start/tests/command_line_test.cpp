@@ -420,6 +420,18 @@ TEST_F(CommandLineTest, CollectsPathsFontsAndTheSnapshotPrefix) {
   EXPECT_TRUE(std::holds_alternative<NotebookListStart>(parsed->start));
 }
 
+// A place on a server is kept as given, for the window's sign-in; one it cannot read too, so that the
+// window says what an address looks like rather than the start reading it as a text file.
+TEST_F(CommandLineTest, KeepsServerPlacesAsGiven) {
+  const std::string notebook = "smb://ann@files.example:4455/notes/Team%20Notebook";
+  const std::string in_notebook = "smb://files.example/notes/Team%20Notebook/Plans.one";
+  const std::string unreadable = "smb://";
+  auto parsed = parse({notebook, in_notebook, unreadable});
+  ASSERT_TRUE(parsed) << parsed.error().text;
+  EXPECT_EQ(parsed->open_paths, (std::vector<fs::path>{notebook, in_notebook, unreadable}));
+  EXPECT_TRUE(std::holds_alternative<NotebookListStart>(parsed->start));
+}
+
 // Relative paths to open are made absolute against the current folder, "." components dropped.
 TEST_F(CommandLineTest, MakesPathsToOpenAbsolute) {
   folder.file("NB/Book.onetoc2", "");
