@@ -18,6 +18,7 @@
 #include "canvas/editor/deletion.hpp"
 #include "canvas/editor/edits.hpp"
 #include "canvas/editor/equations.hpp"
+#include "canvas/editor/format/ranges.hpp"
 #include "canvas/editor/format/state.hpp"
 #include "canvas/editor/page_changes.hpp"
 #include "canvas/layout/text_layout.hpp"
@@ -310,16 +311,11 @@ EditorStatus remove_link(PageEditor& editor, const LayoutContext& context) {
   if (!link) return {};
   const FormattedText* text = paragraph_text(active_outline(editor).document, link->element);
   if (!text) return std::unexpected(lkd::edit_error(EditError::InvalidRange));
-  auto label = onestore::text_range_bytes(*text, link->label_start, link->label_end);
-  if (!label) return std::unexpected(lkd::edit_error(label.error()));
-  for (onestore::Span& span : label->spans) {
-    if (span.format.hidden) span.format.hidden = false;
-    if (span.format.hyperlink) span.format.hyperlink = false;
-    span.format.hyperlink_label.reset();
-  }
-  FormattedText changed = *text;
-  auto plain = onestore::replace_text_range(changed, {{link->label_start, link->label_end}, std::move(*label)});
-  if (!plain) return std::unexpected(lkd::edit_error(plain.error()));
+  const auto label_start = onestore::byte_offset(text->text, link->label_start);
+  if (!label_start) return std::unexpected(lkd::edit_error(label_start.error()));
+  const auto label_end = onestore::byte_offset(text->text, link->label_end);
+  if (!label_end) return std::unexpected(lkd::edit_error(label_end.error()));
+  FormattedText changed = unlink_range(*text, *label_start, *label_end);
   std::uint32_t start = link->label_start;
   std::uint32_t end = link->label_end;
   if (const auto& field = link->field_range) {

@@ -1,5 +1,10 @@
 #include "quillmere/desktop/desktop_link.hpp"
 
+#include <string>
+#include <vector>
+
+#include "quillmere/desktop/file_texts.hpp"
+
 namespace quillmere {
 
 std::string page_link_text(std::string_view section_file, std::string_view page_link) {
@@ -19,11 +24,9 @@ std::string page_link_text(std::string_view section_file, std::string_view page_
 }
 
 std::string normalize_link_address(std::string_view address) {
-  if (address.starts_with("\\\\")) {
-    std::string out = "smb://";
-    for (const char c : address.substr(2)) out += c == '\\' ? '/' : c;
-    return out;
-  }
+  // A UNC path names a server's share: \\host\share\… is smb://host/share/….
+  const std::string texts[] = {std::string(address)};
+  if (const std::vector<std::string> unc = paths_after_prefix(texts, "\\\\"); !unc.empty()) return "smb://" + unc.front();
   const std::size_t colon = address.find(':');
   const auto scheme_character = [](char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||

@@ -16,25 +16,12 @@ constexpr std::string_view kServerScheme = "smb://";
 constexpr std::string_view kVolumes = "/Volumes";
 constexpr std::string_view kLocalDomain = ".local";
 
-// The '/'-separated components of a path, empty ones (the root, doubled and trailing slashes) left out.
-std::vector<std::string_view> path_parts(std::string_view path) {
-  std::vector<std::string_view> parts;
-  while (!path.empty()) {
-    const std::size_t slash = path.find('/');
-    const std::string_view part = path.substr(0, slash);
-    if (!part.empty()) parts.push_back(part);
-    if (slash == std::string_view::npos) break;
-    path.remove_prefix(slash + 1);
-  }
-  return parts;
-}
-
 // The components of `path` below `folder`, comparing whole components; none when `folder` does not hold
 // it. An absolute path lies only under an absolute folder, a relative one only under a relative one.
 std::optional<std::vector<std::string_view>> parts_below(std::string_view path, std::string_view folder) {
   if (path.starts_with('/') != folder.starts_with('/')) return std::nullopt;
-  std::vector<std::string_view> parts = path_parts(path);
-  const std::vector<std::string_view> outer = path_parts(folder);
+  std::vector<std::string_view> parts = path_segments(path);
+  const std::vector<std::string_view> outer = path_segments(folder);
   if (outer.size() > parts.size() || !std::equal(outer.begin(), outer.end(), parts.begin())) return std::nullopt;
   parts.erase(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(outer.size()));
   return parts;
@@ -68,19 +55,31 @@ std::vector<std::string> local_place(std::string_view path, const char* home) {
     return place;
   }
   place.emplace_back(kThisComputer);
-  append_part_texts(place, path_parts(path));
+  append_part_texts(place, path_segments(path));
   return place;
 }
 
 std::vector<std::string> server_place(const SmbLocation& location) {
   std::vector<std::string> place{server_display_name(location.host), location.share};
-  for (const std::string_view part : path_parts(location.path)) place.emplace_back(part);
+  for (const std::string_view part : path_segments(location.path)) place.emplace_back(part);
   return place;
 }
 
 }  // namespace library_place_detail
 
 using namespace library_place_detail;
+
+std::vector<std::string_view> path_segments(std::string_view path) {
+  std::vector<std::string_view> parts;
+  while (!path.empty()) {
+    const std::size_t slash = path.find('/');
+    const std::string_view part = path.substr(0, slash);
+    if (!part.empty()) parts.push_back(part);
+    if (slash == std::string_view::npos) break;
+    path.remove_prefix(slash + 1);
+  }
+  return parts;
+}
 
 std::string server_display_name(std::string_view host) {
   while (host.ends_with('.')) host.remove_suffix(1);

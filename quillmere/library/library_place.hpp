@@ -41,6 +41,10 @@ inline constexpr std::string_view kThisComputer = "This Computer";
 // without its port and without trailing "." and ".local".
 [[nodiscard]] std::string server_display_name(std::string_view host);
 
+// The non-empty pieces of a "/"-separated text, in order, as views into it: the root, doubled and
+// trailing slashes give none.
+[[nodiscard]] std::vector<std::string_view> path_segments(std::string_view path);
+
 // The library's path, unless it is a server location.
 [[nodiscard]] std::optional<std::string> library_local_folder(const Library& library);
 

@@ -58,12 +58,7 @@ std::expected<ServerFolder, notebook::IoError> reach_host_of(const ServerLogin& 
 }  // namespace
 
 void sort_by_lower_case(std::vector<std::string>& names) {
-  std::vector<std::pair<std::u16string, std::string>> keyed;
-  keyed.reserve(names.size());
-  for (std::string& name : names) keyed.emplace_back(onestore::full_lower_case(name), std::move(name));
-  std::ranges::stable_sort(keyed, {}, &std::pair<std::u16string, std::string>::first);
-  names.clear();
-  for (auto& [key, name] : keyed) names.push_back(std::move(name));
+  std::ranges::stable_sort(names, notebook::compare_names_lowercase);
 }
 
 ServerFolder server_folder_listing(std::span<const notebook::FolderEntry> entries) {

@@ -55,7 +55,8 @@ struct ServerListing {
 
 // A folder's entries sorted into folders and sections by the rules above.
 [[nodiscard]] ServerFolder server_folder_listing(std::span<const notebook::FolderEntry> entries);
-// Sorted by the names' full lower-case forms; names whose forms are equal keep their order.
+// Sorted by the names' full lower-case forms in code-point order (`compare_names_lowercase`); names whose
+// forms are equal keep their order.
 void sort_by_lower_case(std::vector<std::string>& names);
 
 // The answer to a request: for a reach question an empty folder once the host took a connection (10 s

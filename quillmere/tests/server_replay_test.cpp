@@ -449,5 +449,55 @@ TEST_F(SharedNotebookReplay, ASectionNamedOnTheCommandLineOpensInItsNotebook) {
   EXPECT_EQ(tree.find("dialog Open Notebook from Server"), std::string::npos) << tree;
 }
 
+// A teammate adds a page to two other sections of the notebook while the window is open: to the one
+// beside the shown section, which the window keeps open ready for a switch (its worker hears of the
+// change), and to one further on (the notebook's engine does). A search then finds both pages' words
+// without either section being opened. The search before the change shows the index had read both.
+TEST_F(SharedNotebookReplay, ASearchFindsWhatATeammateWroteIntoOtherSections) {
+  const fs::path office = team_ / "Office";
+  fs::remove_all(office);
+  const char* const names[] = {"Plans", "Archive", "Ledger"};
+  sections_notebook(office.string(), path("listing-three"), names, "Spring garden");
+  const char* const archive_notes[] = {"Old notes"};
+  const char* const ledger_notes[] = {"Ledger notes"};
+  add_section_pages(office_file("Archive.one"), archive_notes, 30);
+  add_section_pages(office_file("Ledger.one"), ledger_notes, 31);
+  for (const auto& entry : fs::recursive_directory_iterator(office)) fs::permissions(entry.path(), fs::perms::all);
+
+  const std::string before = path("before-tree.txt"), after = path("after-tree.txt");
+  Running running = start(
+      {}, environment("teammate.txt", "resize 1180 760\nwait 4000\nmodifiers control\nkey e\nmodifiers\nwait 400\n"
+                                      "type notes\nwait 2000\naccessibility " + before +
+                                          "\nkey Escape\nwait 12000\nmodifiers control\nkey e\nmodifiers\nwait 400\n"
+                                          "type heron\nwait 3000\naccessibility " + after + "\nquit\n"));
+  ASSERT_TRUE(while_running(running, std::chrono::seconds(120), [&] { return fs::exists(before); }))
+      << slurp(running.err_path);
+  const std::string searched = slurp(before);
+  ASSERT_NE(searched.find("list item Old notes"), std::string::npos) << searched;
+  ASSERT_NE(searched.find("list item Ledger notes"), std::string::npos) << searched;
+
+  // The teammate's program writes each section beside and puts it in place whole.
+  const struct {
+    const char* section;
+    const char* title;
+    std::uint8_t serial;
+  } changes[] = {{"Archive.one", "Heron count", 40}, {"Ledger.one", "Heron tally", 41}};
+  for (const auto& change : changes) {
+    const std::string file = office_file(change.section), beside = file + ".new";
+    fs::copy_file(file, beside, fs::copy_options::overwrite_existing);
+    const char* const added[] = {change.title};
+    add_section_pages(beside, added, change.serial);
+    fs::permissions(beside, fs::perms::all);
+    fs::rename(beside, file);
+  }
+
+  const Outcome ended = finish(running, std::chrono::seconds(180));
+  ASSERT_EQ(ended.status, 0) << ended.err;
+  const std::string found = slurp(after);
+  for (const auto& change : changes)
+    EXPECT_NE(found.find(std::string("list item ") + change.title), std::string::npos) << change.section << "\n"
+                                                                                        << found;
+}
+
 }  // namespace server_replay_test
 }  // namespace

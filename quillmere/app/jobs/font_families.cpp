@@ -7,22 +7,17 @@
 #include <utility>
 
 #include "quillmere/app/app_state.hpp"
-#include "quillmere/app/pane/pane_order.hpp"
 #include "quillmere/library/library.hpp"
 
 namespace quillmere {
 
 std::vector<std::string> font_list_names(std::vector<std::string> names) {
   std::erase_if(names, [](const std::string& name) { return name.empty() || name.front() == '.'; });
-  std::vector<std::pair<std::string, std::string>> keyed;
-  keyed.reserve(names.size());
-  for (std::string& name : names) keyed.emplace_back(lower_case_text(name), std::move(name));
-  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<std::string> sorted;
-  sorted.reserve(keyed.size());
-  for (auto& entry : keyed)
-    if (sorted.empty() || sorted.back() != entry.second) sorted.push_back(std::move(entry.second));
-  return sorted;
+  // A family fontconfig lists twice is shown once; names equal but for case keep their order.
+  std::ranges::sort(names);
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  std::ranges::stable_sort(names, notebook::compare_names_lowercase);
+  return names;
 }
 
 std::vector<std::string> installed_font_families() {

@@ -11,6 +11,7 @@
 #include "quillmere/app/library/library.hpp"
 #include "quillmere/app/library/open_sections.hpp"
 #include "quillmere/app/library/section_query.hpp"
+#include "quillmere/app/search/search.hpp"
 #include "quillmere/app/sync/sync_notifier.hpp"
 #include "quillmere/app/window_title.hpp"
 
@@ -333,10 +334,15 @@ void queue_section_prefetch(AppState& state, std::size_t index) {
   PrefetchHandle& handle = *state.workers.prefetch;
   if (!note_prefetch_request(handle, CacheKey{key, std::nullopt})) return;
   // The section waits in `kept` until a switch takes it, its notifier with it: the callback then tells the
-  // window of its news.
+  // window of its news. Its worker, not the notebook's engine, hears of another writer's change to it, so
+  // the search index is told here to read it again.
   send(handle, prefetch_request::Section{path, remembered_page(state.workers.last_pages, key), state.open_library,
-                                         sync_events(callback_notifier([proxy = state.proxy] {
+                                         sync_events(callback_notifier([proxy = state.proxy, key] {
                                            (void)proxy.post(user_event::SyncNotice{});
+                                           (void)proxy.post(user_event::JobDone{[key](AppState& app) {
+                                             update_search_sources(app, false, {key});
+                                             return std::expected<void, std::string>{};
+                                           }});
                                          }))});
 }
 

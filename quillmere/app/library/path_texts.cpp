@@ -64,16 +64,6 @@ std::string rebase_path(std::string_view path, std::string_view from, std::strin
   return std::string(path);
 }
 
-std::vector<std::string> path_segments(std::string_view path) {
-  std::vector<std::string> out;
-  for (std::size_t at = 0; at <= path.size();) {
-    const std::size_t slash = std::min(path.find('/', at), path.size());
-    if (slash > at) out.emplace_back(path.substr(at, slash - at));
-    at = slash + 1;
-  }
-  return out;
-}
-
 std::vector<std::string> path_segments(const std::filesystem::path& path) {
   std::vector<std::string> out;
   for (const std::filesystem::path& component : path.relative_path()) {

@@ -29,8 +29,6 @@ namespace quillmere {
 // gives "X/C.one"; "A/BC.one" stays).
 [[nodiscard]] std::string rebase_path(std::string_view path, std::string_view from, std::string_view to);
 
-// The non-empty pieces of a "/"-separated text.
-[[nodiscard]] std::vector<std::string> path_segments(std::string_view path);
 // The components of a path as texts (invalid UTF-8 replaced): no root, no empty piece; "." and ".."
 // kept as written.
 [[nodiscard]] std::vector<std::string> path_segments(const std::filesystem::path& path);

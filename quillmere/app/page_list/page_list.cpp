@@ -13,6 +13,7 @@
 #include "quillmere/app/body/tab_row.hpp"
 #include "quillmere/app/body/window_body.hpp"
 #include "quillmere/app/conflicts/versions.hpp"
+#include "quillmere/app/menus/ribbon.hpp"
 #include "quillmere/app/navigation/navigation_menu.hpp"
 #include "quillmere/app/navigation/rename.hpp"
 #include "quillmere/app/unread/unread_marks.hpp"
@@ -99,8 +100,12 @@ std::optional<onestore::PageEdit> dropped_page_placement(const std::vector<onest
     if (i != from) others.push_back(&pages[i]);
   std::optional<onestore::ExGuid> anchor;
   if (to < others.size()) anchor = others[to]->page;
-  std::uint32_t level = 1;
-  if (to > 0) level = std::min(pages[from].level, others[std::min(to, others.size()) - 1]->level + 1);
+  std::vector<std::uint32_t> levels;
+  levels.reserve(others.size());
+  for (const onestore::PageListEntry* other : others) levels.push_back(other->level);
+  const std::uint32_t level = drop_level(to > 0 ? DropPosition::BelowPage : DropPosition::Elsewhere,
+                                        to > 0 ? std::min(to, others.size()) - 1 : 0,
+                                        DropContext{pages[from].level, levels});
   auto placed = onestore::page_placement_near(pages[from].page, anchor, level);
   if (!placed) return std::nullopt;
   return *placed;

@@ -47,6 +47,17 @@ std::vector<LibraryHandle> open_libraries(const AppState& state) {
   return state.open_libraries;
 }
 
+// The keys of the sections the open notebooks' engines found changed since they were last asked.
+std::vector<std::string> changed_section_keys(const AppState& state) {
+  std::vector<std::string> keys;
+  for (const LibraryHandle& library : open_libraries(state)) {
+    if (!library->background) continue;
+    for (const std::string& path : notebook::take_changed_sections(*library->background))
+      keys.push_back(compose_key(*library, path));
+  }
+  return keys;
+}
+
 ui::Id results_popup_id() { return ui::ui_id_with(ui::kRootId, "results"); }
 
 std::optional<onestore::ExGuid> current_page(const AppState& state) {
@@ -287,7 +298,9 @@ void update_search_sources(AppState& state, bool force, std::vector<std::string>
 std::expected<void, std::string> follow_search_sources(AppState& state) {
   SearchState& search = state.search;
   if (!search.index.sender) search.index = start_search_index(proxy_wake(state.proxy));
-  update_search_sources(state, false);
+  // Sections another writer changed, as the notebooks' engines found them: a server section has no
+  // stamp of its own for the index to compare, so only this brings its new text in.
+  update_search_sources(state, false, search_detail::changed_section_keys(state));
   search_detail::follow_listed_pages(state);
 
   std::optional<std::pair<std::string, onestore::ExGuid>> shown;

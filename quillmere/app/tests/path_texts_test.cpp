@@ -72,10 +72,7 @@ TEST(PathTexts, RebasingMovesOnlyThePrefixAndWhatLiesUnderIt) {
   EXPECT_EQ(rebase_path("A/B/C.one", "A/B", ""), "/C.one") << "the new prefix is taken as it is";
 }
 
-TEST(PathTexts, SegmentsOfTextsAndOfPaths) {
-  EXPECT_EQ(path_segments(std::string_view("/home//me/Notes/")), (Texts{"home", "me", "Notes"}));
-  EXPECT_EQ(path_segments(std::string_view("")), Texts{});
-  EXPECT_EQ(path_segments(std::string_view("///")), Texts{});
+TEST(PathTexts, SegmentsOfPaths) {
   EXPECT_EQ(path_segments(std::filesystem::path("/home/me/./../Notes/")), (Texts{"home", "me", ".", "..", "Notes"}));
   EXPECT_EQ(path_segments(std::filesystem::path("/")), Texts{});
   EXPECT_EQ(path_segments(std::filesystem::path("rel/caf\u00e9")), (Texts{"rel", "caf\u00e9"}));

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "quillmere/library/library.hpp"
@@ -22,6 +23,14 @@ using Place = std::vector<std::string>;
 
 std::shared_ptr<const ServerLogin> login_at(std::string host, std::string share, std::string path) {
   return std::make_shared<const ServerLogin>(ServerLogin{SmbLocation{std::move(host), std::move(share), "", std::move(path), std::nullopt}, "", "", ""});
+}
+
+TEST(LibraryPlace, SegmentsOfPathTexts) {
+  using Views = std::vector<std::string_view>;
+  EXPECT_EQ(path_segments("/home//me/Notes/"), (Views{"home", "me", "Notes"}));
+  EXPECT_EQ(path_segments("notes/Plans.one"), (Views{"notes", "Plans.one"}));
+  EXPECT_EQ(path_segments(""), Views{});
+  EXPECT_EQ(path_segments("///"), Views{});
 }
 
 TEST(LibraryPlace, PlaceTexts) {

@@ -69,6 +69,8 @@ TEST(ServerListing, NamesSortByTheirLowerCaseFormsAndEqualFormsKeepTheirOrder) {
       {{"b", "A", "a", "B"}, {"A", "a", "b", "B"}},
       {{"Zürich", "zebra", "ÄRGER", "apfel"}, {"apfel", "zebra", "Zürich", "ÄRGER"}},
       {{"Ärger", "äpfel"}, {"äpfel", "Ärger"}},
+      // Code points, not UTF-16 units: a character beyond U+FFFF follows one just below it.
+      {{"a\U0001F600", "a\uFF21"}, {"a\uFF21", "a\U0001F600"}},
       {{}, {}},
   };
   for (Case c : cases) {
