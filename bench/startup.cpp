@@ -7,7 +7,11 @@
 //
 // BareWindow is the baseline, beside it in the same run: a bare SDL2 + EGL program that opens a window of
 // the same size, clears one frame, presents it and exits. The ratio of the program's time to the
-// baseline's is printed after the runs; the aim is at most 3, and under 300 ms.
+// baseline's is printed after the runs; the aim is at most 1.5, and under 300 ms.
+//
+// A change is judged against the build before it in the same run: QUILLMERE_BENCH_BEFORE names that
+// build's program, whose first frame is timed as BeforeFirstFrame. Run with --benchmark_repetitions and
+// --benchmark_enable_random_interleaving=true so that the load of the machine falls on all alike.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -59,9 +63,9 @@ std::pair<pid_t, int> spawn(const std::string& program, const std::vector<std::s
 }
 using onestore::bench::wait_for_line;
 
-double program_first_frame() {
+double program_first_frame(const std::string& program = QUILLMERE_EXE) {
   const auto began = Clock::now();
-  auto [pid, fd] = spawn(QUILLMERE_EXE, {setup().section});
+  auto [pid, fd] = spawn(program, {setup().section});
   const bool presented = wait_for_line(fd, "profile\tpresent");
   const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
   ::kill(pid, SIGKILL);
@@ -95,10 +99,22 @@ void BareWindow(benchmark::State& state) {
 }
 BENCHMARK(BareWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+void BeforeFirstFrame(benchmark::State& state, std::string program) {
+  for (auto _ : state) state.SetIterationTime(program_first_frame(program));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int result = onestore::bench::run_with_ratios(argc, argv, {{"FirstFrame", "BareWindow"}});
+  std::vector<std::pair<std::string, std::string>> ratios = {{"FirstFrame", "BareWindow"}};
+  if (const char* before = std::getenv("QUILLMERE_BENCH_BEFORE"); before != nullptr && *before != 0) {
+    benchmark::RegisterBenchmark("BeforeFirstFrame", BeforeFirstFrame, std::string(before))
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
+    ratios.insert(ratios.end(), {{"BeforeFirstFrame", "BareWindow"}, {"FirstFrame", "BeforeFirstFrame"}});
+  }
+  const int result = onestore::bench::run_with_ratios(argc, argv, ratios);
   setup().sandbox.remove();
   return result;
 }

@@ -34,6 +34,13 @@ class FontView {
     view.bytes_ = bytes;
     return view;
   }
+  // Bytes kept where they are by `owner` (a file's mapping, say) for as long as a view of them lives.
+  static FontView held(std::span<const std::uint8_t> bytes, std::shared_ptr<const void> owner) {
+    FontView view;
+    view.bytes_ = bytes;
+    view.owner_ = std::move(owner);
+    return view;
+  }
 
   std::span<const std::uint8_t> bytes() const { return bytes_; }
   bool empty() const { return bytes_.empty(); }

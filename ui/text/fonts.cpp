@@ -1,6 +1,10 @@
 #include "ui/text/fonts.hpp"
 
+#include <fcntl.h>
 #include <hb-ft.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include FT_TRUETYPE_TABLES_H
 #include <unicode/uchar.h>
 
@@ -8,7 +12,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 
 #include "ui/text/shape.hpp"
 
@@ -51,15 +54,20 @@ bool needs_glyph(char32_t c) {
          u_charType(static_cast<UChar32>(c)) != U_CONTROL_CHAR;
 }
 
-std::optional<std::vector<std::uint8_t>> read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return std::nullopt;
-  const std::streamoff size = in.tellg();
-  if (size <= 0) return std::nullopt;
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  in.seekg(0);
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return std::nullopt;
-  return bytes;
+// A system font file mapped rather than read: a fallback face for one script may be a 20 MB collection
+// of which a page touches a few tables, and reading it whole held up the first frame.
+std::optional<FontView> map_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat info {};
+  void* mapped = MAP_FAILED;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+    mapped = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+  ::close(fd);
+  if (mapped == MAP_FAILED) return std::nullopt;
+  const auto size = static_cast<std::size_t>(info.st_size);
+  std::shared_ptr<const void> owner(mapped, [size](const void* at) { ::munmap(const_cast<void*>(at), size); });
+  return FontView::held(std::span(static_cast<const std::uint8_t*>(mapped), size), std::move(owner));
 }
 
 }  // namespace fonts_detail
@@ -349,7 +357,7 @@ Face* FontCollection::load(Candidate& candidate) {
   auto& loaded = files_[path];
   loaded.last_pass = pass_;
   if (!loaded.data) {
-    auto bytes = fonts_detail::read_file(path);
+    auto bytes = fonts_detail::map_file(path);
     if (!bytes) {
       files_.erase(path);
       candidate.failed = true;
@@ -357,7 +365,7 @@ Face* FontCollection::load(Candidate& candidate) {
     }
     FcChar8* family = nullptr;
     FcPatternGetString(candidate.pattern, FC_FAMILY, 0, &family);
-    loaded.data = std::make_shared<const FontData>(std::make_shared<const std::vector<std::uint8_t>>(std::move(*bytes)),
+    loaded.data = std::make_shared<const FontData>(std::move(*bytes),
                                                    family != nullptr ? reinterpret_cast<const char*>(family) : "", path);
   }
   auto& face = loaded.faces[index];

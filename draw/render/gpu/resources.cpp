@@ -79,17 +79,12 @@ GpuResources create_draw_pipeline(const gpu::Device& device, const gpu::Queue& q
   r.device = device;
   r.queue = queue;
   r.target_format = target_format;
-  const gpu::ShaderModule shader =
-      device.create_shader_module(std::string(kDrawShaderLabel), std::string(draw_shader_source()));
   r.texture_layout = device.create_bind_group_layout(
       {.label = "Draw texture",
        .entries = {{.binding = 0, .visibility = gpu::shader_stage::kFragment, .kind = gpu::BindingKind::Texture,
                     .uniform_name = std::string(kDrawTextureName), .texture_binding = 0},
                    {.binding = 1, .visibility = gpu::shader_stage::kFragment, .kind = gpu::BindingKind::Sampler,
                     .uniform_name = std::string(kDrawSamplerName), .texture_binding = 0}}});
-  for (std::size_t i = 0; i < kBlendModes.size(); ++i) {
-    r.pipelines[i] = create_pipeline(device, r.texture_layout, target_format, shader, kBlendModes[i]);
-  }
   r.vertex_buffer = device.create_buffer({.label = "Draw vertices",
                                           .size = kVertexBufferSize,
                                           .usage = gpu::buffer_usage::kVertex | gpu::buffer_usage::kCopyDst,
@@ -104,14 +99,14 @@ GpuResources create_draw_pipeline(const gpu::Device& device, const gpu::Queue& q
 const gpu::RenderPipeline& draw_pipeline(const GpuResources& resources, BlendMode mode, std::uint32_t features) {
   const auto index = static_cast<std::uint32_t>(mode);
   features &= shader_feature::kAll;
-  if (features == shader_feature::kAll) return resources.pipelines[index];
   auto found = resources.specialised.find(index * 128 + features);
   if (found != resources.specialised.end()) return found->second;
   auto module = resources.specialised_modules.find(features);
   if (module == resources.specialised_modules.end()) {
+    std::string source =
+        features == shader_feature::kAll ? std::string(draw_shader_source()) : draw_shader_source(features);
     module = resources.specialised_modules
-                 .emplace(features, resources.device.create_shader_module(std::string(kDrawShaderLabel),
-                                                                          draw_shader_source(features)))
+                 .emplace(features, resources.device.create_shader_module(std::string(kDrawShaderLabel), std::move(source)))
                  .first;
   }
   return resources.specialised

@@ -1,6 +1,5 @@
-// The renderer's long-lived GPU objects, made once when the renderer is created: the compiled draw
-// shader's four pipelines (one per blend mode, alike in all else), the texture bind-group layout, the
-// atlas and picture samplers, the glyph atlas with its white texel, and the one vertex buffer every
+// The renderer's long-lived GPU objects, made once when the renderer is created: the texture bind-group
+// layout, the atlas and picture samplers, the glyph atlas with its white texel, and the one vertex buffer every
 // frame is written into from offset 0. Offscreen layer targets live here too, made by the frame passes.
 #pragma once
 
@@ -37,23 +36,23 @@ struct GpuResources {
   gpu::Device device;
   gpu::Queue queue;
   gpu::BindGroupLayout texture_layout;     // "Draw texture"
-  std::array<gpu::RenderPipeline, 4> pipelines;  // indexed by BlendMode
   gpu::Sampler atlas_sampler;              // nearest
   gpu::Sampler picture_sampler;            // linear, for pictures and layers
   gpu::Buffer vertex_buffer;               // "Draw vertices"
   gpu::TextureFormat target_format = gpu::TextureFormat::Rgba8UnormSrgb;
-  // The pipelines of draw shaders holding less than every shape (`draw_pipeline`), by blend mode × 128 +
-  // features, and their shader modules by features; made on first use, kept as the four are.
+  // The draw shader's pipelines (`draw_pipeline`), by blend mode × 128 + features, and their shader
+  // modules by features; made on first use and kept. None is made with the renderer: compiling the
+  // shader holding every shape held up the first frame, which seldom asks for it.
   mutable std::map<std::uint32_t, gpu::RenderPipeline> specialised;
   mutable std::map<std::uint32_t, gpu::ShaderModule> specialised_modules;
 };
 
-// The pipeline of `mode` for draws that need only `features` of the draw shader (shader_feature bits):
-// one of the four for all features, else one alike in all but its shader, made when first asked for.
+// The pipeline of `mode` for draws that need only `features` of the draw shader (shader_feature bits),
+// made when first asked for: the pipelines differ only in their blending and in the shape code their
+// shader holds (all of it for shader_feature::kAll).
 const gpu::RenderPipeline& draw_pipeline(const GpuResources& resources, BlendMode mode, std::uint32_t features);
 
-// Builds every object above, in this order: the shader module, the texture layout, the pipeline layout,
-// the four pipelines, the vertex buffer, the atlas sampler, the atlas (2048 × 2048, blank), its bind
+// Builds every object above but the pipelines, in this order: the texture layout, the vertex buffer, the atlas sampler, the atlas (2048 × 2048, blank), its bind
 // group, the picture sampler. The white texel is not yet written (`write_white_texel`).
 GpuResources create_draw_pipeline(const gpu::Device& device, const gpu::Queue& queue, gpu::TextureFormat target_format);
 
