@@ -295,7 +295,6 @@ struct AppState {
   bool navigation_bar_right = false;
   bool full_page_view = false;
   bool page_list_shown = true;
-  bool results_popup = false;
   std::optional<TabDragState> tab_drag;
   std::optional<SectionRename> section_rename;
   bool conflicts_expanded = false;

@@ -27,6 +27,7 @@
 #include "quillmere/app/dropped.hpp"
 #include "quillmere/app/frame.hpp"
 #include "quillmere/app/history/navigation.hpp"
+#include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/page/page_area.hpp"
 #include "quillmere/app/page_list/page_list.hpp"
 #include "quillmere/app/palette/palette.hpp"
@@ -327,6 +328,9 @@ void window_event_handler(AppHandler& handler, const WindowEvent& event) {
             if (dx != 0 || dy != 0) handle_window_input(state, ui::event::Wheel{dx, dy});
           },
           [&](const window_event::Pinch& pinch) { zoom_at_pointer(state, 1 + pinch.delta); },
+          [&](const window_event::DoubleTap&) {
+            zoom_at_pointer(state, double_tap_factor(current_zoom(*state.canvas)));
+          },
           [&](const window_event::PointerButton& button) {
             handle_window_input(state, no_pressure);
             handle_window_input(state, ui::event::PointerButton{Clock::now(), button.button, button.pressed});
@@ -391,7 +395,15 @@ void apply_replay(AppHandler& handler, ReplayPost post) {
                      const Window::TouchStep made = touch.step == replay_step::TouchStep::Down ? Down
                                                     : touch.step == replay_step::TouchStep::Move ? Move
                                                                                                  : Up;
-                     state.window->post_touch(made, touch.finger, touch.x, touch.y);
+                     if (touch.step != replay_step::TouchStep::Tap) {
+                       state.window->post_touch(made, touch.finger, touch.x, touch.y);
+                       return;
+                     }
+                     // Taps go out in one run, as quick as a finger's.
+                     for (std::uint64_t i = 0; i < touch.count; ++i) {
+                       state.window->post_touch(Down, touch.finger, touch.x, touch.y);
+                       state.window->post_touch(Up, touch.finger, touch.x, touch.y);
+                     }
                    },
                    [&](replay_step::Pressure& pressure) { state.canvas->pressure = pressure.pressure; },
                    [&](replay_step::Appearance& appearance) {

@@ -22,6 +22,7 @@
 
 #include "quillmere/app/accessibility.hpp"
 #include "quillmere/app/body/body_actions.hpp"
+#include "quillmere/app/body/frame_ui.hpp"
 #include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/content.hpp"
 #include "quillmere/app/jobs/placeholder.hpp"
@@ -258,6 +259,16 @@ CursorKind canvas_cursor(std::uint8_t kind) {
 CursorKind window_cursor(const AppState& state) {
   using namespace frame_detail;
   const ui::UiContext& ui = state.ui;
+  // On an edge of the window's own frame, the edge's resize cursor (no button held: a press there is
+  // the window system's).
+  if (!ui.pressed)
+    if (const std::optional<FrameEdge> edge = window_frame_edge(state, state.pointer.x, state.pointer.y)) {
+      using enum FrameEdge;
+      static constexpr std::array<CursorKind, 8> kEdges = {
+          CursorKind::EastEdge,  CursorKind::NorthEdge,       CursorKind::NorthEastCorner, CursorKind::NorthWestCorner,
+          CursorKind::SouthEdge, CursorKind::SouthEastCorner, CursorKind::SouthWestCorner, CursorKind::WestEdge};
+      return kEdges[static_cast<std::size_t>(*edge)];
+    }
   // The node holding the pointer's button decides while it is held, so a drag out of the page keeps
   // the page's cursor.
   const std::uint8_t asked = ui::ui_cursor_for(ui, ui.pressed ? ui.pressed : ui.hovered);

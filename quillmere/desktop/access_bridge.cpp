@@ -34,7 +34,7 @@ struct RoleEntry {
 };
 
 // Indexed by the toolkit's role code (ui/access/role.hpp).
-constexpr std::array<RoleEntry, 39> kRoles{{
+constexpr std::array<RoleEntry, 42> kRoles{{
     {39, "panel"},          // generic container
     {39, "panel"},          // pane
     {31, "list"},           //
@@ -74,6 +74,9 @@ constexpr std::array<RoleEntry, 39> kRoles{{
     {42, "progress bar"},   //
     {6, "canvas"},          //
     {116, "static"},        // text run
+    {83, "heading"},        //
+    {8, "check menu item"}, //
+    {40, "password text"},  // password input
 }};
 
 }  // namespace access_bridge_detail
@@ -563,13 +566,16 @@ int accessible_method(sd_bus_message *call, void *userdata, sd_bus_error *error)
     if (node) words = state_words(*node, impl.forest.focus() == at, impl.window() == at);
     r = sd_bus_message_append(reply, "au", 2, words[0], words[1]);
   } else if (member == "GetAttributes") {
-    // A tree item's nesting goes out as the "level" attribute screen readers announce.
-    if (node && node->level) {
-      const std::string level = std::to_string(*node->level);
-      r = sd_bus_message_append(reply, "a{ss}", 2, "toolkit", "Quillmere", "level", level.c_str());
-    } else {
-      r = sd_bus_message_append(reply, "a{ss}", 1, "toolkit", "Quillmere");
-    }
+    // A tree item's nesting goes out as the "level" attribute screen readers announce, a shortcut as
+    // "keyshortcuts", an entry's hint as "placeholder-text".
+    std::vector<std::pair<const char *, std::string>> attributes{{"toolkit", "Quillmere"}};
+    if (node && node->level) attributes.emplace_back("level", std::to_string(*node->level));
+    if (node && node->keyboard_shortcut) attributes.emplace_back("keyshortcuts", *node->keyboard_shortcut);
+    if (node && node->placeholder) attributes.emplace_back("placeholder-text", *node->placeholder);
+    r = sd_bus_message_open_container(reply, 'a', "{ss}");
+    for (const auto &[key, value] : attributes)
+      if (r >= 0) r = sd_bus_message_append(reply, "{ss}", key, value.c_str());
+    if (r >= 0) r = sd_bus_message_close_container(reply);
   } else if (member == "GetApplication") {
     r = impl.append_root(reply);
   } else if (member == "GetInterfaces") {
@@ -701,7 +707,10 @@ int action_method(sd_bus_message *call, void *userdata, sd_bus_error *error) {
         if (member == "GetActions") {
           r = sd_bus_message_open_container(reply, 'a', "(sss)");
           for (const ActionEntry &a : actions)
-            if (r >= 0) r = sd_bus_message_append(reply, "(sss)", a.name, a.name, "");
+            if (r >= 0) {
+              const bool bound = &a == &actions.front() && node.keyboard_shortcut;
+              r = sd_bus_message_append(reply, "(sss)", a.name, a.name, bound ? node.keyboard_shortcut->c_str() : "");
+            }
           if (r >= 0) r = sd_bus_message_close_container(reply);
         } else {
           std::int32_t index = 0;
@@ -714,7 +723,9 @@ int action_method(sd_bus_message *call, void *userdata, sd_bus_error *error) {
               request = AccessRequest{at, actions[static_cast<std::size_t>(index)].kind, std::nullopt, std::nullopt};
             r = sd_bus_message_append(reply, "b", valid);
           } else if (member == "GetKeyBinding") {
-            r = sd_bus_message_append(reply, "s", "");
+            // The node's shortcut does what its first action does.
+            const bool bound = valid && index == 0 && node.keyboard_shortcut;
+            r = sd_bus_message_append(reply, "s", bound ? node.keyboard_shortcut->c_str() : "");
           } else {  // GetName, GetLocalizedName, GetDescription
             r = sd_bus_message_append(reply, "s", name);
           }

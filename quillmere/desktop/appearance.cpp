@@ -146,6 +146,28 @@ float window_corner_radius(bool decorated, bool maximized, bool full_screen, boo
   return std::round(kwin * scale) / scale;
 }
 
+std::optional<FrameEdge> frame_edge_at(bool own_frame, bool maximized, bool full_screen, float width, float height,
+                                       float x, float y) {
+  if (!own_frame || maximized || full_screen) return std::nullopt;
+  if (x < 0 || y < 0 || x >= width || y >= height) return std::nullopt;
+  const auto within = [](float from_edge, float reach) { return from_edge < reach; };
+  const float left = x, right = width - x, top = y, bottom = height - y;
+  const bool west = within(left, kFrameEdgeReach), east = within(right, kFrameEdgeReach);
+  const bool north = within(top, kFrameEdgeReach), south = within(bottom, kFrameEdgeReach);
+  if (!west && !east && !north && !south) return std::nullopt;
+  // Near a corner along either of its edges, the corner.
+  const bool westward = within(left, kFrameCornerReach), eastward = within(right, kFrameCornerReach);
+  const bool northward = within(top, kFrameCornerReach), southward = within(bottom, kFrameCornerReach);
+  using enum FrameEdge;
+  if ((north && westward) || (west && northward)) return NorthWest;
+  if ((north && eastward) || (east && northward)) return NorthEast;
+  if ((south && westward) || (west && southward)) return SouthWest;
+  if ((south && eastward) || (east && southward)) return SouthEast;
+  if (north) return North;
+  if (south) return South;
+  return west ? West : East;
+}
+
 std::vector<std::string> parse_button_layout(std::string_view layout) {
   std::vector<std::string> buttons;
   buttons.reserve(4);

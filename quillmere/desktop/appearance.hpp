@@ -79,6 +79,17 @@ void set_kwin_radius(float radius);
 float window_corner_radius(bool decorated, bool maximized, bool full_screen, bool adwaita_frame, float kwin,
                            float scale);
 
+// The edges of a window that draws its own frame, by the direction a press there resizes it.
+enum class FrameEdge : std::uint8_t { East, North, NorthEast, NorthWest, South, SouthEast, SouthWest, West };
+// How far inside the window an edge reaches, and how far along an edge from a corner the corner does
+// (the frame's corner radius), in logical units.
+inline constexpr float kFrameEdgeReach = 6;
+inline constexpr float kFrameCornerReach = 15;
+// The edge under (x, y), logical units in a window `width` × `height`; none away from the edges, and
+// for a window whose frame the window system draws or that is maximized or full screen (nothing to pull).
+std::optional<FrameEdge> frame_edge_at(bool own_frame, bool maximized, bool full_screen, float width, float height,
+                                       float x, float y);
+
 // --- Title-bar buttons ---
 
 // The "close", "minimize" and "maximize" entries of a "button-layout" value ("appmenu:minimize,close"),

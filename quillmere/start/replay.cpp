@@ -151,8 +151,8 @@ std::expected<ReplayStep, StartFailure> device_wheel(std::string_view argument) 
 
 std::expected<ReplayStep, StartFailure> touch(std::string_view argument) {
   const std::vector<std::string_view> parts = words(argument);
-  constexpr const char* kUsage = "touch takes down, move or up, FINGER, X and Y";
-  if (parts.size() != 4) return message(kUsage);
+  constexpr const char* kUsage = "touch takes down, move, up or tap, FINGER, X and Y, and a tap a count";
+  if (parts.size() != 4 && !(parts.size() == 5 && parts[0] == "tap")) return message(kUsage);
   Touch made;
   if (parts[0] == "down") {
     made.step = TouchStep::Down;
@@ -160,8 +160,15 @@ std::expected<ReplayStep, StartFailure> touch(std::string_view argument) {
     made.step = TouchStep::Move;
   } else if (parts[0] == "up") {
     made.step = TouchStep::Up;
+  } else if (parts[0] == "tap") {
+    made.step = TouchStep::Tap;
   } else {
     return message(kUsage);
+  }
+  if (parts.size() == 5) {
+    auto count = milliseconds(parts[4]);
+    if (!count || *count == 0) return plain("\"" + std::string(parts[4]) + "\" is not a count");
+    made.count = *count;
   }
   auto finger = milliseconds(parts[1]);
   if (!finger) return plain("\"" + std::string(parts[1]) + "\" is not a finger number");

@@ -20,6 +20,9 @@
 //                          a finger (a whole number) of a touch device put down, moved or lifted at
 //                          (X, Y), fractions of the window's width and height, as the window system
 //                          reports a touch
+//   touch tap FINGER X Y [COUNT]
+//                          the finger put down and lifted there COUNT times (1 without it) at once, as
+//                          quick taps
 //   pressure VALUE|none    the pen pressure of the following pointer input
 //   appearance light|dark  the desktop's appearance changes
 //   accessibility PATH     the window's accessibility tree, the page's in it, written to the file
@@ -77,12 +80,14 @@ struct DeviceWheel {
   std::uint64_t count = 1;
   friend bool operator==(const DeviceWheel&, const DeviceWheel&) = default;
 };
-enum class TouchStep : std::uint8_t { Down, Move, Up };
+// Tap: the finger goes down and lifts `count` times at once.
+enum class TouchStep : std::uint8_t { Down, Move, Up, Tap };
 struct Touch {
   TouchStep step = TouchStep::Down;
   std::int64_t finger = 0;
   float x = 0;
   float y = 0;
+  std::uint64_t count = 1;
   friend bool operator==(const Touch&, const Touch&) = default;
 };
 struct Pressure {

@@ -1,7 +1,7 @@
 // The keyboard, the pointer and the touch devices as the running program takes them: Tab and F6 move
 // the keyboard focus with its ring drawn; the pointer's cursor follows what lies under it (the toolkit's
 // widgets, else the page); a wheel's notch scrolls the page 32 points, sideways with Shift; a touchpad's
-// scroll sideways swipes back, two fingers apart zoom; recent places of pages gone are forgotten. The
+// scroll sideways swipes back, two fingers apart or a double tap zoom; recent places of pages gone are forgotten. The
 // wheels and touches come as the window system's own events (the replay's device-wheel and touch). A
 // notebook of two sections written by the notebook library, opened as `quillmere FOLDER` on the tests'
 // screen at 1000 × 700.
@@ -160,15 +160,22 @@ TEST_F(KeyboardReplay, ATouchpadSwipeGoesBack) {
   EXPECT_NE(slurp(tree).find("list item Spring garden [selected]"), std::string::npos) << slurp(tree);
 }
 
-// Two fingers on a touch screen moving apart to twice their distance zoom the page as a pinch of 2 does.
-TEST_F(KeyboardReplay, TwoFingersApartZoomAsAPinch) {
+// Two fingers on a touch screen moving apart to twice their distance zoom the page as a pinch of 2 does;
+// so do two quick taps of one finger (200 %), and two more go back to 100 % as a pinch of 0.5 would.
+TEST_F(KeyboardReplay, TwoFingersApartOrADoubleTapZoomAsAPinch) {
   const std::string start = "resize 1000 700\nsettle\nmove 300 300\nwait 200\n";
   const Outcome fingers = replay(start + "touch down 1 0.25 0.5\ntouch down 2 0.375 0.5\ntouch move 2 0.5 0.5\n"
                                  "touch up 2 0.5 0.5\ntouch up 1 0.25 0.5\nwait 300\nsettle\nsnapshot " +
                                      path("fingers.png") + "\nwait 300\nquit\n",
                                  {{"QUILLMERE_SCREENSHOT_SIZE", std::nullopt}});
   ASSERT_EQ(fingers.status, 0) << fingers.err;
+  const Outcome tapped = replay(start + "touch tap 1 0.3 0.43 2\nwait 300\nsettle\nsnapshot " + path("tapped.png") +
+                                    "\nwait 300\ntouch tap 1 0.3 0.43 2\nwait 300\nsettle\nsnapshot " +
+                                    path("back.png") + "\nwait 300\nquit\n",
+                                {{"QUILLMERE_SCREENSHOT_SIZE", std::nullopt}});
+  ASSERT_EQ(tapped.status, 0) << tapped.err;
   const Outcome pinched = replay(start + "pinch 2\nwait 300\nsettle\nsnapshot " + path("pinched.png") +
+                                     "\nwait 300\npinch 0.5\nwait 300\nsettle\nsnapshot " + path("unpinched.png") +
                                      "\nwait 300\nquit\n",
                                  {{"QUILLMERE_SCREENSHOT_SIZE", std::nullopt}});
   ASSERT_EQ(pinched.status, 0) << pinched.err;
@@ -177,6 +184,10 @@ TEST_F(KeyboardReplay, TwoFingersApartZoomAsAPinch) {
   ASSERT_EQ(plain.status, 0) << plain.err;
   EXPECT_LE(draw::testing::count_differing_pixels(png(path("pinched.png")), png(path("fingers.png")), 2), kAllowed);
   EXPECT_GT(draw::testing::count_differing_pixels(png(path("plain.png")), png(path("fingers.png")), 2), kAllowed);
+  EXPECT_LE(draw::testing::count_differing_pixels(png(path("pinched.png")), png(path("tapped.png")), 2), kAllowed);
+  // Back at 100 % about the same place, as a pinch of 2 and one of 0.5 leave it.
+  EXPECT_LE(draw::testing::count_differing_pixels(png(path("unpinched.png")), png(path("back.png")), 2), kAllowed);
+  EXPECT_GT(draw::testing::count_differing_pixels(png(path("tapped.png")), png(path("back.png")), 2), kAllowed);
 }
 
 // A recent place whose page the notebook's section does not hold, as the search index read the section,

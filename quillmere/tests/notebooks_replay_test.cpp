@@ -6,7 +6,9 @@
 // shown. The settings file keeps the open notebooks in their order at each step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "quillmere/tests/window_fixture.hpp"
 
@@ -73,6 +75,55 @@ TEST_F(NotebooksReplay, SavedNotebooksAreListedTogetherOpenedMovedAndClosed) {
   EXPECT_NE(settings.find("\"notebooks\": [\n    \"" + work + "\"\n  ]"), std::string::npos) << settings;
 
   EXPECT_TRUE(draw::testing::matches_reference("notebooks-replay-listed", png(path("listed.png")), kAllowed, "../app"));
+}
+
+// The notebook's menu offers New iCloud Notebook… last; its dialog suggests a name, and Create (or Enter
+// in the name) only says how to turn iCloud Drive on, as this desktop has none: the dialog stays with
+// the name kept, the answer stays while a name is typed, and nothing is made in the folder.
+TEST_F(NotebooksReplay, NewICloudNotebookIsOfferedAndSaysToTurnOnICloudDrive) {
+  const std::string household = two_section_notebook(path("Household"), path("listing"), "Recipes", "Lentil soup");
+  fs::create_directories(path("config/quillmere"));
+  make_file("config/quillmere/settings.json",
+            "{\"notebooks\": [\"" + household + "\"], \"current\": \"" + household + "\", \"sidebar\": true}\n");
+  // The menu's rows that can be chosen: the sync line, Rename…, …, Properties… (11), New iCloud Notebook… (12).
+  std::string menu = "move " + row_at(0) + "\npress right\nrelease right\nwait 400\n" + kFirstMenuRow;
+  for (int i = 0; i < 12; ++i) menu += "key Down\n";
+  const std::string script = make_file(
+      "cloud.txt", "resize 900 600\nwait 2500\n" + menu + "wait 300\naccessibility " + path("menu.txt") +
+                       "\nkey Enter\nwait 600\naccessibility " + path("opened.txt") +
+                       "\nkey Enter\nwait 400\naccessibility " + path("created.txt") + "\ntype s\nwait 300\n" +
+                       "accessibility " + path("typed.txt") + "\nkey Escape\nwait 400\naccessibility " +
+                       path("closed.txt") + "\nquit\n");
+  const std::vector<fs::path> before = {fs::directory_iterator(path("")), fs::directory_iterator()};
+  const Outcome outcome = finish(start({}, on_screen({{"QUILLMERE_REPLAY", script},
+                                                       {"XDG_CACHE_HOME", path("cache")},
+                                                       {"XDG_CONFIG_HOME", path("config")}})),
+                                 std::chrono::seconds(300));
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  const std::string listed = slurp(path("menu.txt"));
+  const std::size_t properties = listed.find("menu item Properties"),
+                    cloud = listed.find("menu item New iCloud Notebook… [selected]");
+  EXPECT_TRUE(properties != std::string::npos && cloud != std::string::npos && properties < cloud) << listed;
+  const std::string opened = slurp(path("opened.txt"));
+  EXPECT_NE(opened.find("dialog New iCloud Notebook"), std::string::npos) << opened;
+  EXPECT_NE(opened.find("entry Name = iCloud Notebook [focused]"), std::string::npos) << opened;
+  const std::string answer = "Turn on iCloud Drive in System Settings.";
+  EXPECT_EQ(opened.find(answer), std::string::npos) << opened;
+  const std::string created = slurp(path("created.txt"));
+  EXPECT_NE(created.find(answer), std::string::npos) << created;
+  EXPECT_NE(created.find("entry Name = iCloud Notebook"), std::string::npos) << created;
+  const std::string typed = slurp(path("typed.txt"));
+  EXPECT_NE(typed.find(answer), std::string::npos) << typed;
+  // Create gives the field the focus back with its name selected, so the letter replaced it.
+  EXPECT_NE(typed.find("entry Name = s [focused]"), std::string::npos) << typed;
+  EXPECT_EQ(slurp(path("closed.txt")).find("New iCloud Notebook"), std::string::npos) << slurp(path("closed.txt"));
+  // Only the replay's own files came since (and the run's hidden output files).
+  for (const auto& entry : fs::directory_iterator(path(""))) {
+    if (std::ranges::find(before, entry.path()) != before.end() || entry.path().filename().string().starts_with("."))
+      continue;
+    EXPECT_TRUE(entry.path().extension() == ".txt" || entry.path().filename() == "cache") << entry.path();
+  }
+  EXPECT_FALSE(fs::exists(path("iCloud Notebook"))) << "nothing is made";
 }
 
 }  // namespace notebooks_replay_test

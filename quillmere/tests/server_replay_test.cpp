@@ -140,7 +140,7 @@ TEST_F(ServerReplay, TheSignInFormIsFilledWithTheKeyboard) {
                         "network."),
             std::string::npos)
       << closed;
-  EXPECT_EQ(line_of(closed, "entry Password"), "") << "no password asked for\n" << closed;
+  EXPECT_EQ(line_of(closed, "password text Password"), "") << "no password asked for\n" << closed;
   EXPECT_TRUE(line_of(closed, "entry Server Address").starts_with("entry Server Address = smb://127.0.0.1:1/notes"))
       << closed;
 
@@ -151,14 +151,14 @@ TEST_F(ServerReplay, TheSignInFormIsFilledWithTheKeyboard) {
   EXPECT_EQ(line_of(typed, "entry Name"), "entry Name = ann") << typed;
   EXPECT_EQ(line_of(typed, "entry Domain"), "entry Domain = WORKGROUP") << typed;
   // Shift+Tab went back from the domain to the password, which shows a bullet a character.
-  EXPECT_EQ(line_of(typed, "entry Password"), "entry Password = \u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022 [focused]")
+  EXPECT_EQ(line_of(typed, "password text Password"), "password text Password = \u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022 [focused]")
       << typed;
   EXPECT_EQ(typed.find("lantern"), std::string::npos) << typed;
 
   // The first attempt failed: its message, the fields as typed.
   const std::string failed = slurp(path("failed.txt"));
   EXPECT_EQ(line_of(failed, "entry Name"), "entry Name = ann") << failed;
-  EXPECT_TRUE(line_of(failed, "entry Password").starts_with("entry Password = \u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022"))
+  EXPECT_TRUE(line_of(failed, "password text Password").starts_with("password text Password = \u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022"))
       << failed;
   // The failure's line names the server; the title names it too, so the title's line is passed over.
   std::string message;

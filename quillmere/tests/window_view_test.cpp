@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -245,6 +246,61 @@ TEST_F(WindowView, AScreenReaderOpensARibbonMenuThroughItsAction) {
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(slurp(before).find("menu item Screen Clipping"), std::string::npos);
   EXPECT_NE(slurp(after).find("menu item Screen Clipping"), std::string::npos) << slurp(after);
+}
+
+// What a screen reader on the accessibility bus is told beyond names: the search field's hint; the search
+// scope menu's heading, a row's keyboard shortcut and its check items (the scope shown checked); the
+// password dialog's fields, password entries. The script opens the menu from the keyboard (Ctrl+E, Tab
+// to Search In, Space), then the dialog from the palette and its Set Password… (a click); each dump
+// tells the reader when to read, and the waits after them leave it the time.
+TEST_F(WindowView, AScreenReaderHearsShortcutsHeadingsCheckItemsAndPasswords) {
+  if (!quillmere::desktop_testing::AccessibilityBus::available())
+    GTEST_SKIP() << "no at-spi2-core or python3 for the screen reader";
+  const std::string folder = notebook_folder();
+  quillmere::desktop_testing::PrivateBus bus;
+  quillmere::desktop_testing::AccessibilityBus a11y(bus);
+  const std::string menu = path("scope-menu.txt"), form = path("password-dialog.txt");
+  const std::string script = make_file(
+      "about.txt", "resize 1440 900\nwait 500\nmodifiers control\nkey e\nmodifiers\nwait 400\nkey Tab\nwait 200\n"
+                   "key Space\nwait 400\naccessibility " + menu + "\nwait 6000\nkey Escape\nwait 300\nkey Escape\n"
+                   "wait 300\nmodifiers control shift\nkey p\nmodifiers\nwait 300\ntype Password Protect This Section\n"
+                   "wait 300\nkey Enter\nwait 600\nmove 713 206\npress\nrelease\nwait 600\naccessibility " + form +
+                   "\nwait 6000\nquit\n");
+  const std::map<std::string, std::optional<std::string>> bus_env = {
+      {"DBUS_SESSION_BUS_ADDRESS", bus.address()}, {"XDG_RUNTIME_DIR", bus.folder().string()}};
+  auto program_env = on_screen({{"QUILLMERE_REPLAY", script}, {"XDG_CACHE_HOME", path("cache")}});
+  program_env.insert(bus_env.begin(), bus_env.end());
+  const Running program = start({folder}, program_env);
+  const Running reader = start_command(
+      {"/usr/bin/python3", QUILLMERE_ACCESS_CLIENT, "Quillmere", "file:" + menu, "about:Search~entry",
+       "about:Search In:~heading", "about:Find on This Page", "about:All Notebooks", "about:This Notebook", "file:" + form,
+       "about:Enter Password", "about:Confirm Password"},
+      bus_env);
+  const Outcome read_outcome = finish(reader, std::chrono::seconds(180));
+  const Outcome outcome = finish(program, std::chrono::seconds(180));
+  EXPECT_EQ(read_outcome.status, 0) << read_outcome.err;
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  std::map<std::string, std::string> heard;
+  std::istringstream lines(read_outcome.out);
+  for (std::string line; std::getline(lines, line);)
+    if (const auto colon = line.find(": "); colon != std::string::npos) heard[line.substr(0, colon)] = line.substr(colon + 2);
+  const auto has = [&](const std::string& name, const std::string& part) {
+    EXPECT_NE(heard[name].find(part), std::string::npos)
+        << name << " lacks " << part << "\n" << read_outcome.out << "\nThe program's tree:\n" << slurp(form);
+  };
+  has("Search", "entry [");
+  has("Search", "placeholder-text=Search All Notebooks (Ctrl+E)");
+  has("Search In:", "heading [");
+  has("Find on This Page", "menu item [");
+  has("Find on This Page", "keyshortcuts=Ctrl+F");
+  has("All Notebooks", "check menu item [");
+  has("All Notebooks", "checked");
+  has("This Notebook", "check menu item [");
+  EXPECT_EQ(heard["This Notebook"].find("checked"), std::string::npos) << heard["This Notebook"];
+  for (const char* field : {"Enter Password", "Confirm Password"}) {
+    has(field, "password text [");
+    EXPECT_EQ(heard[field].find("placeholder-text"), std::string::npos) << heard[field];
+  }
 }
 
 TEST_F(WindowView, EveryRibbonControlClickedSaysNoFailure) {

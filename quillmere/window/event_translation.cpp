@@ -231,8 +231,39 @@ void EventTranslator::wheel(const SDL_MouseWheelEvent& e, const MetricsLookup& m
   out.push_back(window_event::WheelPixels{e.windowID, dx * pixels, dy * pixels, phase});
 }
 
+void EventTranslator::tap(const SDL_TouchFingerEvent& e, std::size_t others, std::vector<WindowEvent>& out) {
+  const auto near = [](float x0, float y0, float x1, float y1) {
+    return std::abs(x0 - x1) <= kTapSlop && std::abs(y0 - y1) <= kTapSlop;
+  };
+  const auto held = taps_.find(e.touchId);
+  if (e.type == SDL_FINGERDOWN) {
+    if (others == 0) taps_[e.touchId] = Tap{e.fingerId, e.x, e.y, e.timestamp, true};
+    else if (held != taps_.end()) held->second.lone = false;  // a second finger: a pinch, no tap
+    return;
+  }
+  if (held == taps_.end() || held->second.finger != e.fingerId) return;
+  if (!near(held->second.x, held->second.y, e.x, e.y)) held->second.lone = false;
+  if (e.type == SDL_FINGERMOTION) return;
+  const Tap done = held->second;
+  taps_.erase(held);
+  const auto ticks = [](std::uint32_t from, std::uint32_t to) { return static_cast<std::int64_t>(to) - from; };
+  if (!done.lone || ticks(done.down, e.timestamp) > kTapHold) {
+    tapped_.erase(e.touchId);
+    return;
+  }
+  const auto before = tapped_.find(e.touchId);
+  if (before != tapped_.end() && ticks(before->second.up, done.down) <= kDoubleTapGap &&
+      near(before->second.x, before->second.y, done.x, done.y)) {
+    tapped_.erase(before);
+    out.push_back(window_event::DoubleTap{e.windowID});
+    return;
+  }
+  tapped_[e.touchId] = Tapped{done.x, done.y, e.timestamp};
+}
+
 void EventTranslator::touch(const SDL_TouchFingerEvent& e, std::vector<WindowEvent>& out) {
   std::map<std::int64_t, Finger>& fingers = fingers_[e.touchId];
+  tap(e, fingers.size() - (fingers.contains(e.fingerId) ? 1 : 0), out);
   if (e.type == SDL_FINGERUP) {
     fingers.erase(e.fingerId);
     if (fingers.empty()) fingers_.erase(e.touchId);

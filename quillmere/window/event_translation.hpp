@@ -22,7 +22,10 @@
 // longer than that and reports the end.
 //
 // Touches. Two fingers of one touch device moving apart or together are a pinch: each movement of either
-// while exactly two are down gives the change of their distance over the distance before.
+// while exactly two are down gives the change of their distance over the distance before. A tap is one
+// finger alone, lifted within kTapHold and kTapSlop of where it went down; a second tap of the same
+// device that goes down within kDoubleTapGap of the first's lift and kTapSlop of its place is a double
+// tap, reported as it lifts. A third tap starts the count again.
 //
 // Synthetic keys: SDL lets go of every held key just before it reports a lost focus, and presses the
 // keys it finds held just after it reports a regained one; both runs are marked synthetic.
@@ -53,6 +56,12 @@ using MetricsLookup = std::function<WindowMetrics(std::uint32_t window)>;
 inline constexpr float kPixelsPerWheelUnit = 10;
 // The pause after which a touchpad's scroll counts as ended (SDL ticks, milliseconds).
 inline constexpr std::uint32_t kScrollPause = 100;
+
+// A tap's longest press (SDL ticks), the longest pause between the two taps of a double tap, and how far
+// a tapping finger may move (a fraction of the window's width or height, as SDL's finger positions are).
+inline constexpr std::uint32_t kTapHold = 300;
+inline constexpr std::uint32_t kDoubleTapGap = 400;
+inline constexpr float kTapSlop = 0.03f;
 
 // The toolkit's modifier bits of SDL's modifier state.
 std::uint32_t modifier_bits(std::uint16_t sdl_modifiers);
@@ -97,6 +106,18 @@ class EventTranslator {
   struct Finger {
     float x = 0, y = 0;
   };
+  // A finger that may be tapping: where and when it went down, and the end of the tap before it.
+  struct Tap {
+    std::int64_t finger = 0;
+    float x = 0, y = 0;
+    std::uint32_t down = 0;
+    bool lone = true;  // no other finger went down while it was held, and it stayed put
+  };
+  struct Tapped {
+    float x = 0, y = 0;
+    std::uint32_t up = 0;
+  };
+  void tap(const SDL_TouchFingerEvent& event, std::size_t others, std::vector<WindowEvent>& out);
 
   std::uint32_t wake_type_;
   bool ime_allowed_ = true;
@@ -109,6 +130,8 @@ class EventTranslator {
   std::map<std::uint32_t, bool> occluded_;   // by window
   std::optional<Scroll> scroll_;             // a touchpad's scroll going on
   std::map<std::int64_t, std::map<std::int64_t, Finger>> fingers_;  // by touch device, then finger
+  std::map<std::int64_t, Tap> taps_;        // by touch device: the finger that may be tapping
+  std::map<std::int64_t, Tapped> tapped_;   // by touch device: the tap a second one would double
 };
 
 }  // namespace quillmere

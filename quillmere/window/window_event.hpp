@@ -96,6 +96,11 @@ struct Pinch {
   float delta = 0;
   friend bool operator==(const Pinch&, const Pinch&) = default;
 };
+// One finger tapped twice, quickly and at about one place, on a touch surface: the page's zoom toggles.
+struct DoubleTap {
+  std::uint32_t window = 0;
+  friend bool operator==(const DoubleTap&, const DoubleTap&) = default;
+};
 struct PointerButton {
   std::uint32_t window = 0;
   std::uint16_t button = ui::event::kPrimaryButton;
@@ -137,6 +142,7 @@ using WindowEvent = std::variant<window_event::Resized, window_event::CloseReque
                                  window_event::FocusChanged, window_event::KeyInput, window_event::ModifiersChanged,
                                  window_event::InputMethod, window_event::PointerMoved, window_event::PointerLeft,
                                  window_event::WheelLines, window_event::WheelPixels, window_event::Pinch,
+                                 window_event::DoubleTap,
                                  window_event::PointerButton,
                                  window_event::ScaleChanged, window_event::ThemeChanged, window_event::Occluded,
                                  window_event::RedrawRequested, window_event::Woken>;

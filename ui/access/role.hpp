@@ -53,11 +53,16 @@ inline constexpr std::uint8_t Slider = 35;
 inline constexpr std::uint8_t ProgressIndicator = 36;
 inline constexpr std::uint8_t Canvas = 37;
 inline constexpr std::uint8_t TextRun = 38;  // a piece of a text entry's text on one line
+inline constexpr std::uint8_t Heading = 39;  // a heading row of a menu or list
+inline constexpr std::uint8_t CheckMenuItem = 40;  // a menu item that is checked or not
+// A text entry whose text is masked; after the rest so that the codes before it keep their values.
+inline constexpr std::uint8_t PasswordInput = 41;
 }  // namespace access_role
 
 inline bool is_container_role(std::uint8_t role) { return role <= access_role::Window; }
+// A password's bullets are its value, as any entry's text is: never its label.
 inline bool is_text_entry_role(std::uint8_t role) {
-  return role >= access_role::TextInput && role <= access_role::SpinButton;
+  return (role >= access_role::TextInput && role <= access_role::SpinButton) || role == access_role::PasswordInput;
 }
 
 // The orientation of a composite widget whose members arrow keys move between: tab lists and toolbars

@@ -181,6 +181,8 @@ struct AccessNode {
   std::optional<std::string> label;
   std::optional<std::string> description;
   std::optional<std::string> value;
+  std::optional<std::string> keyboard_shortcut;  // the chord that does what the node does ("Ctrl+B")
+  std::optional<std::string> placeholder;        // a text entry's hint while it is empty
   std::optional<std::array<double, 4>> bounds;
   std::optional<bool> toggled;
   bool has_popup_menu = false;

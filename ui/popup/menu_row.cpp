@@ -12,9 +12,9 @@ namespace menu_row_detail {
 // The role table has no heading and no checkable menu item yet: headings are static text, and a
 // checkable row is a menu item whose toggled state tells it apart.
 std::uint8_t row_role(const MenuItem& item, std::uint8_t popup_role) {
-  if (item.heading) return access_role::Label;
+  if (item.heading) return access_role::Heading;
   if (popup_role == access_role::Dialog) return access_role::ListBoxOption;
-  return access_role::MenuItem;
+  return item.checked == CheckState::NotCheckable ? access_role::MenuItem : access_role::CheckMenuItem;
 }
 
 NodeStyle filling() {
@@ -36,9 +36,11 @@ void describe_row(UiContext& ctx, const MenuItem& item, std::uint8_t popup_role,
   }
   if (highlighted) access->selected = true;
   if (item.disabled) access->disabled = true;
-  // Menus would give the shortcut as the keyboard-shortcut property, which the accessibility node
-  // does not carry yet; dialog-role popups describe their rows with it.
-  if (!item.shortcut.empty() && popup_role == access_role::Dialog) access->description = std::string(item.shortcut);
+  // A menu's row has its shortcut as its keyboard shortcut; a dialog-role popup's rows are described by it.
+  if (!item.shortcut.empty()) {
+    if (popup_role == access_role::Dialog) access->description = std::string(item.shortcut);
+    else access->keyboard_shortcut = std::string(item.shortcut);
+  }
 }
 
 }  // namespace menu_row_detail

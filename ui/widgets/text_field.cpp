@@ -250,12 +250,14 @@ UiResponse ui_text_field(UiContext& ctx, Id id, std::string& text, std::string_v
   node.text_color = text.empty() ? ctx.theme.muted_text : ctx.theme.text;
   node.flags |= node_flag::clickable | node_flag::focusable;
   node.cursor = kTextCursor;
-  if (node.role == kNoRole) node.role = access_role::TextInput;
+  if (node.role == kNoRole) node.role = masked ? access_role::PasswordInput : access_role::TextInput;
   ui_add_node(ctx, id, node);
 
-  // 10. Accessibility: the shown text as the value (bullets when masked). The placeholder has no
-  // property of its own on the accessibility node yet.
-  if (AccessNode* access = ui_node_access(ctx, id)) access->value = field.shown;
+  // 10. Accessibility: the shown text as the value (bullets when masked), and the placeholder.
+  if (AccessNode* access = ui_node_access(ctx, id)) {
+    access->value = field.shown;
+    if (!placeholder.empty()) access->placeholder = std::string(placeholder);
+  }
 
   // 11. The selection and the caret while focused.
   if (response.focused) {

@@ -21,23 +21,25 @@ Instant at_once(Instant now) {
   return now - kAtOnce;
 }
 
-void give_words(AccessNode& node, std::string_view title, std::optional<std::string_view> description,
-                bool first) {
+void give_words(AccessNode& node, std::string_view title, std::string_view shortcut,
+                std::optional<std::string_view> description, bool first) {
   if (!node.label) node.label = std::string(title);
-  // The shortcut would go to a keyboard-shortcut property, which accessibility nodes lack so far.
-  if (first && description) node.description = std::string(*description);
+  if (!first) return;
+  if (!shortcut.empty()) node.keyboard_shortcut = std::string(shortcut);
+  if (description) node.description = std::string(*description);
 }
 
-void describe(UiContext& ctx, std::size_t owner, std::string_view title, std::optional<std::string_view> description) {
+void describe(UiContext& ctx, std::size_t owner, std::string_view title, std::string_view shortcut,
+              std::optional<std::string_view> description) {
   if (ctx.nodes[owner].access) {
-    give_words(*ctx.nodes[owner].access, title, description, true);
+    give_words(*ctx.nodes[owner].access, title, shortcut, description, true);
     return;
   }
   bool first = true;
   for (std::size_t i = owner + 1; i < ctx.nodes.size(); ++i) {
     std::optional<AccessNode>& access = ctx.nodes[i].access;
     if (!access || is_container_role(access->role)) continue;
-    give_words(*access, title, description, first);
+    give_words(*access, title, shortcut, description, first);
     first = false;
   }
 }
@@ -77,7 +79,7 @@ void ui_tooltip_with(UiContext& ctx, std::optional<Rect> anchor, std::string_vie
   const Id owner_id = ctx.nodes[owner].id;
 
   // 2. Accessibility.
-  if (!anchor) describe(ctx, owner, title, description);
+  if (!anchor) describe(ctx, owner, title, shortcut, description);
 
   // 3. Hover.
   if (!owner_hovered(ctx, owner)) return;

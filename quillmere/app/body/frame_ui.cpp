@@ -191,7 +191,30 @@ void follow_shown_section(AppState& state) {
   }
 }
 
+std::optional<FrameEdge> window_frame_edge(const AppState& state, float x, float y) {
+  const std::optional<ui::Rect> window = ui::ui_last_rect(state.ui, ui::kRootId);
+  if (!window) return std::nullopt;
+  const bool maximized = state.window && state.window->maximized();
+  const bool full_screen = state.window && state.window->full_screen();
+  return frame_edge_at(state.draws_own_frame, maximized, full_screen, window->x1 - window->x0,
+                       window->y1 - window->y0, x, y);
+}
+
 HitArea title_area_hit(AppState& state, float x, float y, Instant now) {
+  // The window system resizes the window from a press on its own frame's edge.
+  if (const std::optional<FrameEdge> edge = window_frame_edge(state, x, y)) {
+    using enum FrameEdge;
+    switch (*edge) {
+      case East: return HitArea::ResizeRight;
+      case North: return HitArea::ResizeTop;
+      case NorthEast: return HitArea::ResizeTopRight;
+      case NorthWest: return HitArea::ResizeTopLeft;
+      case South: return HitArea::ResizeBottom;
+      case SouthEast: return HitArea::ResizeBottomRight;
+      case SouthWest: return HitArea::ResizeBottomLeft;
+      case West: return HitArea::ResizeLeft;
+    }
+  }
   const std::optional<ui::Id> hit = ui::ui_hit_test(state.ui, {x, y});
   if (!hit || (*hit != strip_id() && *hit != tab_row_id())) return HitArea::Normal;
   if (state.title_press && now - *state.title_press <= std::chrono::milliseconds(400)) {

@@ -10,6 +10,7 @@
 
 #include "quillmere/app/app_state.hpp"
 #include "quillmere/app/body/window_body.hpp"
+#include "quillmere/desktop/appearance.hpp"
 
 namespace quillmere {
 
@@ -45,7 +46,11 @@ canvas::ViewportSize page_viewport_pixels(ui::Rect page, float scale);
 // a loose section's library of one, the current index on the shown section.
 void follow_shown_section(AppState& state);
 
-// What a press at (x, y) in a title area does: the window moves with the pointer, or a second press
+// The edge of the window's own frame at (x, y) in the last frame's window, if it draws one.
+std::optional<FrameEdge> window_frame_edge(const AppState& state, float x, float y);
+
+// What a press at (x, y) does before the application sees it: on an edge of the window's own frame, the
+// window resizes from there; in a title area the window moves with the pointer, or a second press
 // within 400 ms maximizes or restores it.
 HitArea title_area_hit(AppState& state, float x, float y, Instant now);
 

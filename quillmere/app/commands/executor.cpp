@@ -425,6 +425,11 @@ float current_zoom(const canvas::PageCanvas& canvas) {
   return actual > 0 ? canvas.zoom / actual : 1.0f;
 }
 
+float double_tap_factor(float zoom) {
+  const float target = std::abs(zoom - 1) < 0.01f ? 2.0f : 1.0f;
+  return zoom > 0 ? target / zoom : 1.0f;
+}
+
 std::array<canvas::PenPreset, 15> current_pens(const AppState& state) {
   const ui::Rgba accent = frame_accent(state);
   return canvas::default_pens(draw::LinearRgb{accent.r, accent.g, accent.b});

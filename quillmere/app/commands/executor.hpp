@@ -63,5 +63,7 @@ std::array<canvas::PenPreset, 15> current_pens(const AppState& state);
 
 // The zoom as a fraction of 100 %: the canvas's pixels per point over the scale's 96/72 pixels.
 float current_zoom(const canvas::PageCanvas& canvas);
+// A double tap's zoom factor from the current zoom: 100 % (within 1 %) goes to 200 %, any other back to 100 %.
+float double_tap_factor(float zoom);
 
 }  // namespace quillmere

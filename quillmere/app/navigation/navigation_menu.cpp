@@ -159,6 +159,7 @@ std::vector<NavigationEntry> notebook_rows(const AppState& state, const Navigati
       row("Theme\u2026", na::Theme{}),
       row("Notebook Recycle Bin", na::RecycleBin{}, true, folder),
       row("Properties\u2026", na::Properties{}, false, folder),
+      row("New iCloud Notebook\u2026", na::NewCloudNotebook{}, true),
   };
 }
 
@@ -408,6 +409,11 @@ Result run_notebook_action(AppState& state, const NavigationTarget& target, cons
           },
           [&](const na::NewNotebook&) -> Result {
             state.outcomes.emplace_back(action::Run{Command::NewNotebook});
+            request_redraw(state);
+            return {};
+          },
+          [&](const na::NewCloudNotebook&) -> Result {
+            state.outcomes.emplace_back(action::NewCloudNotebook{});
             request_redraw(state);
             return {};
           },

@@ -96,6 +96,8 @@ struct PageVersions {
 struct Theme {};
 struct SyncNow {};
 struct NewNotebook {};
+// The dialog of a new notebook in iCloud Drive, which only says how to turn it on.
+struct NewCloudNotebook {};
 // The notebook changes places with its neighbour in the open list.
 struct MoveNotebook {
   bool up = true;
@@ -118,7 +120,8 @@ using NavigationAction =
                  navigation_action::MarkNotebookRead, navigation_action::CopyLink, navigation_action::MakeSubpage,
                  navigation_action::PromoteSubpage, navigation_action::PageVersions, navigation_action::Theme,
                  navigation_action::SyncNow, navigation_action::NewNotebook, navigation_action::MoveNotebook,
-                 navigation_action::PasswordProtect, navigation_action::RunCommand>;
+                 navigation_action::PasswordProtect, navigation_action::RunCommand,
+                 navigation_action::NewCloudNotebook>;
 
 // A row chosen for a page of another section, held until that page is shown.
 struct PendingPageAction {

@@ -43,9 +43,8 @@ void reset_search(AppState& state) {
   SearchState& search = state.search;
   search.find_mode = false;
   search.results_open = false;
-  state.results_popup = false;
   search.find_match.reset();
-  ui::ui_close_popups(state.ui, ui::ui_id_with(ui::kRootId, "results"));
+  ui::ui_close_popups(state.ui, search_results_popup_id());
   ui::ui_focus(state.ui, page_node_id());
   search.search_query.clear();
   search.page_hits.clear();
@@ -457,9 +456,8 @@ void toggle_task_pane(AppState& state, bool tags) {
     pane.selected_result.reset();
     state.search.find_mode = false;
     state.search.results_open = false;
-    state.results_popup = false;
     pane.focus_field = true;
-    ui::ui_close_popups(state.ui, ui::ui_id_with(ui::kRootId, "results"));
+    ui::ui_close_popups(state.ui, search_results_popup_id());
   }
   update_search_sources(state, true);
 }

@@ -5,6 +5,7 @@
 
 #include "quillmere/app/failure_text.hpp"
 #include "quillmere/app/frame.hpp"
+#include "quillmere/app/search/search_pane.hpp"
 #include "quillmere/app/search/search_walks.hpp"
 #include "quillmere/app/switch_section.hpp"
 #include "quillmere/app/undo/undo_steps.hpp"
@@ -57,8 +58,6 @@ std::vector<std::string> changed_section_keys(const AppState& state) {
   }
   return keys;
 }
-
-ui::Id results_popup_id() { return ui::ui_id_with(ui::kRootId, "results"); }
 
 std::optional<onestore::ExGuid> current_page(const AppState& state) {
   return state.section_view ? state.section_view->current_page : std::nullopt;
@@ -238,10 +237,9 @@ void show_search_results(AppState& state) {
   state.search.find_mode = false;
   if (state.search.results_open) return;
   update_search_sources(state, true);
-  ui::ui_open_popup(state.ui, search_detail::results_popup_id());
+  ui::ui_open_popup(state.ui, search_results_popup_id());
   // The typing goes into the field at the popup's top.
-  ui::ui_focus(state.ui, ui::ui_id_with(ui::ui_id_with(search_detail::results_popup_id(), "box"), "search-field"));
-  state.results_popup = true;
+  ui::ui_focus(state.ui, ui::ui_id_with(ui::ui_id_with(search_results_popup_id(), "box"), "search-field"));
   state.search.results_open = true;
   request_redraw(state);
 }

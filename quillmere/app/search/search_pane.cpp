@@ -76,7 +76,6 @@ std::expected<void, std::string> leave_search(AppState& state) {
 
 void close_results_popup(AppState& state) {
   state.search.results_open = false;
-  state.results_popup = false;
   if (ui::ui_popup_is_open(state.ui, search_results_popup_id())) ui::ui_close_popups(state.ui, search_results_popup_id());
 }
 

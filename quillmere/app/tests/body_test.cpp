@@ -5,6 +5,7 @@
 #include "quillmere/app/body/banner.hpp"
 #include "quillmere/app/body/body_actions.hpp"
 #include "quillmere/app/body/frame_ui.hpp"
+#include "quillmere/app/frame.hpp"
 #include "quillmere/app/body/notices.hpp"
 #include "quillmere/app/body/tab_row.hpp"
 #include "quillmere/app/body/welcome.hpp"
@@ -251,7 +252,53 @@ TEST(WindowBody, TitleAreasMoveTheWindowAndADoublePressMaximizes) {
   EXPECT_EQ(title_area_hit(*state, tab.x, tab.y, t + milliseconds(5000)), HitArea::Normal);
   const ui::Point close = bt::centre_of(state->ui, ui::ui_id_with(ui::ui_id_with(strip_id(), "bar"), "close"));
   EXPECT_EQ(title_area_hit(*state, close.x, close.y, t + milliseconds(6000)), HitArea::Normal);
-  EXPECT_EQ(title_area_hit(*state, 1, 19, t + milliseconds(7000)), HitArea::Draggable);  // the strip, left of the ribbon
+  EXPECT_EQ(title_area_hit(*state, 8, 19, t + milliseconds(7000)), HitArea::Draggable);  // the strip, left of the ribbon
+}
+
+// The window's own frame resizes from its edges and corners: a press there is the window system's resize
+// from that side, and the pointer over it shows that side's cursor, over the strip and the page alike.
+// A maximized window or one the window system frames has no such edges.
+TEST(WindowBody, TheOwnFramesEdgesResizeTheWindowWithTheirCursors) {
+  bt::TempFolder folder;
+  auto state = bt::headless_state(false);
+  state->cache_dir = folder / "cache";
+  bt::write_notebook(folder, "Work", {{"Plans.one", "Plan", std::nullopt}});
+  bt::show_notebook(*state, (folder / "Work").string());
+  struct Case {
+    const char* name;
+    float x, y;
+    HitArea area;
+    CursorKind cursor;
+  };
+  const std::vector<Case> cases = {
+      {"the left edge over the page", 2, 400, HitArea::ResizeLeft, CursorKind::WestEdge},
+      {"the right edge", 1178, 400, HitArea::ResizeRight, CursorKind::EastEdge},
+      {"the top edge over the strip", 600, 1, HitArea::ResizeTop, CursorKind::NorthEdge},
+      {"the bottom edge", 600, 757, HitArea::ResizeBottom, CursorKind::SouthEdge},
+      {"the top left corner", 3, 10, HitArea::ResizeTopLeft, CursorKind::NorthWestCorner},
+      {"the top right corner", 1170, 2, HitArea::ResizeTopRight, CursorKind::NorthEastCorner},
+      {"the bottom left corner", 1, 750, HitArea::ResizeBottomLeft, CursorKind::SouthWestCorner},
+      {"the bottom right corner", 1179, 759, HitArea::ResizeBottomRight, CursorKind::SouthEastCorner},
+  };
+  const Instant t = Clock::now();
+  for (const bool own : {true, false}) {
+    state->draws_own_frame = own;
+    for (const Case& c : cases) {
+      bt::settle(*state, {1180, 760}, 1);
+      const HitArea area = title_area_hit(*state, c.x, c.y, t);
+      state->pointer = {c.x, c.y};
+      ui::ui_push_event(state->ui, ui::event::PointerMoved{{c.x, c.y}});
+      bt::frame(*state, {1180, 760});
+      const CursorKind cursor = window_cursor(*state);
+      if (own) {
+        EXPECT_EQ(area, c.area) << c.name;
+        EXPECT_EQ(cursor, c.cursor) << c.name;
+      } else {
+        EXPECT_TRUE(area == HitArea::Normal || area == HitArea::Draggable) << c.name;
+        EXPECT_NE(cursor, c.cursor) << c.name << ": the window system's own frame";
+      }
+    }
+  }
 }
 
 TEST(Welcome, ColumnPosition) {

@@ -458,6 +458,16 @@ TEST(CommandRuns, ZoomSteps) {
   EXPECT_NEAR(current_zoom(*state->canvas), 1.0f, 1e-4);
 }
 
+// A double tap at 100 % (within 1 %) goes to 200 %, at any other zoom back to 100 %.
+TEST(CommandRuns, ADoubleTapTogglesBetweenActualAndDoubleSize) {
+  struct Case {
+    float zoom, reached;
+  };
+  for (const Case c : {Case{1.0f, 2.0f}, Case{1.005f, 2.0f}, Case{0.995f, 2.0f}, Case{1.5f, 1.0f}, Case{2.0f, 1.0f},
+                       Case{1.011f, 1.0f}, Case{0.5f, 1.0f}})
+    EXPECT_NEAR(c.zoom * double_tap_factor(c.zoom), c.reached, 1e-5) << c.zoom;
+}
+
 TEST(CommandRuns, UndoTakesTheFormattingBack) {
   const auto state = page_state();
   select(*state, 0, 5);

@@ -115,7 +115,8 @@ TEST_F(NavigationMenu, EachKindOfItemHasItsRowsInOrder) {
        "",
        {"Rename…", "Save As…", "(Sync This Notebook Now)", "Close This Notebook", "-Copy Link to Notebook",
         "-New Section", "New Section Group", "New Notebook…", "-(Mark Notebook as Read)", "-(Move Up)",
-        "(Move Down)", "-Open Notebook Folder", "Theme…", "-Notebook Recycle Bin", "Properties…"}},
+        "(Move Down)", "-Open Notebook Folder", "Theme…", "-Notebook Recycle Bin", "Properties…",
+        "-New iCloud Notebook…"}},
       // The shown section prints and exports; another section's menu does not.
       {TargetKind::Section,
        "Alpha.one",
@@ -163,7 +164,7 @@ TEST_F(NavigationMenu, ANotebookOnAServerCannotShowItsFolder) {
   for (const auto& [location, enabled] :
        std::vector<std::pair<std::string, bool>>{{"smb://nas/share/Work", false}, {notebook, true}}) {
     const auto rows = navigation_menu(*state, {TargetKind::Notebook, location, "", std::nullopt, ""});
-    ASSERT_EQ(rows.size(), 15u);
+    ASSERT_EQ(rows.size(), 16u);
     EXPECT_EQ(rows[11].label, "Open Notebook Folder");
     EXPECT_EQ(rows[11].enabled, enabled) << location;
     const auto section = navigation_menu(*state, {TargetKind::Section, location, "Beta.one", std::nullopt, ""});

@@ -10,6 +10,10 @@ Steps, in order:
   focus:NAME         grabs the focus for the first node named NAME (Component)
   set:NAME:TEXT      replaces the text of the first node named NAME (EditableText)
   extents:NAME       prints "NAME X Y W H" for the first node named NAME
+  about:NAME[~ROLE-NAME]
+                     prints "NAME: ROLE-NAME [STATE,...] key=BINDING ATTRIBUTE=VALUE..." for the first node
+                     named NAME (and of that role, when given): its role, states, its first action's key
+                     binding and its attributes but the toolkit's name, in name order
   wait:NAME          waits (up to 10 s) until a node named NAME is in the tree
   gone:NAME          waits (up to 10 s) until no node named NAME is in the tree
   role:ROLE-NAME     waits (up to 10 s) until a node of that role is in the tree
@@ -127,6 +131,27 @@ def main(argv):
             name, _, text = rest.partition(":")
             if not need(app, name).get_editable_text_iface().set_text_contents(text):
                 fail("%r refused the text" % name)
+        elif kind == "about":
+            name, _, role = rest.partition("~")
+            target = None
+            for node, _ in nodes(app):
+                if node.get_name() == name and (not role or node.get_role_name() == role):
+                    target = node
+                    break
+            if target is None:
+                fail("no node named %r%s" % (name, " of role %r" % role if role else ""))
+            words = ["%s: %s [%s]" % (name, target.get_role_name(), states(target))]
+            try:
+                action = target.get_action_iface()
+                binding = action.get_key_binding(0) if action is not None and action.get_n_actions() > 0 else ""
+            except Exception:
+                binding = ""
+            words.append("key=" + (binding or ""))
+            attributes = target.get_attributes() or {}
+            for key in sorted(attributes):
+                if key != "toolkit":
+                    words.append("%s=%s" % (key, attributes[key]))
+            print(" ".join(words))
         elif kind == "extents":
             box = extents(need(app, rest))
             print("%s %d %d %d %d" % ((rest,) + box))

@@ -420,6 +420,41 @@ TEST(WindowCornerRadius, NoneWhereTheWindowHasNoCornersElseTheFramesInWholePixel
         << c.name;
 }
 
+// The edges of a window that draws its own frame, in a window 800 × 600: a band along each edge resizes
+// it, the corners reach along both of their edges; the inside, the window system's frame, and a
+// maximized or full-screen window have none.
+TEST(WindowFrame, EdgesAndCornersOfTheOwnFrame) {
+  using enum quillmere::FrameEdge;
+  struct Case {
+    const char* name;
+    float x, y;
+    std::optional<quillmere::FrameEdge> edge;
+    bool own_frame = true, maximized = false, full_screen = false;
+  };
+  const std::vector<Case> cases = {
+      {"the inside", 400, 300, std::nullopt},
+      {"just inside the band's reach", 6, 300, std::nullopt},
+      {"the left edge", 0, 300, West},
+      {"the left band's end", 5.9f, 300, West},
+      {"the right edge", 799, 300, East},
+      {"the top edge", 400, 0, North},
+      {"the bottom edge", 400, 595, South},
+      {"the top left corner", 2, 2, NorthWest},
+      {"along the top from the left corner", 14, 1, NorthWest},
+      {"along the left from the top corner", 1, 14, NorthWest},
+      {"past the corner's reach", 15, 1, North},
+      {"the top right corner", 790, 3, NorthEast},
+      {"the bottom left corner", 3, 590, SouthWest},
+      {"the bottom right corner", 797, 597, SouthEast},
+      {"outside the window", -1, 300, std::nullopt},
+      {"the window system's frame", 0, 300, std::nullopt, false},
+      {"maximized", 0, 300, std::nullopt, true, true},
+      {"full screen", 0, 300, std::nullopt, true, false, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(quillmere::frame_edge_at(c.own_frame, c.maximized, c.full_screen, 800, 600, c.x, c.y), c.edge) << c.name;
+}
+
 using FileManager = quillmere::desktop_testing::StandInTest;
 
 TEST_F(FileManager, ShowsTheFileThroughTheBusElseOpensItsFolder) {

@@ -264,6 +264,71 @@ TEST(EventTranslation, ATouchpadsScrollEndsAfterAPause) {
             (std::vector<WindowEvent>{WheelLines{kWindow, -0.0f, 1}}));
 }
 
+// Taps of one finger: two quick ones at about one place are a double tap, reported as the second lifts;
+// a tap held too long, a pause too long, a second tap too far away, a finger that slid or a second
+// finger down (a pinch) make none, and a third quick tap starts a new count.
+TEST(EventTranslation, TwoQuickTapsOfOneFingerAreADoubleTap) {
+  struct Touch {
+    std::uint32_t type;
+    std::int64_t finger;
+    float x, y;
+    std::uint32_t tick;
+  };
+  const auto tap = [](float x, float y, std::uint32_t down, std::uint32_t up, std::int64_t id = 1) {
+    return std::vector<Touch>{{SDL_FINGERDOWN, id, x, y, down}, {SDL_FINGERUP, id, x, y, up}};
+  };
+  const auto join = [](std::initializer_list<std::vector<Touch>> parts) {
+    std::vector<Touch> all;
+    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+  };
+  struct TapCase {
+    const char* name;
+    std::vector<Touch> touches;
+    int double_taps;
+  };
+  const std::vector<TapCase> cases = {
+      {"two quick taps", join({tap(0.5f, 0.5f, 1000, 1080), tap(0.51f, 0.5f, 1200, 1260)}), 1},
+      {"at the gap's end", join({tap(0.5f, 0.5f, 1000, 1080), tap(0.5f, 0.5f, 1080 + kDoubleTapGap, 1500)}), 1},
+      {"a pause too long", join({tap(0.5f, 0.5f, 1000, 1080), tap(0.5f, 0.5f, 1081 + kDoubleTapGap, 1500)}), 0},
+      {"the first held too long", join({tap(0.5f, 0.5f, 1000, 1001 + kTapHold), tap(0.5f, 0.5f, 1400, 1450)}), 0},
+      {"the second held too long", join({tap(0.5f, 0.5f, 1000, 1080), tap(0.5f, 0.5f, 1200, 1201 + kTapHold)}), 0},
+      {"the second elsewhere", join({tap(0.5f, 0.5f, 1000, 1080), tap(0.6f, 0.5f, 1200, 1260)}), 0},
+      {"two fingers", join({tap(0.5f, 0.5f, 1000, 1080), tap(0.5f, 0.5f, 1200, 1260, 2)}), 1},
+      {"a slid finger",
+       join({tap(0.5f, 0.5f, 1000, 1080),
+             {{SDL_FINGERDOWN, 1, 0.5f, 0.5f, 1200}, {SDL_FINGERMOTION, 1, 0.6f, 0.5f, 1220},
+              {SDL_FINGERMOTION, 1, 0.5f, 0.5f, 1240}, {SDL_FINGERUP, 1, 0.5f, 0.5f, 1260}}}),
+       0},
+      {"a second finger down meanwhile",
+       join({tap(0.5f, 0.5f, 1000, 1080),
+             {{SDL_FINGERDOWN, 1, 0.5f, 0.5f, 1200}, {SDL_FINGERDOWN, 2, 0.7f, 0.5f, 1210},
+              {SDL_FINGERUP, 2, 0.7f, 0.5f, 1230}, {SDL_FINGERUP, 1, 0.5f, 0.5f, 1260}}}),
+       0},
+      {"three quick taps", join({tap(0.5f, 0.5f, 1000, 1050), tap(0.5f, 0.5f, 1100, 1150), tap(0.5f, 0.5f, 1200, 1250)}),
+       1},
+      {"four quick taps",
+       join({tap(0.5f, 0.5f, 1000, 1050), tap(0.5f, 0.5f, 1100, 1150), tap(0.5f, 0.5f, 1200, 1250),
+             tap(0.5f, 0.5f, 1300, 1350)}),
+       2},
+  };
+  const MetricsLookup metrics = [](std::uint32_t) { return WindowMetrics{100, 50, 1}; };
+  for (const TapCase& c : cases) {
+    EventTranslator translator(kWake);
+    int double_taps = 0;
+    for (const Touch& t : c.touches) {
+      SDL_Event e = finger(t.type, t.finger, t.x, t.y);
+      e.tfinger.timestamp = t.tick;
+      for (const WindowEvent& got : translator.translate(std::vector<SDL_Event>{e}, metrics)) {
+        EXPECT_EQ(got, WindowEvent(DoubleTap{kWindow})) << c.name;
+        if (t.type != SDL_FINGERUP) ADD_FAILURE() << c.name << ": reported before the lift";
+        ++double_taps;
+      }
+    }
+    EXPECT_EQ(double_taps, c.double_taps) << c.name;
+  }
+}
+
 TEST(EventTranslation, AskedRedrawsJoinTheExposedOnesOnce) {
   EventTranslator translator(kWake);
   const MetricsLookup metrics = [](std::uint32_t) { return WindowMetrics{}; };

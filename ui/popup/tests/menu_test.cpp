@@ -136,16 +136,16 @@ TEST(MenuRows, IconColumnRuleHeadingAndChip) {
       dark.window.node(ui_id_with(ui_id_with(ui_id_number(ui_id_with(dark.window.popup, "rows"), 3), "item"), "text"));
   ASSERT_NE(dark_chip, nullptr);
   EXPECT_EQ(dark_chip->text_color, (Rgba{1, 1, 1, 1}));
-  // Accessibility: checkable rows are toggled, headings are not menu items.
+  // Accessibility: checkable rows are check menu items, toggled; headings are headings.
   const AccessUpdate tree = ui_access_tree(m.window.window.ctx, "", 1);
   for (const auto& [id, node] : tree.nodes) {
     if (id == ui_id_number(rows, 1)) {
-      EXPECT_EQ(node.role, access_role::MenuItem);
+      EXPECT_EQ(node.role, access_role::CheckMenuItem);
       EXPECT_EQ(node.toggled, true);
       EXPECT_EQ(node.label, "Bold");
     }
     if (id == ui_id_number(rows, 0)) {
-      EXPECT_NE(node.role, access_role::MenuItem);
+      EXPECT_EQ(node.role, access_role::Heading);
     }
   }
 }
@@ -164,6 +164,15 @@ TEST(MenuRows, ShortcutsAndSubMenuMarks) {
   ASSERT_NE(mark, nullptr);
   EXPECT_EQ(mark->text->text(), "\u203A");
   EXPECT_EQ(m.window.node(ui_id_with(ui_id_with(ui_id_number(rows, 3), "item"), "shortcut")), nullptr);
+  // The shortcut is the row's keyboard shortcut for assistive technology too.
+  for (const auto& [id, node] : ui_access_tree(m.window.window.ctx, "", 1).nodes) {
+    if (id == ui_id_number(rows, 1)) {
+      EXPECT_EQ(node.keyboard_shortcut, "Ctrl+B");
+    }
+    if (id == ui_id_number(rows, 3)) {
+      EXPECT_EQ(node.keyboard_shortcut, std::nullopt);
+    }
+  }
 }
 
 TEST(MenuPopup, NotOpenDeclaresNothing) {

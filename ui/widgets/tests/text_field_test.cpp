@@ -286,6 +286,39 @@ TEST(TextField, PlaceholderWhileEmpty) {
     }
 }
 
+// A field tells assistive technology what it is and what it hints at: a masked one is a password entry,
+// and a field's placeholder, when it has one, is its placeholder whether it is empty or not.
+TEST(TextField, ItsRoleAndPlaceholderForAssistiveTechnology) {
+  struct Case {
+    const char* name;
+    std::string text, placeholder;
+    bool masked;
+    std::uint8_t role;
+    std::optional<std::string> told;
+  };
+  const std::vector<Case> cases = {
+      {"empty with a hint", "", "Optional", false, access_role::TextInput, "Optional"},
+      {"typed into", "abc", "Optional", false, access_role::TextInput, "Optional"},
+      {"no hint", "abc", "", false, access_role::TextInput, std::nullopt},
+      {"a password", "abc", "", true, access_role::PasswordInput, std::nullopt},
+      {"an empty password with a hint", "", "Required", true, access_role::PasswordInput, "Required"},
+  };
+  for (const Case& c : cases) {
+    FieldWindow f(c.text, c.masked);
+    f.placeholder = c.placeholder;
+    f.window.frame();
+    bool found = false;
+    for (const auto& [id, access] : ui_access_tree(f.window.ctx, "", 1).nodes) {
+      if (id != f.id) continue;
+      found = true;
+      EXPECT_EQ(access.role, c.role) << c.name;
+      EXPECT_EQ(access.placeholder, c.told) << c.name;
+      EXPECT_FALSE(access.label.has_value()) << c.name << ": the text is the value, never the label";
+    }
+    EXPECT_TRUE(found) << c.name;
+  }
+}
+
 TEST(TextField, DecorationsWhileFocusedAndTheWindowActiveOrNot) {
   FieldWindow f("one two");
   f.window.frame();

@@ -174,9 +174,11 @@ TEST(Tooltip, TitleShortcutAndAccessibility) {
   for (const auto& [id, node] : tree.nodes) {
     if (id == t.first) {
       EXPECT_EQ(node.label, "Bold");
+      EXPECT_EQ(node.keyboard_shortcut, "Ctrl+B");
     }
     if (id == t.second) {
       EXPECT_EQ(node.label, "Italic");
+      EXPECT_EQ(node.keyboard_shortcut, std::nullopt) << "no shortcut, no property";
     }
   }
   Toolbar labelled;
