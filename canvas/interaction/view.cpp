@@ -35,6 +35,8 @@ void add(std::optional<draw::Rectangle>& bounds, const draw::Rectangle& r) {
 void reveal_axis(float& scroll, double viewport, double scale, double zoom, double t0, double t1,
                  std::optional<std::pair<double, double>> context) {
   const double m = std::min(kRevealMargin * scale, viewport / 4);
+  // A target in view moves nothing: a click near an outline's edge keeps the page where it is.
+  if (t0 * zoom + scroll >= m && t1 * zoom + scroll <= viewport - m) return;
   double near = t0;
   double far = t1;
   if (context) {
