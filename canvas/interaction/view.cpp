@@ -8,7 +8,6 @@
 #include "canvas/editor/caret.hpp"
 #include "canvas/editor/geometry.hpp"
 #include "canvas/outline/drawing.hpp"
-#include "canvas/outline/drawing.hpp"
 #include "draw/edit/caret.hpp"
 
 namespace canvas {
@@ -36,6 +35,8 @@ void add(std::optional<draw::Rectangle>& bounds, const draw::Rectangle& r) {
 void reveal_axis(float& scroll, double viewport, double scale, double zoom, double t0, double t1,
                  std::optional<std::pair<double, double>> context) {
   const double m = std::min(kRevealMargin * scale, viewport / 4);
+  // A target in view moves nothing: a click near an outline's edge keeps the page where it is.
+  if (t0 * zoom + scroll >= m && t1 * zoom + scroll <= viewport - m) return;
   double near = t0;
   double far = t1;
   if (context) {
@@ -106,6 +107,9 @@ ScrollRange page_extent(const PageCanvas& canvas) {
   const auto height = static_cast<float>(canvas.viewport.height);
   ScrollRange range;
   range.min_x = b.x0 * z - near;
+  // A left-to-right page reaches at least to its own left edge, so the view rests there whatever hangs
+  // into the margin: a note tag left of its text shows in the margin and moves nothing else.
+  if (!canvas.editor.rtl) range.min_x = std::min(range.min_x, 0.0f);
   range.min_y = b.y0 * z - near;
   // A right-to-left page gets the small margin of the left edge at its right edge.
   range.max_x = canvas.editor.rtl ? b.x1 * z + near - width : (b.x1 + kFarMargin) * z - width;
@@ -164,8 +168,9 @@ CanvasOutcome set_zoom(PageCanvas& canvas, float level) {
   const float target = level * canvas.scale * view_detail::kPixelsPerPoint;
   // About the viewport's centre; but a page whose left edge is in view (as a zoomed-out page's is) is
   // zoomed about the view's left side, so that zooming back in does not hide that edge.
-  const float near = view_detail::kNearMargin * canvas.scale;
-  const bool left_edge_shown = !canvas.editor.rtl && -canvas.scroll.x <= page_extent(canvas).min_x + near + 0.5f;
+  // The left edge is the page's own, or that of content beyond it.
+  const float left_edge = std::min(content_bounds(canvas).value_or(draw::Rectangle{}).x0, 0.0f) * canvas.zoom;
+  const bool left_edge_shown = !canvas.editor.rtl && -canvas.scroll.x <= left_edge + 0.5f;
   const draw::Point anchor{left_edge_shown ? 0.0f : static_cast<float>(canvas.viewport.width) / 2,
                            static_cast<float>(canvas.viewport.height) / 2};
   zoom_about(canvas, anchor, target / canvas.zoom);

@@ -627,5 +627,33 @@ TEST(TagSession, ANoteTagSetThenItsCheckBoxTicked) {
   expect_stored(s.page, *canvas);
 }
 
+// A note tag hangs into the page's left margin: the page stays where it was on screen while the tag is
+// set and when the tagged page is opened again, and the tag shows whole at the view's resting place.
+//   tag_session_margin: the view as it rests, the check box in the margin left of "First paragraph".
+TEST(TagSession, ANoteTagShowsInTheMarginAndMovesNothingElse) {
+  SessionPage s = session_page();
+  auto canvas = canvas_of(s.page, {520, 200});
+  ASSERT_TRUE(canvas);
+  const draw::Point rest = canvas->scroll;
+  Pointer pointer{*canvas};
+
+  click_paragraph_end(pointer, s.body, 0);
+  expect_succeeded(
+      format_selection(*canvas, format_command::Tag{TagCommand{"To Do", std::nullopt, std::nullopt, std::nullopt, 3, 0}}));
+  EXPECT_EQ(canvas->scroll, rest) << "setting the tag moved the page";
+  const EditableOutline& body = outline_named(*canvas, s.body);
+  ASSERT_EQ(body.layout.paragraphs.at(0).tags.size(), 1u);
+  const TagIcon& icon = body.layout.paragraphs[0].tags[0];
+  const float tag_left = body.x.value_or(0) - tag_column_width(body.layout) + icon.x;
+  EXPECT_GE(tag_left * canvas->zoom + canvas->scroll.x, 0.0f) << "the tag is cut at the window's edge";
+  EXPECT_TRUE(matches_canvas_snapshot(*canvas, "tag_session_margin"));
+  expect_stored(s.page, *canvas);
+
+  auto reopened = canvas_of(s.page, {520, 200});
+  ASSERT_TRUE(reopened);
+  ASSERT_EQ(outline_named(*reopened, s.body).layout.paragraphs.at(0).tags.size(), 1u);
+  EXPECT_EQ(reopened->scroll, rest) << "the tagged page opens somewhere else than the page did before the tag";
+}
+
 }  // namespace commands_test
 }  // namespace

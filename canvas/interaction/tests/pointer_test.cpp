@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -70,6 +71,57 @@ TEST(PointerPress, ClicksPlaceTheCaretThenSelectTheWordThenTheParagraph) {
   (void)pointer_moved(*canvas, {window_of(*canvas, in_beta).x + 5, window_of(*canvas, in_beta).y});
   expect_succeeded(pointer_pressed(*canvas, pointer.now += milliseconds(100)));
   EXPECT_TRUE(selection_of(*canvas).collapsed());
+}
+
+// A click in text the view shows leaves the view where it is, also where the outline's text reaches
+// into the view's right margin though the outline would fit the view: the title stays whole at the left.
+TEST(PointerPress, AClickNearTheRightOfAnOutlineDoesNotScrollTheView) {
+  const auto page = [](Ids& ids, ExGuid& id) {
+    onestore::Outline notes =
+        text_outline(ids, {"Quarterly planning notes for the team, with a line that runs long"}, 36.0f, 86.4f, 600.0f);
+    id = notes.id;
+    return page_of({std::move(notes), title_object(ids, "Quarterly planning notes")});
+  };
+  // Where the outline's left and right edges fall in a wide view.
+  float left = 0;
+  float right = 0;
+  {
+    Ids ids;
+    ExGuid id;
+    auto wide = canvas_of(page(ids, id), {1000, 300});
+    ASSERT_TRUE(wide);
+    const PageRect b = outline_bounds(outline_named(*wide, id));
+    left = static_cast<float>(b.x0) * wide->zoom + wide->scroll.x;
+    right = static_cast<float>(b.x1) * wide->zoom + wide->scroll.x;
+  }
+  struct Case {
+    const char* name;
+    float width;  // the view's, pixels
+  };
+  // The reveal margin is 16 pixels at scale 1.
+  for (const Case& c : {Case{"into the right margin", std::ceil(right - left + 33)}, Case{"inside the view", right + 40},
+                        Case{"wider than the view", std::ceil((right - left) / 2)}}) {
+    SCOPED_TRACE(c.name);
+    Ids ids;
+    ExGuid id;
+    auto canvas = canvas_of(page(ids, id), {static_cast<std::uint32_t>(c.width), 300});
+    ASSERT_TRUE(canvas);
+    const draw::Point rest = canvas->scroll;
+    Pointer pointer{*canvas};
+    // Near the text's right end, or 40 pixels short of the view's right edge, on the first line.
+    const EditableOutline& outline = outline_named(*canvas, id);
+    const float x = std::min(static_cast<float>(outline_bounds(outline).x1) - 6,
+                             page_point(*canvas, {c.width - 40, 0}).x);
+    expect_succeeded(pointer.click({x, outline.y.value_or(0) + outline.layout.paragraphs.at(0).y + 3}));
+    EXPECT_TRUE(active_outline(canvas->editor).identity == id) << "the click went into the outline";
+    EXPECT_EQ(canvas->scroll, rest) << "the view scrolled after a click in view";
+    // The input method turned off as the window's focus moves, and a letter typed, bring the caret into
+    // view, which it is already.
+    expect_succeeded(ime_disabled(*canvas));
+    EXPECT_EQ(canvas->scroll, rest) << "the view scrolled as the input method went off";
+    expect_succeeded(key_pressed(*canvas, draw::UiKey{"s"}, "s"));
+    EXPECT_EQ(canvas->scroll, rest) << "the view scrolled as a letter was typed";
+  }
 }
 
 TEST(PointerDrag, SelectsAcrossParagraphsByCharacterAndByWord) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "canvas/editor/geometry.hpp"
@@ -75,13 +76,36 @@ TEST(PageExtent, ScrollingStopsAtTheMarginsOfTheContent) {
     EXPECT_EQ(scroll_to(*canvas, 0, 1e6f).flags(), kViewMoved);
     EXPECT_FLOAT_EQ(-canvas->scroll.x, c.rtl ? b.x1 * z + 11 * s - 300 : (b.x1 + 36) * z - 300);
     (void)scroll_to(*canvas, 0, -1e6f);
-    EXPECT_FLOAT_EQ(-canvas->scroll.x, b.x0 * z - 11 * s);
+    // A left-to-right page reaches to its own left edge at least.
+    EXPECT_FLOAT_EQ(-canvas->scroll.x, c.rtl ? b.x0 * z - 11 * s : std::min(b.x0 * z - 11 * s, 0.0f));
     (void)scroll_to(*canvas, 1, 1e6f);
     EXPECT_FLOAT_EQ(-canvas->scroll.y, (b.y1 + 36) * z - 200);
     (void)scroll_to(*canvas, 1, -1e6f);
     EXPECT_FLOAT_EQ(-canvas->scroll.y, b.y0 * z - 11 * s);
     (void)scroll_to(*canvas, 1, 250.0f);
     EXPECT_EQ(canvas->scroll.y, -250.0f);
+  }
+}
+
+// A page opens with its left edge at the window's left edge, the margin between it and the content in
+// view; content left of the page's edge is shown from 11 pixels beyond its own edge.
+TEST(PageExtent, APageRestsAtItsLeftEdgeOrAtContentBeyondIt) {
+  struct Case {
+    const char* name;
+    float x;      // the outline's left edge, points
+    float scale;
+    float rest;   // -scroll.x as the page opens, pixels
+  };
+  for (const Case& c : {Case{"in the margin", 36, 1, 0}, Case{"far in", 300, 1, 0}, Case{"at scale 2", 36, 2, 0},
+                        Case{"just inside the edge", 10, 1, (10 - 7.5f) * kHundred - 11},
+                        Case{"beyond the edge", -50, 1, (-50 - 7.5f) * kHundred - 11},
+                        Case{"beyond the edge at scale 2", -50, 2, (-50 - 7.5f) * 2 * kHundred - 22}}) {
+    SCOPED_TRACE(c.name);
+    Ids ids;
+    auto canvas = canvas_of(page_of({text_outline(ids, {"One", "Two"}, c.x, 86.4f, 200.0f)}), {300, 200}, c.scale);
+    ASSERT_TRUE(canvas);
+    EXPECT_FLOAT_EQ(-canvas->scroll.x, c.rest);
+    EXPECT_FLOAT_EQ(page_extent(*canvas).min_x, c.rest);
   }
 }
 
@@ -195,7 +219,10 @@ TEST(Zoom, ZoomingBackInKeepsTheLeftEdgeOfAZoomedOutPageInView) {
     Ids ids;
     auto canvas = canvas_of(tall_page(ids), {200, 300});
     ASSERT_TRUE(canvas);
-    const auto left_edge_on_screen = [&] { return content_bounds(*canvas)->x0 * canvas->zoom + canvas->scroll.x; };
+    // The page's own left edge, or content beyond it.
+    const auto left_edge_on_screen = [&] {
+      return std::min(content_bounds(*canvas)->x0, 0.0f) * canvas->zoom + canvas->scroll.x;
+    };
     (void)set_zoom(*canvas, 0.25f);
     ASSERT_GE(left_edge_on_screen(), 0.0f) << "a zoomed-out page shows its left edge";
     (void)set_zoom(*canvas, level);
