@@ -94,10 +94,20 @@ class RealDialogs : public ::testing::Test {
     return {};
   }
 
-  // Waits for the dialog's thread; a dialog left open by a failed answer is closed first, so that a
-  // failure never leaves the test waiting.
+  // Waits for the dialog's thread. A dialog left open, by a failed answer or by keys it did not take (a
+  // loaded machine can deliver them before the dialog reads them), is closed first, so that a failure
+  // never leaves the test waiting for good.
   static void finish(std::thread& dialog, const std::string& title, bool answered) {
-    if (!answered) (void)xdotool({"search", "--name", exactly(title), "windowkill"});
+    const auto until = std::chrono::steady_clock::now() + (answered ? 30s : 0s);
+    bool open = true;
+    while (open && std::chrono::steady_clock::now() < until) {
+      open = xdotool({"search", "--onlyvisible", "--name", exactly(title)}).has_value();
+      if (open) std::this_thread::sleep_for(100ms);
+    }
+    if (open) {
+      if (answered) ADD_FAILURE() << title << " stayed open after its keys";
+      (void)xdotool({"search", "--name", exactly(title), "windowkill"});
+    }
     dialog.join();
   }
 
