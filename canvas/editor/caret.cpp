@@ -319,7 +319,7 @@ double row_below(float page_bottom) {
 
 EditorStatus leave_upwards(PageEditor& editor, const LayoutContext& context, float goal_x) {
   const EditableOutline& outline = active_outline(editor);
-  auto paragraph = paragraph_like(editor.definitions, outline.document.paragraphs.front());
+  auto paragraph = paragraph_like(editor.definitions, outline.document.paragraphs.front(), editor.default_font);
   if (!paragraph) return std::unexpected(refused(paragraph.error()));
   const double row = outline.y ? std::ceil(static_cast<double>(*outline.y) / kGrid) - 3 : -3.0;
   const float x = goal_x + outline.x.value_or(0.0f);
@@ -338,7 +338,7 @@ EditorStatus leave_downwards(PageEditor& editor, const LayoutContext& context, f
     const PageParagraph& above = document.paragraphs[document.paragraphs.size() - 1 - blank];
     const auto bottom = element_bottom(outline.layout, above);
     if (!bottom) return std::unexpected(refused(EditError::InvalidStructure));
-    auto paragraph = paragraph_like(editor.definitions, last);
+    auto paragraph = paragraph_like(editor.definitions, last, editor.default_font);
     if (!paragraph) return std::unexpected(refused(paragraph.error()));
     const double row = row_below(*bottom + outline.y.value_or(0.0f));
     auto started = start_new_outline(editor, context, std::move(*paragraph), *outline.x, grid_row_y(row));
@@ -346,7 +346,7 @@ EditorStatus leave_downwards(PageEditor& editor, const LayoutContext& context, f
     editor.goal_x = goal_x;
     return {};
   }
-  auto paragraph = paragraph_like(editor.definitions, last);
+  auto paragraph = paragraph_like(editor.definitions, last, editor.default_font);
   if (!paragraph) return std::unexpected(refused(paragraph.error()));
   const std::uint64_t element = document.leaf_starts.back();
   DocumentSplice splice{{}, container::Top{}, document.paragraphs.size(), document.paragraphs.size(), {}};

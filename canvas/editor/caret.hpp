@@ -124,10 +124,18 @@ struct StoredPosition {
 
 // --- New paragraphs ---
 
+// The format of text in a paragraph of no style. The store gives what a new run leaves open the default
+// style's Calibri 11, where the text layout draws an open family as Arial; such text takes what the
+// paragraph sets, else the font new text gets, so that it is drawn as it reads back.
+[[nodiscard]] onestore::Format unstyled_text_format(const PageParagraph& paragraph, const DefaultFont& fallback,
+                                                    onestore::Format format);
+
 // An empty text paragraph modelled on `source`: its style (whose format becomes the run's), level and
-// paragraph format, the language of the style or of the source's first run, fresh identities.
-// InvalidStructure when the style is not a paragraph style of the definitions.
-[[nodiscard]] EditResult<PageParagraph> paragraph_like(const Definitions& definitions, const PageParagraph& source);
+// paragraph format, the language of the style or of the source's first run, fresh identities; without a
+// style its run's font is `unstyled_text_format`'s. InvalidStructure when the style is not a paragraph
+// style of the definitions.
+[[nodiscard]] EditResult<PageParagraph> paragraph_like(const Definitions& definitions, const PageParagraph& source,
+                                                       const DefaultFont& fallback);
 
 // Typed text is inserted only when it is not empty and holds no control character.
 bool printable_text(std::string_view text);

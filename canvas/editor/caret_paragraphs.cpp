@@ -246,7 +246,16 @@ EditResult<StoredPosition> stored_position(const ParagraphLayout& paragraph, ui:
 
 // ---- new paragraphs -----------------------------------------------------------------------------------
 
-EditResult<PageParagraph> paragraph_like(const Definitions& definitions, const PageParagraph& source) {
+onestore::Format unstyled_text_format(const PageParagraph& paragraph, const DefaultFont& fallback,
+                                      onestore::Format format) {
+  if (paragraph.style) return format;
+  if (!format.font) format.font = paragraph.format.font.value_or(fallback.face);
+  if (!format.font_size) format.font_size = paragraph.format.font_size.value_or(fallback.size);
+  return format;
+}
+
+EditResult<PageParagraph> paragraph_like(const Definitions& definitions, const PageParagraph& source,
+                                         const DefaultFont& fallback) {
   Format run;
   // A reference that names no style (a page from elsewhere) only leaves the text without the style's format.
   if (source.style) {
@@ -260,6 +269,7 @@ EditResult<PageParagraph> paragraph_like(const Definitions& definitions, const P
       run.language = text->text.spans.front().format.language;
     }
   }
+  run = unstyled_text_format(source, fallback, std::move(run));
   auto made = with_new_identity(onestore::rich_text_with_format(std::string(), std::move(run)), source.format);
   if (!made) return std::unexpected(made.error());
   made->style = source.style;

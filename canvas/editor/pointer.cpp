@@ -124,7 +124,7 @@ EditorStatus extend_working_copy(PageEditor& editor, const LayoutContext& contex
     if (appended == kExtensionLimit) return std::unexpected(edit_error(EditError::TextTooLong));
     const EditableOutline& copy = active_outline(editor);
     const float height = copy.layout.height;
-    auto paragraph = paragraph_like(editor.definitions, copy.document.paragraphs.back());
+    auto paragraph = paragraph_like(editor.definitions, copy.document.paragraphs.back(), editor.default_font);
     if (!paragraph) return std::unexpected(edit_error(paragraph.error()));
     const std::uint64_t element = copy.document.leaf_starts.back();
     const auto end = static_cast<std::uint64_t>(copy.document.paragraphs.size());

@@ -48,18 +48,6 @@ EditResult<onestore::Format> stored_typing_format(const FormattedText& paragraph
   return format;
 }
 
-// Text typed into an empty paragraph has no stored run to extend, and the store gives what a new run
-// leaves open the default style's Calibri 11, where the text layout draws an open family as Arial. Typed
-// into a paragraph of no style, it takes what the paragraph sets, else the font new text gets, so that
-// it is drawn while typing as it reads back.
-onestore::Format shown_typing_format(const PageParagraph& paragraph, const DefaultFont& fallback,
-                                     onestore::Format format) {
-  if (paragraph.style) return format;
-  if (!format.font) format.font = paragraph.format.font.value_or(fallback.face);
-  if (!format.font_size) format.font_size = paragraph.format.font_size.value_or(fallback.size);
-  return format;
-}
-
 // The text cut at every U+000A, each piece in the format.
 std::vector<FormattedText> paragraph_texts(std::string_view text, const onestore::Format& format) {
   std::vector<FormattedText> out;
@@ -171,7 +159,7 @@ EditorStatus insert_text(PageEditor& editor, const LayoutContext& context, std::
     }
     if (paragraph && paragraph->text.empty())
       if (const auto found = find_element(active_outline(editor).document, start.element))
-        format = typing_detail::shown_typing_format(*found->paragraph, editor.default_font, std::move(*format));
+        format = unstyled_text_format(*found->paragraph, editor.default_font, std::move(*format));
     return replace_selection_paragraphs(editor, context, typing_detail::paragraph_texts(text, *format), false);
   }();
   if (whole_page) (void)group_journal_since(editor, mark, true);  // whether anything was recorded is not needed

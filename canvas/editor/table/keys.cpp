@@ -283,7 +283,7 @@ std::optional<TableStatus> enter_in_last_row(PageEditor& editor, const LayoutCon
     std::vector<PageParagraph> paragraphs;
     paragraphs.push_back(std::move(shortened));
     for (int i = 0; i < 2; ++i) {
-      auto fresh = paragraph_like(editor.definitions, paragraph);
+      auto fresh = paragraph_like(editor.definitions, paragraph, editor.default_font);
       if (!fresh) return edit_failure(fresh.error());
       fresh->level = location.element->level;
       fresh->parent = location.element->parent;

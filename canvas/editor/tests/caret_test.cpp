@@ -574,7 +574,7 @@ TEST(ParagraphLike, TakesTheStyleLevelAndLanguage) {
   source.format.space_before = 6.0f;
   source.style = style;
 
-  auto made = paragraph_like(definitions, source);
+  auto made = paragraph_like(definitions, source, default_font());
   ASSERT_TRUE(made.has_value());
   EXPECT_NE(made->id, source.id);
   EXPECT_EQ(made->level, 3u);
@@ -591,13 +591,43 @@ TEST(ParagraphLike, TakesTheStyleLevelAndLanguage) {
   unstyled.language = 1037;
   for (const ExGuid& reference : {list, ids.next()}) {  // not a paragraph style; no definition at all
     source.style = reference;
-    auto fallback = paragraph_like(definitions, source);
+    auto fallback = paragraph_like(definitions, source, default_font());
     ASSERT_TRUE(fallback.has_value());
     EXPECT_EQ(fallback->style, reference);
     EXPECT_EQ(fallback->level, 3u);
     EXPECT_EQ(fallback->format, source.format);
     EXPECT_EQ(leaf_text(*fallback).text, "");
     EXPECT_EQ(leaf_text(*fallback).spans.front().format, unstyled);
+  }
+}
+
+// Without a style the new run is drawn in the font it reads back with: the paragraph's own, else the
+// font new text gets (an open family would be drawn as Arial and stored as Calibri 11).
+TEST(ParagraphLike, WithoutAStyleTheRunTakesTheParagraphsFontElseTheDefault) {
+  Ids ids;
+  const DefaultFont fallback{"Georgia", std::nullopt, 13.0f};
+  struct Case {
+    const char* name;
+    std::optional<std::string> paragraph_font;
+    std::optional<float> paragraph_size;
+    std::string face;
+    float size;
+  };
+  const Case cases[] = {
+      {"nothing set", std::nullopt, std::nullopt, "Georgia", 13.0f},
+      {"the paragraph's font", "Verdana", 9.0f, "Verdana", 9.0f},
+      {"the paragraph's size only", std::nullopt, 20.0f, "Georgia", 20.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PageParagraph source = text_paragraph(ids, runs({{"text", onestore::Format{}}}), 0);
+    source.format.font = c.paragraph_font;
+    source.format.font_size = c.paragraph_size;
+    auto made = paragraph_like(Definitions{}, source, fallback);
+    ASSERT_TRUE(made.has_value());
+    const onestore::Format& run = leaf_text(*made).spans.front().format;
+    EXPECT_EQ(run.font, c.face);
+    EXPECT_EQ(run.font_size, c.size);
   }
 }
 

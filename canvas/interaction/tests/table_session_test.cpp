@@ -16,6 +16,7 @@
 #include "canvas/interaction/commands.hpp"
 #include "canvas/interaction/keys.hpp"
 #include "canvas/interaction/tests/canvas_snapshot.hpp"
+#include "canvas/interaction/tests/canvas_store_check.hpp"
 #include "canvas/interaction/tests/session_page.hpp"
 
 namespace {
@@ -128,6 +129,64 @@ TEST(TableSession, InsertedFromThePickerFilledByTypingAndTabThenAColumnDraggedWi
   EXPECT_EQ(cell_texts(table_of(canvas, s.body)), cells);
   EXPECT_TRUE(matches_canvas_snapshot(canvas, "table_session_widened", kWindow));
   expect_stored(s.page, canvas);
+}
+
+// The lines of an outline as laid out: each paragraph's first baseline and the height of its lines, points.
+std::vector<std::pair<float, float>> line_places(const PageCanvas& canvas, const ExGuid& outline) {
+  std::vector<std::pair<float, float>> out;
+  for (const ParagraphLayout& paragraph : outline_named(canvas, outline).layout.paragraphs) {
+    const std::vector<TextLine>& lines = paragraph.text_layout.lines;
+    out.emplace_back(paragraph.y + lines.front().baseline, lines.back().top + lines.back().height - lines.front().top);
+  }
+  return out;
+}
+
+// Empty paragraphs left after a table, saved through the store and the page read back from the section:
+// every line of the outline lies where the canvas drew it.
+TEST(TableSession, EmptyParagraphsLeftAfterATableReopenWhereTheyWereDrawn) {
+  struct Case {
+    const char* name;
+    bool enter;  // Enter in the table's empty last row; else a click just below the outline
+  };
+  for (const Case& c : {Case{"Enter in the empty last row", true}, Case{"a click below the table", false}}) {
+    SCOPED_TRACE(c.name);
+    SessionPage s = session_page();
+    std::optional<StoreSection> section = section_of(s.page);
+    ASSERT_TRUE(section);
+    std::optional<onestore::Page> stored = page_in(*section);
+    ASSERT_TRUE(stored);
+    auto opened = canvas_of(*stored, {1000, 800});
+    ASSERT_TRUE(opened);
+    PageCanvas& canvas = *opened;
+    Pointer pointer{canvas};
+    click_paragraph_end(pointer, s.body, 1);
+    expect_succeeded(insert_table(canvas, 2, 2));
+    const EditableOutline& o = outline_named(canvas, s.body);
+    if (c.enter) {
+      const CellBox& cell = o.layout.tables.at(0).cells.at(2);
+      expect_succeeded(pointer.click({o.x.value_or(0) + cell.left + 5, o.y.value_or(0) + (cell.top + cell.bottom) / 2}));
+      expect_succeeded(key_pressed(canvas, NamedKey::Enter, std::nullopt));
+    } else {
+      expect_succeeded(pointer.click({o.x.value_or(0) + 20, o.y.value_or(0) + o.layout.height + 8}));
+      expect_succeeded(key_pressed(canvas, draw::UiKey{"x"}, "x"));
+      expect_succeeded(key_pressed(canvas, NamedKey::Backspace, std::nullopt));
+    }
+    ASSERT_GT(outline_named(canvas, s.body).document.paragraphs.size(), 3u) << "a paragraph after the table";
+    PendingPageChanges taken = take_page_changes(canvas);
+    ASSERT_TRUE(std::holds_alternative<pending_changes::Ok>(taken));
+    std::optional<onestore::Page> saved = page_after_ops(*section, std::get<pending_changes::Ok>(taken).ops, kEditTime + 1);
+    ASSERT_TRUE(saved);
+    auto reopened = canvas_of(*saved, {1000, 800});
+    ASSERT_TRUE(reopened);
+    const auto drawn = line_places(canvas, s.body);
+    const auto again = line_places(*reopened, s.body);
+    ASSERT_EQ(again.size(), drawn.size());
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+      SCOPED_TRACE(::testing::Message() << "line " << i);
+      EXPECT_NEAR(again[i].first, drawn[i].first, 0.01f) << "the baseline";
+      EXPECT_NEAR(again[i].second, drawn[i].second, 0.01f) << "the line's height";
+    }
+  }
 }
 
 }  // namespace table_session_test
