@@ -38,7 +38,6 @@
 #include "quillmere/app/window_title.hpp"
 #include "quillmere/app/server/server_dialog.hpp"
 #include "quillmere/library/open_section.hpp"
-#include "quillmere/library/smb_location.hpp"
 #include "quillmere/start/open_target.hpp"
 #include "quillmere/surface/input_trace.hpp"
 #include "quillmere/window/input_trace.hpp"
@@ -169,7 +168,7 @@ void resumed_handler(AppHandler& handler) {
   if (opens_paths) {
     for (const std::string& path : handler.open_paths) {
       // A server's place waits for the window: its sign-in is a dialog there.
-      if (is_server_location(path)) {
+      if (names_server_place(path)) {
         opening.push_back(std::async(std::launch::deferred, [] {
           return std::expected<std::optional<OpenedContent>, std::string>(std::nullopt);
         }));
@@ -194,7 +193,7 @@ void resumed_handler(AppHandler& handler) {
     std::vector<std::string> paths = std::move(handler.open_paths);
     handler.open_paths.clear();
     for (std::size_t i = 0; i < paths.size(); ++i) {
-      if (is_server_location(paths[i])) {
+      if (names_server_place(paths[i])) {
         open_server_dialog(*handler.state, paths[i]);
       } else {
         show_opened_path(*handler.state, paths[i], opening[i].get());

@@ -134,10 +134,12 @@ user_event::JobDone continuation_event(Continuation done) {
   }};
 }
 
+bool names_server_place(std::string_view path) { return path.starts_with("smb://"); }
+
 void open_path_in_background(AppState& state, const std::string& path) {
   // A notebook on a server is reached through its sign-in: the keyring's password or the prompt, then the
   // notebook opened on its own job as soon as its folder is listed.
-  if (is_server_location(path)) return open_server_dialog(state, path);
+  if (names_server_place(path)) return open_server_dialog(state, path);
   const std::optional<OpenTarget> target = classify_open_path(path);
   const std::optional<std::string> key = target ? opening_key(path, *target) : std::nullopt;
   // A package and a path that names nothing usable need no reading: the UI thread answers at once.

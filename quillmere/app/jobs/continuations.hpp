@@ -15,6 +15,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "quillmere/app/content.hpp"
@@ -84,6 +85,9 @@ using Continuation = std::variant<continuation::LocationOpened, continuation::Pa
 // once ("Couldn't open"). Under `run_jobs_in_place` the
 // worker's part runs on the calling thread.
 void open_path_in_background(AppState& state, const std::string& path);
+// Whether a path to open is meant as a place on a server ("smb://…"): the server dialog reaches it, or,
+// when the address cannot be read, shows its address page with the hint.
+[[nodiscard]] bool names_server_place(std::string_view path);
 
 // The notebook link followed: its notebook's folder listed and the link resolved on a worker, the place
 // it names then shown by the continuation. Under `run_jobs_in_place` on the calling thread.
