@@ -24,6 +24,8 @@ using namespace quillmere::testing;
 
 const std::string kFirstPage = "Page 1: launch report data";
 const std::string kSecondPage = "Page 2: status risks plan";
+// Two pages from the first either way: the window prefetches only the pages beside the shown one.
+const std::string kFourthPage = "Page 4: meeting project launch";
 
 // The page list's rows clicked, the pointer then moved off the list so that no row shows the hover.
 const std::string kFirstRow = "move 650 93\npress\nrelease\nmove 300 560\n";
@@ -77,12 +79,13 @@ class PicturesReplay : public WindowProgram {
     return section;
   }
 
-  // The section run from its second page with the script; the frames it presented, in order.
-  std::vector<Frame> presented(const std::string& section, const std::string& script_text, std::string& err) {
+  // The section run from its `start` page with the script; the frames it presented, in order.
+  std::vector<Frame> presented(const std::string& section, const std::string& script_text, std::string& err,
+                               const std::string& start = kSecondPage) {
     const std::string dump = path("frames");
     std::filesystem::create_directories(dump);
     const std::string script = make_file("pages.txt", "resize 800 600\n" + script_text + "quit\n");
-    const Outcome outcome = run({"--section", section, kSecondPage, "--cache", path("cache")},
+    const Outcome outcome = run({"--section", section, start, "--cache", path("cache")},
                                 on_screen({{"QUILLMERE_REPLAY", script}, {"QUILLMERE_FRAMES", dump}}),
                                 std::chrono::seconds(180));
     EXPECT_EQ(outcome.status, 0) << outcome.err;
@@ -130,11 +133,12 @@ TEST_F(PicturesReplay, APictureDecodedAfterAScrollIsDrawnWithNoInput) {
 
 // A page chosen in the page list is read and laid out away from the window, which goes on presenting
 // frames meanwhile: the placeholder stands in for the page until the first page, with its large
-// picture, is shown.
+// picture, is shown. The run starts on the fourth page, so that the first is not prefetched (a page
+// beside the shown one may be ready at once, and rightly shows no placeholder).
 TEST_F(PicturesReplay, APageChosenInTheListOpensBehindThePlaceholder) {
   const std::string section = section_with_picture(2000, 0);
   std::string err;
-  const std::vector<Frame> frames = presented(section, "idle 2000\n" + kFirstRow + "idle 4000\n", err);
+  const std::vector<Frame> frames = presented(section, "idle 2000\n" + kFirstRow + "idle 4000\n", err, kFourthPage);
   const auto second = std::ranges::find_if(frames, [](const Frame& frame) { return !frame.first_page; });
   const auto shown =
       std::find_if(second, frames.end(), [](const Frame& frame) { return frame.first_page && !frame.placeholder; });
