@@ -28,7 +28,7 @@
 #include <thread>
 
 #include "quillmere/desktop/desktop_link.hpp"
-#include "quillmere/desktop/percent_escapes.hpp"
+#include "quillmere/watch/file_address.hpp"
 #include "quillmere/desktop/desktop_time.hpp"
 #include "quillmere/desktop/file_texts.hpp"
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "quillmere/desktop/percent_escapes.hpp"
+#include "quillmere/watch/file_address.hpp"
 
 namespace quillmere {
 

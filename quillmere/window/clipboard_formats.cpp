@@ -2,51 +2,14 @@
 
 #include <optional>
 
+#include "quillmere/watch/file_address.hpp"
+
 namespace quillmere {
 namespace clipboard_formats_detail {
 
 std::string_view without_trailing_zeros(std::string_view text) {
   while (!text.empty() && text.back() == '\0') text.remove_suffix(1);
   return text;
-}
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// A local file URI's path: "file:" then "//" with an empty or "localhost" host, or a path right away.
-std::optional<std::filesystem::path> local_path(std::string_view uri) {
-  constexpr std::string_view kScheme = "file:";
-  if (uri.size() < kScheme.size()) return std::nullopt;
-  for (std::size_t i = 0; i < kScheme.size(); ++i)
-    if (static_cast<char>(uri[i] | 0x20) != kScheme[i]) return std::nullopt;  // the scheme in any case
-  uri.remove_prefix(kScheme.size());
-  if (uri.starts_with("//")) {
-    uri.remove_prefix(2);
-    const std::size_t slash = uri.find('/');
-    if (slash == std::string_view::npos) return std::nullopt;
-    const std::string_view host = uri.substr(0, slash);
-    if (!host.empty() && host != "localhost") return std::nullopt;
-    uri.remove_prefix(slash);
-  }
-  if (!uri.starts_with('/')) return std::nullopt;
-  std::string path;
-  for (std::size_t i = 0; i < uri.size(); ++i) {
-    if (uri[i] != '%') {
-      path += uri[i];
-      continue;
-    }
-    if (i + 2 >= uri.size()) return std::nullopt;
-    const int high = hex_digit(uri[i + 1]), low = hex_digit(uri[i + 2]);
-    if (high < 0 || low < 0) return std::nullopt;
-    path += static_cast<char>(high * 16 + low);
-    i += 2;
-  }
-  if (path.find('\0') != std::string::npos) return std::nullopt;
-  return std::filesystem::path(path);
 }
 
 void append_utf8(std::string& out, char32_t c) {
@@ -142,7 +105,7 @@ std::vector<std::filesystem::path> paths_from_file_list(std::string_view listed,
     const bool action = first && form == FileListForm::CopiedFiles;
     first = false;
     if (action || line.empty() || line.starts_with('#')) continue;
-    if (auto path = local_path(line)) paths.push_back(std::move(*path));
+    if (auto path = local_file_path(line)) paths.emplace_back(std::move(*path));
   }
   return paths;
 }

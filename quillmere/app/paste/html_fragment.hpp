@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "onestore/onestore.hpp"
-#include "quillmere/desktop/percent_escapes.hpp"
+#include "quillmere/watch/file_address.hpp"
 #include "quillmere/desktop/picture_resolution.hpp"
 
 namespace quillmere {

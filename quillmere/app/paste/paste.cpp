@@ -18,6 +18,7 @@
 #include "quillmere/app/failure_text.hpp"
 #include "quillmere/app/user_event.hpp"
 #include "quillmere/library/library.hpp"
+#include "quillmere/watch/file_address.hpp"
 #include "quillmere/window/clipboard.hpp"
 
 namespace quillmere {
@@ -40,30 +41,12 @@ Result paste_plain_text(AppState& state, std::string_view text) {
 
 constexpr const char* kNotAPictureAddress = "The pasted picture's address is not fetched";
 
-// The path of a file: address on this machine ("file:///p", "file://localhost/p", "file:/p"),
-// percent-decoded; none for another host, a relative path or a NUL byte.
-std::optional<std::string> file_address_path(std::string_view address) {
-  std::string_view rest = address.substr(5);  // past "file:"
-  if (rest.starts_with("//")) {
-    rest.remove_prefix(2);
-    const std::size_t slash = rest.find('/');
-    if (slash == std::string_view::npos) return std::nullopt;
-    const std::string_view host = rest.substr(0, slash);
-    if (!host.empty() && host != "localhost") return std::nullopt;
-    rest.remove_prefix(slash);
-  }
-  if (!rest.starts_with('/')) return std::nullopt;
-  std::string path = percent_decode_bytes(rest);
-  if (path.find('\0') != std::string::npos) return std::nullopt;
-  return path;
-}
-
 // A regular file's bytes, at most `cap`; a device, a pipe or a folder is refused before anything is read.
 // The address comes from whatever put HTML on the clipboard, so it may name /dev/zero or a pipe that never
 // ends: the kind is checked before the file is opened (a device is never opened), and again on what was
 // opened, without blocking, in case the name changed in between.
 std::expected<std::vector<std::uint8_t>, std::string> file_address_bytes(std::string_view address, std::uint64_t cap) {
-  const std::optional<std::string> path = file_address_path(address);
+  const std::optional<std::string> path = local_file_path(address);
   if (!path) return std::unexpected(std::string(kNotAPictureAddress));
   const std::string not_regular = "The pasted picture's file " + *path + " is not a regular file";
   const std::string too_large = "The pasted picture's file " + *path + " is too large";
