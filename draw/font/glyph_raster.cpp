@@ -111,6 +111,80 @@ AtlasImage mask_image(const FT_Bitmap& bitmap, std::int32_t left, std::int32_t t
   return image;
 }
 
+// A plain strike's bitmap (one bit, or 2, 4 or 8 bits of grey a pixel) as coverage 0..255, a byte a
+// pixel, rows top to bottom.
+std::vector<std::uint8_t> strike_coverage(const FT_Bitmap& bitmap) {
+  std::vector<std::uint8_t> coverage(std::size_t{bitmap.width} * bitmap.rows);
+  const unsigned greys = bitmap.num_grays > 1 ? bitmap.num_grays - 1u : 1u;
+  for (unsigned y = 0; y < bitmap.rows; ++y) {
+    const unsigned char* row = bitmap.buffer + static_cast<std::ptrdiff_t>(y) * bitmap.pitch;
+    for (unsigned x = 0; x < bitmap.width; ++x) {
+      unsigned value = 0;
+      switch (bitmap.pixel_mode) {
+        case FT_PIXEL_MODE_MONO: value = (row[x / 8] >> (7 - x % 8)) & 1u ? 255u : 0u; break;
+        case FT_PIXEL_MODE_GRAY2: value = ((row[x / 4] >> (6 - 2 * (x % 4))) & 3u) * 255u / 3u; break;
+        case FT_PIXEL_MODE_GRAY4: value = ((row[x / 2] >> (4 - 4 * (x % 2))) & 15u) * 255u / 15u; break;
+        case FT_PIXEL_MODE_GRAY: value = std::min(255u, row[x] * 255u / greys); break;
+        default: break;
+      }
+      coverage[std::size_t{y} * bitmap.width + x] = static_cast<std::uint8_t>(value);
+    }
+  }
+  return coverage;
+}
+
+// A plain strike's glyph as a mask: its coverage widened by a pixel when the text is bold (a strike
+// has no outline to embolden), scaled by `scale` to the size asked for, corrected for the level.
+AtlasImage strike_image(const FT_GlyphSlot slot, std::uint8_t level, float scale, bool bold) {
+  const FT_Bitmap& bitmap = slot->bitmap;
+  if (bitmap.width == 0 || bitmap.rows == 0 || bitmap.buffer == nullptr) return {};
+  std::vector<std::uint8_t> coverage = strike_coverage(bitmap);
+  PictureSize size{bitmap.width, bitmap.rows};
+  if (bold) {
+    std::vector<std::uint8_t> wider(std::size_t{size.width + 1} * size.height);
+    for (std::size_t y = 0; y < size.height; ++y) {
+      for (std::size_t x = 0; x <= size.width; ++x) {
+        const std::uint8_t here = x < size.width ? coverage[y * size.width + x] : 0;
+        const std::uint8_t left = x > 0 ? coverage[y * size.width + x - 1] : 0;
+        wider[y * (size.width + 1) + x] = std::max(here, left);
+      }
+    }
+    coverage = std::move(wider);
+    ++size.width;
+  }
+  std::int32_t left = slot->bitmap_left, top = slot->bitmap_top;
+  if (scale != 1) {
+    // The resampler works on four channels: the coverage rides in the alpha one.
+    std::vector<std::uint8_t> pixels(coverage.size() * 4);
+    for (std::size_t at = 0; at < coverage.size(); ++at) pixels[at * 4 + 3] = coverage[at];
+    auto scaled = [scale](std::uint32_t side) {
+      return static_cast<std::uint32_t>(std::max(1.0f, std::round(static_cast<float>(side) * scale)));
+    };
+    const PictureSize to{scaled(size.width), scaled(size.height)};
+    pixels = resample_triangle(pixels, size, to);
+    coverage.assign(std::size_t{to.width} * to.height, 0);
+    for (std::size_t at = 0; at < coverage.size(); ++at) coverage[at] = pixels[at * 4 + 3];
+    size = to;
+    left = static_cast<std::int32_t>(std::lround(static_cast<float>(left) * scale));
+    top = static_cast<std::int32_t>(std::lround(static_cast<float>(top) * scale));
+  }
+  const auto& table = luminance_table(level);
+  for (std::uint8_t& c : coverage) c = table[c];
+  return AtlasImage{.width = size.width, .height = size.height, .left = left, .top = top,
+                    .content = AtlasContent::Mask, .pixels = std::move(coverage)};
+}
+
+// The strike that serves a pixel size best: the smallest at least as large, else the largest.
+int best_strike(FT_Face face, FT_Pos wanted) {
+  int best = 0;
+  for (int i = 0; i < face->num_fixed_sizes; ++i) {
+    const FT_Pos ppem = face->available_sizes[i].y_ppem, best_ppem = face->available_sizes[best].y_ppem;
+    const bool fits = ppem >= wanted, best_fits = best_ppem >= wanted;
+    if ((fits && (!best_fits || ppem < best_ppem)) || (!fits && !best_fits && ppem > best_ppem)) best = i;
+  }
+  return best;
+}
+
 // The slot's bitmap as an atlas image, colour bitmaps scaled by `scale`; empty when there is nothing
 // to show.
 AtlasImage slot_image(FT_GlyphSlot slot, std::uint8_t level, float scale = 1) {
@@ -366,13 +440,7 @@ std::expected<AtlasImage, RenderError> FontFaces::rasterize(const GlyphKeyView& 
 
   // Colour bitmaps, from the best-fitting strike.
   if (FT_HAS_COLOR(face) && FT_HAS_FIXED_SIZES(face) && face->num_fixed_sizes > 0) {
-    int best = 0;
-    for (int i = 0; i < face->num_fixed_sizes; ++i) {
-      const FT_Pos ppem = face->available_sizes[i].y_ppem, best_ppem = face->available_sizes[best].y_ppem;
-      const FT_Pos wanted = char_size;
-      const bool fits = ppem >= wanted, best_fits = best_ppem >= wanted;
-      if ((fits && (!best_fits || ppem < best_ppem)) || (!fits && !best_fits && ppem > best_ppem)) best = i;
-    }
+    const int best = best_strike(face, char_size);
     if (FT_Select_Size(face, best) == 0) {
       const FT_Error error = FT_Load_Glyph(face, key.glyph, FT_LOAD_COLOR);
       if (error == 0 && face->glyph->format == FT_GLYPH_FORMAT_BITMAP &&
@@ -389,8 +457,24 @@ std::expected<AtlasImage, RenderError> FontFaces::rasterize(const GlyphKeyView& 
     }
   }
 
+  // Plain bitmap strikes, for a face without outlines.
+  if (!scalable) {
+    if (!FT_HAS_FIXED_SIZES(face) || face->num_fixed_sizes <= 0) return AtlasImage{};
+    const int best = best_strike(face, char_size);
+    if (FT_Select_Size(face, best) != 0) return AtlasImage{};
+    const FT_Error error = FT_Load_Glyph(face, key.glyph, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL);
+    if (error != 0) return unreadable(error) ? unreadable_font : std::expected<AtlasImage, RenderError>(AtlasImage{});
+    if (face->glyph->format != FT_GLYPH_FORMAT_BITMAP) return AtlasImage{};
+    const float strike = static_cast<float>(face->available_sizes[best].y_ppem) / 64.0f;
+    const float scale = strike > 0 ? pixel_size / strike : 1.0f;
+    const FT_Bitmap& bitmap = face->glyph->bitmap;
+    const AtlasImage unmade = too_large((static_cast<double>(bitmap.width) + 1) * scale,
+                                        static_cast<double>(bitmap.rows) * scale, max_side);
+    if (unmade.width != 0) return unmade;
+    return strike_image(face->glyph, key.luminance_level, scale, key.bold);
+  }
+
   // The plain outline.
-  if (!scalable) return AtlasImage{};
   if (const FT_Error error = FT_Set_Char_Size(face, 0, char_size, 72, 72); error != 0) {
     return unreadable(error) ? unreadable_font : std::expected<AtlasImage, RenderError>(AtlasImage{});
   }

@@ -4,10 +4,12 @@
 //
 // A glyph is tried as colour outline layers (palette 0, foreground grey 128), then as a colour bitmap
 // (the best-fitting strike: the smallest at least as large as the pixel size, else the largest, its
-// bitmap resampled to the pixel size), then as a plain outline; all unhinted, at the key's pixel size
-// and variation coordinates. Outlines and colour layers are skewed by the key's angle and shifted by
-// its quarter-pixel phase; plain outlines are also emboldened by pixel size / 24 when bold. A bitmap
-// takes none of these. A glyph that draws nothing is an empty image, not an error.
+// bitmap resampled to the pixel size), then, in a face without outlines, as a plain bitmap of the
+// best-fitting strike (its coverage resampled the same way, widened by one strike pixel when bold),
+// else as a plain outline; all unhinted, at the key's pixel size and variation coordinates. Outlines
+// and colour layers are skewed by the key's angle and shifted by its quarter-pixel phase; plain
+// outlines are also emboldened by pixel size / 24 when bold. A bitmap takes no skew or phase. A glyph
+// that draws nothing is an empty image, not an error.
 //
 // Masks are corrected for the text's luminance: coverage blended in linear light then looks like the
 // same coverage blended in sRGB against white, so dark text does not thin out. Level 16 (white) is

@@ -126,6 +126,58 @@ TEST(GlyphOutlines, ContoursAreClosedAndQuadraticArcsBecomeTheSameCubics) {
   }
 }
 
+// A face of bitmaps alone, as BDF and PCF faces are: an 8-pixel strike of one glyph, its upper left and
+// lower right quarters filled.
+std::shared_ptr<const testing::BytesFont> strike_font() {
+  const std::string bdf =
+      "STARTFONT 2.1\nFONT -made-strike-medium-r-normal--8-80-72-72-c-80-iso10646-1\nSIZE 8 72 72\n"
+      "FONTBOUNDINGBOX 8 8 0 0\nSTARTPROPERTIES 3\nPIXEL_SIZE 8\nFONT_ASCENT 8\nFONT_DESCENT 0\nENDPROPERTIES\n"
+      "CHARS 1\nSTARTCHAR A\nENCODING 65\nSWIDTH 1000 0\nDWIDTH 8 0\nBBX 8 8 0 0\nBITMAP\n"
+      "F0\nF0\nF0\nF0\n0F\n0F\n0F\n0F\nENDCHAR\nENDFONT\n";
+  return std::make_shared<testing::BytesFont>(std::vector<std::uint8_t>(bdf.begin(), bdf.end()), 0xb1f);
+}
+
+TEST(GlyphStrikes, APlainStrikeDrawsItsBitmapAtTheSizeAskedFor) {
+  struct Case {
+    const char* name;
+    float pixel_size;
+    bool bold;
+    std::uint32_t width, height;
+  };
+  const Case cases[] = {
+      {"the strike's own size", 8, false, 8, 8},
+      {"twice the strike", 16, false, 16, 16},
+      {"bold: a pixel wider", 8, true, 9, 8},
+  };
+  FontFaces faces;
+  const auto font = strike_font();
+  const auto summary = faces.open(font, 0);
+  ASSERT_TRUE(summary);
+  ASSERT_FALSE(summary->scalable);
+  for (const Case& c : cases) {
+    GlyphKeyView key;
+    key.font = font->identity();
+    key.pixel_size = c.pixel_size;
+    key.glyph = 1;  // the face's first glyph after its missing-glyph slot
+    key.bold = c.bold;
+    key.luminance_level = 16;  // coverage as it is
+    const auto image = faces.rasterize(key, font, 1024);
+    ASSERT_TRUE(image) << c.name;
+    ASSERT_EQ(image->content, AtlasContent::Mask) << c.name;
+    ASSERT_EQ(image->width, c.width) << c.name;
+    ASSERT_EQ(image->height, c.height) << c.name;
+    const auto at = [&](double fx, double fy) {
+      const auto x = static_cast<std::size_t>(fx * (c.pixel_size - 1)), y = static_cast<std::size_t>(fy * (c.pixel_size - 1));
+      return image->pixels[y * image->width + x];
+    };
+    EXPECT_GT(at(0.2, 0.2), 200) << c.name;  // upper left: filled
+    EXPECT_LT(at(0.8, 0.2), 55) << c.name;   // upper right: empty
+    EXPECT_LT(at(0.2, 0.8), 55) << c.name;
+    EXPECT_GT(at(0.8, 0.8), 200) << c.name;
+    EXPECT_EQ(image->top, static_cast<std::int32_t>(c.pixel_size)) << c.name;
+  }
+}
+
 }  // namespace glyph_raster_test
 }  // namespace
 }  // namespace draw
