@@ -89,10 +89,11 @@ TEST_F(GuideReplay, AGuideThatCannotBeWrittenIsToldInTheWindow) {
   const std::string script =
       make_file("help.txt", "resize 800 600\nwait 300\nmodifiers control shift\nkey p\nmodifiers\nwait 100\n"
                             "type Quillmere Help\nwait 100\nkey Enter\nwait 2500\nquit\n");
+  const std::string standin = std::string(QUILLMERE_TESTDATA) + "/desktop/dialog-standin";
   const Outcome outcome = run({"--cache", path("cache")},
                               on_screen({{"QUILLMERE_REPLAY", script},
                                          {"XDG_DOCUMENTS_DIR", path("papers/Documents")},
-                                         {"QUILLMERE_DIALOG_PROGRAM", std::string(QUILLMERE_TESTDATA) + "/desktop/dialog-standin"},
+                                         {"QUILLMERE_DIALOG_PROGRAM", standin},
                                          {"QUILLMERE_STANDIN_LOG", path("standin.log")}}),
                               90s);
   ASSERT_EQ(outcome.status, 0) << outcome.err;

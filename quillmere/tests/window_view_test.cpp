@@ -247,8 +247,8 @@ TEST_F(WindowView, AScreenReaderOpensARibbonMenuThroughItsAction) {
   const std::string before = path("reader-before.txt"), after = path("reader-after.txt");
   const std::string script = make_file("reader.txt", "resize 1440 900\nwait 500\naccessibility " + before +
                                                          "\nwait 6000\naccessibility " + after + "\nquit\n");
-  const auto [read_outcome, outcome] =
-      run_with_reader(script, {"file:" + before, "do:More Insert Options:click", "say:clicked"}, std::chrono::seconds(120));
+  const auto [read_outcome, outcome] = run_with_reader(
+      script, {"file:" + before, "do:More Insert Options:click", "say:clicked"}, std::chrono::seconds(120));
   EXPECT_EQ(read_outcome.status, 0) << read_outcome.err;
   EXPECT_NE(read_outcome.out.find("clicked"), std::string::npos) << read_outcome.out;
   EXPECT_EQ(outcome.status, 0) << outcome.err;
@@ -263,7 +263,8 @@ TEST_F(WindowView, AScreenReaderOpensARibbonMenuThroughItsAction) {
 TEST_F(WindowView, AScreenReaderClicksADialogsButtons) {
   if (!quillmere::desktop_testing::AccessibilityBus::available())
     GTEST_SKIP() << "no at-spi2-core or python3 for the screen reader";
-  const std::string opened = path("dialog-opened.txt"), set = path("dialog-set.txt"), closed = path("dialog-closed.txt");
+  const std::string opened = path("dialog-opened.txt"), set = path("dialog-set.txt");
+  const std::string closed = path("dialog-closed.txt");
   const std::string script = make_file(
       "buttons.txt", "resize 1440 900\nwait 500\nmodifiers control shift\nkey p\nmodifiers\nwait 300\n"
                      "type Password Protect This Section\nwait 300\nkey Enter\nwait 600\naccessibility " + opened +
