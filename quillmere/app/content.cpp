@@ -233,6 +233,8 @@ void show_opened_path(AppState& state, const std::string& path,
     show_message_detached(MessageKind::Warning, std::string(kCouldntOpenTitle), open_failure_text(path, failure));
   };
   const std::optional<OpenTarget> target = classify_open_path(path);
+  // A folder made ready on the worker that could not be made is told with its reason.
+  if (!target && !opened && opened.error() != kUnusableOpenPath) return report(opened.error());
   if (!target) {
     std::fprintf(stderr, "Cannot open %s: %s\n", path.c_str(),
                  (opened ? std::string(kUnusableOpenPath) : opened.error()).c_str());

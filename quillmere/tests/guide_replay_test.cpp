@@ -82,6 +82,28 @@ TEST_F(GuideReplay, TheHelpCommandWritesAndOpensTheGuide) {
       << tree << outcome.err;
 }
 
+// A guide that cannot be written (its Documents folder lies under a file) is told in the window, in the
+// "Couldn't open" warning with the guide's name and the reason, as an opening's failure is.
+TEST_F(GuideReplay, AGuideThatCannotBeWrittenIsToldInTheWindow) {
+  make_file("papers", "a file where the Documents folder's parent would be");
+  const std::string script =
+      make_file("help.txt", "resize 800 600\nwait 300\nmodifiers control shift\nkey p\nmodifiers\nwait 100\n"
+                            "type Quillmere Help\nwait 100\nkey Enter\nwait 2500\nquit\n");
+  const std::string standin = std::string(QUILLMERE_TESTDATA) + "/desktop/dialog-standin";
+  const Outcome outcome = run({"--cache", path("cache")},
+                              on_screen({{"QUILLMERE_REPLAY", script},
+                                         {"XDG_DOCUMENTS_DIR", path("papers/Documents")},
+                                         {"QUILLMERE_DIALOG_PROGRAM", standin},
+                                         {"QUILLMERE_STANDIN_LOG", path("standin.log")}}),
+                              90s);
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const std::string log = fs::exists(path("standin.log")) ? slurp(path("standin.log")) : "";
+  EXPECT_NE(log.find("--title=Couldn't open"), std::string::npos) << log << outcome.err;
+  EXPECT_NE(log.find("--text=\u201C" + std::string(quillmere::kGuideFolderName) + "\u201D can\u2019t be opened.\n"),
+            std::string::npos)
+      << log;
+}
+
 // Asked for while a section is shown, the guide is opened away from the window, which goes on presenting
 // frames: the placeholder stands in for the page until the guide's first page is shown.
 TEST_F(GuideReplay, TheHelpCommandOpensTheGuideBehindThePlaceholder) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "quillmere/app/action_trace.hpp"
 #include "quillmere/tests/window_fixture.hpp"
 
 namespace {
@@ -206,6 +207,46 @@ TEST_F(KeyboardReplay, ARecentPlaceOfAPageGoneIsForgotten) {
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   const std::string settings = slurp(path("config/quillmere/settings.json"));
   EXPECT_EQ(settings.find("7B5C52E4"), std::string::npos) << settings;
+}
+
+// A dialog's button reached with Tab (Shift+Tab from the first field goes round to the last) answers
+// Enter and Space as a click does: the dialog does what the button says. The focused line of the dump
+// before the key shows which button the keys reached.
+TEST_F(KeyboardReplay, ADialogButtonReachedWithTabAnswersEnterAndSpace) {
+  const std::string palette = "modifiers control shift\nkey p\nmodifiers\nwait 300\ntype ";
+  const std::string password = palette + "Password Protect This Section\nwait 300\nkey Enter\n";
+  const std::string tab = "key Tab\nwait 200\n";
+  const std::string chosen = "Action palette command=PasswordProtect";
+  struct Case {
+    std::string name, open, keys, button, key;
+    std::string shows;      // a line part the dump after the key holds; empty: none to look for
+    std::string gone;       // a line part it no longer holds; empty: none to look for
+    std::vector<std::string> traced;  // the starts of the actions traced, in order
+  };
+  const std::vector<Case> cases{
+      {"set-password", password, tab, "Set Password\u2026", "Enter", "Confirm Password", "", {chosen}},
+      {"close-password", password, tab + tab + tab, "Close", "Space", "", "dialog Password Protection", {chosen}},
+      {"cancel-link", "move 300 300\npress\nrelease\nwait 200\nmodifiers control\nkey k\nmodifiers\n",
+       tab + tab + tab, "Cancel", "Space", "", "dialog Link", {}},
+      {"options-ok", "modifiers control\nkey ,\nmodifiers\n", "modifiers shift\nkey Tab\nmodifiers\nwait 200\n",
+       "OK", "Enter", "", "dialog Options", {"Action options user_name="}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string reached = path(c.name + "-reached.txt"), after = path(c.name + "-after.txt");
+    const Outcome outcome = replay("resize 1000 700\nsettle\n" + c.open + "wait 600\nsettle\n" + c.keys +
+                                       "accessibility " + reached + "\nkey " + c.key + "\nwait 600\nsettle\n" +
+                                       "accessibility " + after + "\nquit\n",
+                                   {{"QUILLMERE_TRACE_ACTIONS", "1"}});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(focused_line(slurp(reached)), "push button " + c.button + " [focused]") << slurp(reached);
+    const std::string tree = slurp(after);
+    EXPECT_TRUE(c.shows.empty() || tree.find(c.shows) != std::string::npos) << tree;
+    EXPECT_TRUE(c.gone.empty() || tree.find(c.gone) == std::string::npos) << tree;
+    const std::vector<std::string> traced = quillmere::traced_actions(outcome.err);
+    ASSERT_EQ(traced.size(), c.traced.size()) << outcome.err;
+    for (std::size_t i = 0; i < traced.size(); ++i) EXPECT_TRUE(traced[i].starts_with(c.traced[i])) << traced[i];
+  }
 }
 
 }  // namespace keyboard_replay_test

@@ -167,6 +167,25 @@ class WindowView : public WindowProgram {
     }
     return read_tree(slurp(read));
   }
+
+  // The notebook opened with the replay `script` while the tests' screen reader runs `steps` on a private
+  // accessibility bus; both given `limit`. The reader's outcome, then the program's.
+  std::pair<Outcome, Outcome> run_with_reader(const std::string& script, const std::vector<std::string>& steps,
+                                              std::chrono::seconds limit) {
+    const std::string folder = notebook_folder();
+    quillmere::desktop_testing::PrivateBus bus;
+    quillmere::desktop_testing::AccessibilityBus a11y(bus);
+    const std::map<std::string, std::optional<std::string>> bus_env = {
+        {"DBUS_SESSION_BUS_ADDRESS", bus.address()}, {"XDG_RUNTIME_DIR", bus.folder().string()}};
+    auto program_env = on_screen({{"QUILLMERE_REPLAY", script}, {"XDG_CACHE_HOME", path("cache")}});
+    program_env.insert(bus_env.begin(), bus_env.end());
+    const Running program = start({folder}, program_env);
+    std::vector<std::string> command{"/usr/bin/python3", QUILLMERE_ACCESS_CLIENT, "Quillmere"};
+    command.insert(command.end(), steps.begin(), steps.end());
+    const Running reader = start_command(command, bus_env);
+    Outcome read_outcome = finish(reader, limit);
+    return {std::move(read_outcome), finish(program, limit)};
+  }
 };
 
 // What the program may say on standard error while the script runs: its start-up lines and the leak
@@ -225,27 +244,42 @@ TEST_F(WindowView, TheTreeNamesTheRibbonTheTabsAndTheTools) {
 TEST_F(WindowView, AScreenReaderOpensARibbonMenuThroughItsAction) {
   if (!quillmere::desktop_testing::AccessibilityBus::available())
     GTEST_SKIP() << "no at-spi2-core or python3 for the screen reader";
-  const std::string folder = notebook_folder();
-  quillmere::desktop_testing::PrivateBus bus;
-  quillmere::desktop_testing::AccessibilityBus a11y(bus);
   const std::string before = path("reader-before.txt"), after = path("reader-after.txt");
   const std::string script = make_file("reader.txt", "resize 1440 900\nwait 500\naccessibility " + before +
                                                          "\nwait 6000\naccessibility " + after + "\nquit\n");
-  const std::map<std::string, std::optional<std::string>> bus_env = {
-      {"DBUS_SESSION_BUS_ADDRESS", bus.address()}, {"XDG_RUNTIME_DIR", bus.folder().string()}};
-  auto program_env = on_screen({{"QUILLMERE_REPLAY", script}, {"XDG_CACHE_HOME", path("cache")}});
-  program_env.insert(bus_env.begin(), bus_env.end());
-  const Running program = start({folder}, program_env);
-  const Running reader = start_command({"/usr/bin/python3", QUILLMERE_ACCESS_CLIENT, "Quillmere", "file:" + before,
-                                        "do:More Insert Options:click", "say:clicked"},
-                                       bus_env);
-  const Outcome read_outcome = finish(reader, std::chrono::seconds(120));
-  const Outcome outcome = finish(program, std::chrono::seconds(120));
+  const auto [read_outcome, outcome] = run_with_reader(
+      script, {"file:" + before, "do:More Insert Options:click", "say:clicked"}, std::chrono::seconds(120));
   EXPECT_EQ(read_outcome.status, 0) << read_outcome.err;
   EXPECT_NE(read_outcome.out.find("clicked"), std::string::npos) << read_outcome.out;
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(slurp(before).find("menu item Screen Clipping"), std::string::npos);
   EXPECT_NE(slurp(after).find("menu item Screen Clipping"), std::string::npos) << slurp(after);
+}
+
+// A screen reader clicks a dialog's buttons through their "click" action, as it clicks the ribbon's: the
+// password dialog opened from the palette, its Set Password… clicked shows the new password's fields, and
+// its Cancel then closes the dialog. Each dump of the program tells the reader when to act; the later
+// dump, not the reader, looks for the effect.
+TEST_F(WindowView, AScreenReaderClicksADialogsButtons) {
+  if (!quillmere::desktop_testing::AccessibilityBus::available())
+    GTEST_SKIP() << "no at-spi2-core or python3 for the screen reader";
+  const std::string opened = path("dialog-opened.txt"), set = path("dialog-set.txt");
+  const std::string closed = path("dialog-closed.txt");
+  const std::string script = make_file(
+      "buttons.txt", "resize 1440 900\nwait 500\nmodifiers control shift\nkey p\nmodifiers\nwait 300\n"
+                     "type Password Protect This Section\nwait 300\nkey Enter\nwait 600\naccessibility " + opened +
+                     "\nwait 6000\naccessibility " + set + "\nwait 6000\naccessibility " + closed + "\nquit\n");
+  const auto [read_outcome, outcome] =
+      run_with_reader(script,
+                      {"file:" + opened, "do:Set Password\u2026:click", "say:set", "file:" + set, "do:Cancel:click",
+                       "say:cancelled"},
+                      std::chrono::seconds(180));
+  EXPECT_EQ(read_outcome.status, 0) << read_outcome.err;
+  EXPECT_NE(read_outcome.out.find("cancelled"), std::string::npos) << read_outcome.out;
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_NE(slurp(opened).find("push button Set Password\u2026"), std::string::npos) << slurp(opened);
+  EXPECT_NE(slurp(set).find("Confirm Password"), std::string::npos) << slurp(set);
+  EXPECT_EQ(slurp(closed).find("dialog Password Protection"), std::string::npos) << slurp(closed);
 }
 
 // What a screen reader on the accessibility bus is told beyond names: the search field's hint; the search
@@ -256,9 +290,6 @@ TEST_F(WindowView, AScreenReaderOpensARibbonMenuThroughItsAction) {
 TEST_F(WindowView, AScreenReaderHearsShortcutsHeadingsCheckItemsAndPasswords) {
   if (!quillmere::desktop_testing::AccessibilityBus::available())
     GTEST_SKIP() << "no at-spi2-core or python3 for the screen reader";
-  const std::string folder = notebook_folder();
-  quillmere::desktop_testing::PrivateBus bus;
-  quillmere::desktop_testing::AccessibilityBus a11y(bus);
   const std::string menu = path("scope-menu.txt"), form = path("password-dialog.txt");
   const std::string script = make_file(
       "about.txt", "resize 1440 900\nwait 500\nmodifiers control\nkey e\nmodifiers\nwait 400\nkey Tab\nwait 200\n"
@@ -266,18 +297,12 @@ TEST_F(WindowView, AScreenReaderHearsShortcutsHeadingsCheckItemsAndPasswords) {
                    "wait 300\nmodifiers control shift\nkey p\nmodifiers\nwait 300\ntype Password Protect This Section\n"
                    "wait 300\nkey Enter\nwait 600\nmove 713 206\npress\nrelease\nwait 600\naccessibility " + form +
                    "\nwait 6000\nquit\n");
-  const std::map<std::string, std::optional<std::string>> bus_env = {
-      {"DBUS_SESSION_BUS_ADDRESS", bus.address()}, {"XDG_RUNTIME_DIR", bus.folder().string()}};
-  auto program_env = on_screen({{"QUILLMERE_REPLAY", script}, {"XDG_CACHE_HOME", path("cache")}});
-  program_env.insert(bus_env.begin(), bus_env.end());
-  const Running program = start({folder}, program_env);
-  const Running reader = start_command(
-      {"/usr/bin/python3", QUILLMERE_ACCESS_CLIENT, "Quillmere", "file:" + menu, "about:Search~entry",
-       "about:Search In:~heading", "about:Find on This Page", "about:All Notebooks", "about:This Notebook", "file:" + form,
-       "about:Enter Password", "about:Confirm Password"},
-      bus_env);
-  const Outcome read_outcome = finish(reader, std::chrono::seconds(180));
-  const Outcome outcome = finish(program, std::chrono::seconds(180));
+  const auto [read_outcome, outcome] =
+      run_with_reader(script,
+                      {"file:" + menu, "about:Search~entry", "about:Search In:~heading", "about:Find on This Page",
+                       "about:All Notebooks", "about:This Notebook", "file:" + form, "about:Enter Password",
+                       "about:Confirm Password"},
+                      std::chrono::seconds(180));
   EXPECT_EQ(read_outcome.status, 0) << read_outcome.err;
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   std::map<std::string, std::string> heard;

@@ -176,7 +176,7 @@ bool dialog_button(ui::UiContext& ui, std::string_view key, std::string_view lab
   style.text_color = primary ? std::optional<ui::Rgba>(theme.background) : std::nullopt;
   style.hover_background = ui::color_mix(primary ? theme.focus : theme.control_fill, theme.foreground, 0.15f);
   style.border_color = primary ? std::nullopt : std::optional<ui::Rgba>(theme.border);
-  style.flags = ui::node_flag::clickable | ui::node_flag::focusable;
+  style.flags = ui::node_flag::clickable;
   style.role = ui::access_role::Button;
   if (!enabled) {
     const auto fade = [](ui::Rgba colour) { return ui::Rgba{colour.r, colour.g, colour.b, colour.a * 0.35f}; };

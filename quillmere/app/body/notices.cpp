@@ -47,11 +47,6 @@ void build_locked_notice(AppState& state, const FramePalette& palette) {
   const std::optional<ui::Rect> last = ui::ui_last_rect(ui, backdrop);
   const NoticeCard place = last ? notice_card_place(last->x1 - last->x0, last->y1 - last->y0) : NoticeCard{0, 0, 380};
 
-  // Enter on the focused card counts as a click; nothing else sees the key.
-  static constexpr ui::NamedKey kEnter[] = {ui::NamedKey::Enter};
-  const ui::Id cards[] = {card};
-  const bool enter = !ui::ui_take_key_presses(ui, cards, kEnter).empty();
-
   ui::NodeStyle dim;
   dim.width = ui::SizeSpec::fill(1);
   dim.height = ui::SizeSpec::fill(1);
@@ -70,7 +65,7 @@ void build_locked_notice(AppState& state, const FramePalette& palette) {
   notice.hover_background = ui::color_mix(ui.theme.popup_background, ui.theme.focus, 0.12f);
   notice.border_color = ui.theme.border;
   notice.role = ui::access_role::Button;
-  notice.flags = ui::node_flag::clickable | ui::node_flag::focusable;
+  notice.flags = ui::node_flag::clickable;  // Enter or Space on the focused card clicks it
   ui::ui_add_node(ui, card, notice);
   if (ui::AccessNode* node = ui::ui_node_access(ui, card))
     node->label = std::string("This section is password protected. Unlock it");
@@ -93,7 +88,7 @@ void build_locked_notice(AppState& state, const FramePalette& palette) {
   ui::ui_pop(ui);
   ui::ui_pop(ui);
 
-  if (!(ui::ui_response(ui, card).clicked || enter)) return;
+  if (!ui::ui_response(ui, card).clicked) return;
   PasswordDialogState dialog;
   dialog.section = state.locked_section->path;
   dialog.notebook = state.locked_section->notebook;

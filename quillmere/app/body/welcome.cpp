@@ -37,7 +37,7 @@ ui::NodeStyle list_line(const ui::UiContext& ui, std::string_view text, std::str
   line.hover_background = ui::color_mix_35(ui.theme);
   line.text_color = ui.theme.text;
   line.role = ui::access_role::Button;
-  line.flags = ui::node_flag::clickable | ui::node_flag::focusable;
+  line.flags = ui::node_flag::clickable;
   return line;
 }
 
@@ -112,7 +112,7 @@ void empty_view(AppState& state, const FramePalette& palette, ui::Id id, ui::Rgb
     style.hover_background = ui::color_mix_35(ui.theme);
     style.text_color = ui.theme.strong_text;
     style.role = ui::access_role::Button;
-    style.flags = ui::node_flag::clickable | ui::node_flag::focusable;
+    style.flags = ui::node_flag::clickable;
     if (ui::ui_leaf(ui, ui::IdKey::of(row.key), style).clicked) chosen = *row.action;
   }
   const std::optional<RecentNotebookChoice> recent = recent_notebook_rows(ui, notebooks);

@@ -21,9 +21,11 @@ std::expected<std::filesystem::path, std::string> prepared_guide_folder(const En
 }
 
 std::expected<void, std::string> open_guide_notebook(AppState& state) {
-  auto folder = prepared_guide_folder(process_env, state.user_name);
-  if (!folder) return std::unexpected(std::move(folder.error()));
-  open_path_in_background(state, folder->string());
+  const std::optional<std::filesystem::path> documents = documents_folder(process_env);
+  if (!documents) return std::unexpected(std::string(kNoDocumentsFolder));
+  // Written, when it must be, on the opening's worker: the window goes on drawing meanwhile.
+  open_prepared_folder_in_background(state, *documents / std::string(kGuideFolderName),
+                                     [author = state.user_name] { return prepared_guide_folder(process_env, author); });
   return {};
 }
 

@@ -20,7 +20,8 @@ inline constexpr const char* kNoDocumentsFolder = "There is no Documents folder"
 [[nodiscard]] std::expected<std::filesystem::path, std::string> prepared_guide_folder(const EnvLookup& env,
                                                                                      std::string_view author);
 
-// The guide prepared for this process's environment and the user's name, then opened.
+// The guide prepared for this process's environment and the user's name, then opened, both on a
+// worker; a failure of either is told in the window as an opening's.
 [[nodiscard]] std::expected<void, std::string> open_guide_notebook(AppState& state);
 
 }  // namespace quillmere

@@ -167,6 +167,22 @@ void open_path_in_background(AppState& state, const std::string& path) {
   });
 }
 
+void open_prepared_folder_in_background(AppState& state, const std::filesystem::path& folder,
+                                        FolderPreparation prepare) {
+  const std::string path = folder.string();
+  if (find_open_library(state, path)) return open_path_in_background(state, path);
+  if (!state.openings.insert(path).second) return;  // under way already
+  state.workers.pending_since = JobClock::now();
+  std::optional<std::string> shown;
+  if (state.section_view) shown = state.section_view->notebook;
+  run_and_continue(state, [path, place = window_place(state), cache = state.cache_dir, proxy = state.proxy, shown,
+                           prepare = std::move(prepare)]() -> Continuation {
+    auto ready = prepare();
+    if (!ready) return continuation::LocationOpened{path, place, std::unexpected(std::move(ready.error()))};
+    return continuation::LocationOpened{path, place, open_path_content(ready->string(), cache, proxy, shown)};
+  });
+}
+
 void follow_notebook_link_in_background(AppState& state, const std::string& notebook, std::string link) {
   run_and_continue(state, [notebook, link = std::move(link), place = window_place(state),
                            cache = state.cache_dir]() -> Continuation {

@@ -13,6 +13,8 @@
 
 #include <cstdint>
 #include <expected>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -85,6 +87,12 @@ using Continuation = std::variant<continuation::LocationOpened, continuation::Pa
 // once ("Couldn't open"). Under `run_jobs_in_place` the
 // worker's part runs on the calling thread.
 void open_path_in_background(AppState& state, const std::string& path);
+// The same for a notebook folder that `prepare` makes ready on the worker first (the guide, written
+// there the first time); what `prepare` answers is the folder to open, and its failure is told as the
+// opening's. A notebook open already at `folder` opens as `open_path_in_background` opens it.
+using FolderPreparation = std::function<std::expected<std::filesystem::path, std::string>()>;
+void open_prepared_folder_in_background(AppState& state, const std::filesystem::path& folder,
+                                        FolderPreparation prepare);
 // Whether a path to open is meant as a place on a server ("smb://…"): the server dialog reaches it, or,
 // when the address cannot be read, shows its address page with the hint.
 [[nodiscard]] bool names_server_place(std::string_view path);

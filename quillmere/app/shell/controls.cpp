@@ -295,7 +295,6 @@ TextButtonLook push_button_look(const ui::UiTheme& theme) {
   look.hover_border = theme.focus;
   look.height = 2 * em;
   look.padding = 0.75f * em;
-  look.focusable = false;
   return look;
 }
 
@@ -323,7 +322,7 @@ ui::UiResponse text_button(ui::UiContext& ctx, ui::Id id, std::string_view text,
   s.background = look.fill;
   s.hover_background = look.hover;
   s.hover_border_color = look.hover_border;
-  s.flags = ui::node_flag::clickable | (look.focusable ? ui::node_flag::focusable : 0);
+  s.flags = ui::node_flag::clickable;
   s.role = ui::access_role::Button;
   (void)ui_add_node(ctx, id, s);
   if (ui::AccessNode* node = ui::ui_node_access(ctx, id)) node->label = std::string(look.access_label.value_or(text));

@@ -114,7 +114,6 @@ struct TextButtonLook {
   float height = 24;
   std::optional<float> width;  // absent: the text's width
   float padding = 8;           // left and right
-  bool focusable = true;
   std::optional<std::string_view> access_label;  // absent: the text
 };
 // 2 em high, 0.75 em of padding each side, on the control colour (the theme's `border`), lit and

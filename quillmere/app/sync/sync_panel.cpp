@@ -74,7 +74,7 @@ bool offline_switch(ui::UiContext& ctx, bool offline) {
   const ui::Id id = ui::ui_id(ctx, "offline");
   const ui::UiResponse response = ui::ui_response(ctx, id);
   ui::NodeStyle row = row_style(22);
-  row.flags = ui::node_flag::clickable | ui::node_flag::focusable;  // Space toggles it from the keyboard
+  row.flags = ui::node_flag::clickable;
   row.role = ui::access_role::CheckBox;
   (void)ui::ui_add_node(ctx, id, row);
   if (ui::AccessNode* access = ui::ui_node_access(ctx, id)) {
