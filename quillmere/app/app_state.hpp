@@ -230,6 +230,11 @@ struct AppState {
   HandoffState handoff;  // the text waiting for a clipboard, copies of attached files
   // The spelling thread's channel the canvas borrows a handle on; none while no service runs.
   std::optional<canvas::SpellingHandle> spelling;
+  // What the start leaves to the end of the first frame, so that the frame is not kept waiting for it
+  // (main_window.hpp: `finish_start`): the font families' listing, and the spelling service unless the
+  // window takes snapshots.
+  bool start_pending = true;
+  bool spelling_at_start = false;
 
   // --- Open content ---
   std::optional<SectionView> section_view;

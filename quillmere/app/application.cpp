@@ -568,7 +568,9 @@ void run_event_loop(AppHandler& handler) {
     guard.reset();
     std::vector<WindowEvent> events = handler.loop->wait(deadline);
     if (layout) {
-      let_layout_waiters_in(std::chrono::milliseconds(100));
+      // Until the first frame is drawn the jobs laying out pages beside it wait their turn: it draws
+      // the page the start opened, none of theirs.
+      if (!handler.state || !handler.state->start_pending) let_layout_waiters_in(std::chrono::milliseconds(100));
       guard.emplace(layout->lock());
     }
     for (const WindowEvent& event : events) {

@@ -31,6 +31,7 @@
 #include "quillmere/app/dialogs/notebook_properties.hpp"
 #include "quillmere/app/failure_text.hpp"
 #include "quillmere/app/links/links.hpp"
+#include "quillmere/app/main_window.hpp"
 #include "quillmere/app/page/page_area.hpp"
 #include "quillmere/app/saving.hpp"
 #include "quillmere/app/search/search.hpp"
@@ -362,6 +363,8 @@ std::expected<void, std::string> frame_update(AppState& state) {
     }
   }
   profile_log("drawn", start);
+  // What the start put off until the first frame was on the screen.
+  finish_start(state);
 
   // The actions queued during the frame, in order; what they queue runs in the next frame. A failure
   // drops only the rest of them: the save step still runs this frame.

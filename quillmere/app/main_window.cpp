@@ -5,6 +5,7 @@
 #include <future>
 #include <optional>
 #include <iterator>
+#include <utility>
 
 #include "quillmere/app/commands/saved_settings.hpp"
 #include "quillmere/app/accessibility.hpp"
@@ -51,6 +52,14 @@ std::string start_title(const StartState& start) {
         }
       },
       start);
+}
+
+void finish_start(AppState& state) {
+  if (!std::exchange(state.start_pending, false)) return;
+  // 13. The font lists' families, listed once off the UI thread.
+  spawn_font_families_job(state.proxy, *state.fonts);
+  if (state.spelling_at_start && !start_spelling_service(state, canvas::load_enchant()))
+    std::fprintf(stderr, "%s: %s\n", kSpellingUnavailable.data(), kSpellingUnavailableText.data());
 }
 
 std::expected<onestore::Page, std::string> temporary_page(std::vector<onestore::PageParagraph> paragraphs, float width,
@@ -141,8 +150,6 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
       return std::unexpected(file.string() + ": " + canvas::display_text(family.error()));
     std::fprintf(stderr, "Using %s for %s\n", file.string().c_str(), family->c_str());
   }
-  // 13. The font lists' families, listed once off the UI thread.
-  spawn_font_families_job(proxy, *state.fonts);
   const canvas::LayoutContext layout{*state.fonts, &canvas::equation_content()};
   // Worker jobs lay pages out in the canvas's own context, under the lock the event loop holds between
   // waits; they wake the loop when their result is posted.
@@ -235,10 +242,10 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
   state.canvas.emplace(canvas::new_canvas(std::move(opened->editor), layout, std::move(opened->pictures), {0, 0},
                                           {size.width, size.height}, kClickInterval, scale));
   apply_spelling_setting(state);
-  // 20. The spelling service. The automatic snapshots leave it off, so that what they show does not
-  // depend on the dictionaries a machine has or on when the spelling thread answers.
-  if (!snapshot_mode && !start_spelling_service(state, canvas::load_enchant()))
-    std::fprintf(stderr, "%s: %s\n", kSpellingUnavailable.data(), kSpellingUnavailableText.data());
+  // 20. The spelling service, after the first frame (`finish_start`). The automatic snapshots leave it
+  // off, so that what they show does not depend on the dictionaries a machine has or on when the
+  // spelling thread answers.
+  state.spelling_at_start = !snapshot_mode;
   if (state.single_page) state.temporary = temporary_page_record(state.canvas->editor);
   apply_saved_settings(state);
   // A notebook without sections is shown with none open.

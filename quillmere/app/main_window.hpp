@@ -28,6 +28,10 @@ std::string start_title(const StartState& start);
     StartState start, LaunchBundle launch, std::optional<std::filesystem::path> settings_path, bool snapshot_mode,
     EventLoop& loop, EventProxy proxy);
 
+// The rest of the start, once the first frame is drawn (or was not, for a hidden window): the font
+// families' listing job and the spelling service. Only the first call does anything.
+void finish_start(AppState& state);
+
 // A page of one outline holding the paragraphs, `width` points wide at the margin origin, moved right by
 // `offset` points; not stored anywhere.
 [[nodiscard]] std::expected<onestore::Page, std::string> temporary_page(std::vector<onestore::PageParagraph> paragraphs,

@@ -1,17 +1,59 @@
 #include "quillmere/net/download.hpp"
 
+// libcurl's header gives the types and option numbers; the library itself is opened on the first
+// download, so a start of the program (most never download) does not load it and the score of
+// libraries it brings with it.
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <memory>
-#include <mutex>
+#include <optional>
 
 namespace quillmere {
 
 namespace download_detail {
 
+// The Debian library's run-time name (libcurl4's soname).
+constexpr const char* kCurlLibrary = "libcurl.so.4";
+
+// The entries of libcurl a download calls, taken from the library once it is open.
+struct Curl {
+  decltype(&::curl_global_init) global_init = nullptr;
+  decltype(&::curl_easy_init) easy_init = nullptr;
+  decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+  decltype(&::curl_easy_perform) easy_perform = nullptr;
+  decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+  decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+};
+
+template <typename F>
+bool take(void* library, const char* name, F& entry) {
+  entry = reinterpret_cast<F>(::dlsym(library, name));
+  return entry != nullptr;
+}
+
+// libcurl opened and set up on the first call (never closed: its global state lives to the end); null
+// when it is not installed or lacks an entry.
+const Curl* curl() {
+  static const std::optional<Curl> opened = []() -> std::optional<Curl> {
+    void* library = ::dlopen(kCurlLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return std::nullopt;
+    Curl c;
+    const bool complete = take(library, "curl_global_init", c.global_init) &&
+                          take(library, "curl_easy_init", c.easy_init) &&
+                          take(library, "curl_easy_setopt", c.easy_setopt) &&
+                          take(library, "curl_easy_perform", c.easy_perform) &&
+                          take(library, "curl_easy_cleanup", c.easy_cleanup) &&
+                          take(library, "curl_easy_strerror", c.easy_strerror);
+    if (!complete || c.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return std::nullopt;
+    return c;
+  }();
+  return opened ? &*opened : nullptr;
+}
+
 struct EasyDeleter {
-  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+  void operator()(CURL* easy) const { curl()->easy_cleanup(easy); }
 };
 
 struct Sink {
@@ -29,11 +71,6 @@ std::size_t take_bytes(char* data, std::size_t size, std::size_t count, void* op
   }
   sink.bytes.insert(sink.bytes.end(), data, data + length);
   return length;
-}
-
-void global_init() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 DownloadError failure(DownloadErrorKind kind, std::string text) { return DownloadError{kind, std::move(text)}; }
@@ -58,8 +95,11 @@ std::expected<std::vector<std::uint8_t>, DownloadError> download(std::string_vie
   const std::string scheme = address_scheme(address);
   if (scheme != "https" && !(limits.allow_http && scheme == "http"))
     return std::unexpected(failure(DownloadErrorKind::Scheme, "Only web addresses are fetched"));
-  global_init();
-  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+  const Curl* library = curl();
+  if (library == nullptr)
+    return std::unexpected(failure(DownloadErrorKind::Unreachable,
+                                   std::string("The download could not start: ") + kCurlLibrary + " is not installed"));
+  std::unique_ptr<CURL, EasyDeleter> easy(library->easy_init());
   if (!easy) return std::unexpected(failure(DownloadErrorKind::Unreachable, "The download could not start"));
   const std::string url(address);
   const char* protocols = limits.allow_http ? "http,https" : "https";
@@ -67,24 +107,24 @@ std::expected<std::vector<std::uint8_t>, DownloadError> download(std::string_vie
   sink.cap = limits.max_bytes;
   char message[CURL_ERROR_SIZE] = {};
   CURL* c = easy.get();
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, protocols);
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, limits.max_redirects);
-  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.max_time.count()));
+  library->easy_setopt(c, CURLOPT_URL, url.c_str());
+  library->easy_setopt(c, CURLOPT_PROTOCOLS_STR, protocols);
+  library->easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+  library->easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  library->easy_setopt(c, CURLOPT_MAXREDIRS, limits.max_redirects);
+  library->easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.max_time.count()));
   if (limits.connect_time.count() > 0)
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect_time.count()));
-  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.max_bytes));
-  curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);  // worker threads: no SIGALRM for name lookups
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, message);
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &take_bytes);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
-  if (limits.trusted_certificates) curl_easy_setopt(c, CURLOPT_CAINFO, limits.trusted_certificates->c_str());
-  const CURLcode done = curl_easy_perform(c);
+    library->easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect_time.count()));
+  library->easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.max_bytes));
+  library->easy_setopt(c, CURLOPT_FAILONERROR, 1L);
+  library->easy_setopt(c, CURLOPT_NOSIGNAL, 1L);  // worker threads: no SIGALRM for name lookups
+  library->easy_setopt(c, CURLOPT_ERRORBUFFER, message);
+  library->easy_setopt(c, CURLOPT_WRITEFUNCTION, &take_bytes);
+  library->easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+  if (limits.trusted_certificates) library->easy_setopt(c, CURLOPT_CAINFO, limits.trusted_certificates->c_str());
+  const CURLcode done = library->easy_perform(c);
   if (done == CURLE_OK) return std::move(sink.bytes);
-  const std::string said = message[0] != 0 ? std::string(message) : std::string(curl_easy_strerror(done));
+  const std::string said = message[0] != 0 ? std::string(message) : std::string(library->easy_strerror(done));
   switch (done) {
     case CURLE_UNSUPPORTED_PROTOCOL:
       return std::unexpected(failure(DownloadErrorKind::Scheme, "Only web addresses are fetched: " + said));

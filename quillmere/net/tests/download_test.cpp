@@ -1,5 +1,6 @@
 // Downloads from a loopback web server the test starts (HTTPS with a throw-away certificate, and plain
 // HTTP): what is fetched, and every cap and refused scheme, also reached through a redirect.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -47,6 +48,18 @@ class Download : public ::testing::Test {
   static inline fs::path* folder_ = nullptr;
   static inline quillmere::testing::LoopbackServer* server_ = nullptr;
 };
+
+// Whether libcurl was in the process before any test ran, as the program starts: a run that makes no
+// download never loads it (nor the score of libraries it brings).
+bool curl_loaded() { return ::dlopen("libcurl.so.4", RTLD_LAZY | RTLD_NOLOAD) != nullptr; }
+const bool curl_at_start = curl_loaded();
+
+TEST_F(Download, OpensLibcurlAtTheFirstDownload) {
+  EXPECT_FALSE(curl_at_start);
+  auto got = download(plain("/picture.png"), limits());
+  ASSERT_TRUE(got.has_value()) << got.error().text;
+  EXPECT_TRUE(curl_loaded());
+}
 
 TEST_F(Download, FetchesOverHttpsAndHttp) {
   for (const std::string& address : {secure("/picture.png"), plain("/picture.png"), secure("/chain/3")}) {
