@@ -82,6 +82,9 @@ class Merge {
 
   MergeOutcome finish() && {
     outcome_.moved = std::move(context_.moved);
+    for (auto& [page, state] : states_) {
+      if (state.changed && !inexact_.contains(page)) outcome_.carried.emplace(page, std::move(state.changed->hunks));
+    }
     return std::move(outcome_);
   }
 
@@ -89,7 +92,10 @@ class Merge {
   // Each gives whether the edit changed: the operation was not kept, or was kept in another form.
   NotebookResult<bool> replay_page_op(const QueuedEdit& queued, const onestore::op::Page& page, Tie tie,
                                       std::vector<onestore::Op>& kept) {
-    if (left_out_.contains(page.space)) return true;
+    if (left_out_.contains(page.space)) {
+      inexact_.insert(page.space);
+      return true;
+    }
     const std::vector<ExGuid> targets = op_targets(page.op);
     if (const auto conflicting = outcome_.conflicts.find(page.space); conflicting != outcome_.conflicts.end()) {
       const std::set<ExGuid>& objects = conflicting->second.objects;
@@ -106,7 +112,9 @@ class Merge {
     if ((*state)->changed) {
       switch (rebase_page_op(*(*state)->changed, rebased.op, tie)) {
         case Verdict::Apply: break;
-        case Verdict::Drop: return true;
+        case Verdict::Drop:
+          inexact_.insert(page.space);
+          return true;
         case Verdict::Conflict: return conflict(queued, page.space, targets);
       }
     }
@@ -134,6 +142,7 @@ class Merge {
 
   // Records the operation's targets as conflicting on the page; the operation is not kept.
   bool conflict(const QueuedEdit& queued, const ExGuid& page, const std::vector<ExGuid>& targets) {
+    inexact_.insert(page);
     auto [entry, inserted] = outcome_.conflicts.try_emplace(page, ConflictingPage{queued.author, {}, {}});
     entry->second.objects.insert(targets.begin(), targets.end());
     entry->second.edits.insert(queued.id);
@@ -152,6 +161,7 @@ class Merge {
   const std::set<ExGuid>& left_out_;
   MergeContext context_;
   std::map<ExGuid, PageMergeState> states_;
+  std::set<ExGuid> inexact_;  // pages with an operation left out, dropped or conflicting: their hunks tell no places
   MergeOutcome outcome_;
 };
 

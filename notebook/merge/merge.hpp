@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "notebook/errors/notebook_error.hpp"
+#include "notebook/merge/page_ops.hpp"
 #include "notebook/merge/queued_edit.hpp"
 #include "onestore/page/op/edit.hpp"
 #include "onestore/section/section.hpp"
@@ -49,6 +50,10 @@ struct MergeOutcome {
   std::vector<RebasedEdit> rebased;  // in queue order; edits that passed unchanged are not listed
   std::map<onestore::ExGuid, ConflictingPage> conflicts;
   std::set<onestore::ExGuid> moved;
+  // By page the remote changed and every queued operation on it was applied, the hunks of each text the
+  // queue touched as they stand behind the whole queue: they turn the text as the queue left it locally
+  // into the merged text, place by place as the merge moved each operation.
+  std::map<onestore::ExGuid, std::map<onestore::ExGuid, std::vector<TextHunk>>> carried;
 };
 
 // The identities an operation acts on, in order: a date's fields, a join's two texts, an added object, a

@@ -521,6 +521,41 @@ std::optional<onestore::Utf16Range> map_range_through_hunks(std::span<const Text
   return onestore::Utf16Range{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end)};
 }
 
+std::vector<TextHunk> compose_hunks(std::span<const TextHunk> first, std::span<const TextHunk> then) {
+  // Every region in B's offsets, with the change of length it brings and whose it is; `first`'s before
+  // `then`'s at one offset.
+  struct Region {
+    std::int64_t from = 0, to = 0, delta = 0;
+    bool first = false;
+  };
+  std::vector<Region> regions;
+  regions.reserve(first.size() + then.size());
+  std::int64_t shift = 0;
+  for (const TextHunk& hunk : first) {
+    const std::int64_t from = hunk.start + shift;
+    regions.push_back({from, from + (hunk.end - hunk.start) + hunk.delta, hunk.delta, true});
+    shift += hunk.delta;
+  }
+  for (const TextHunk& hunk : then) regions.push_back({hunk.start, hunk.end, hunk.delta, false});
+  std::ranges::stable_sort(regions, {}, &Region::from);
+
+  std::vector<TextHunk> composed;
+  std::int64_t first_before = 0;  // what `first`'s regions in front of the current group add
+  for (std::size_t i = 0; i < regions.size();) {
+    const std::int64_t from = regions[i].from;
+    std::int64_t to = regions[i].to, first_in = 0, then_in = 0;
+    do {
+      to = std::max(to, regions[i].to);
+      (regions[i].first ? first_in : then_in) += regions[i].delta;
+      ++i;
+    } while (i < regions.size() && regions[i].from < to);
+    composed.push_back(TextHunk{first_in + then_in, static_cast<std::uint32_t>(from - first_before),
+                                static_cast<std::uint32_t>(to - first_before - first_in)});
+    first_before += first_in;
+  }
+  return composed;
+}
+
 std::vector<TextHunk> split_hunks_at(std::vector<TextHunk>& hunks, std::uint32_t offset) {
   std::vector<TextHunk> moved;
   std::vector<TextHunk> kept;

@@ -142,6 +142,10 @@ enum class Tie : std::uint8_t { InFront, Behind };
 // or the result leaves 32 bits. A position where the remote inserted goes as `tie` says.
 std::optional<onestore::Utf16Range> map_range_through_hunks(std::span<const TextHunk> hunks, std::uint32_t a,
                                                             std::uint32_t b, Tie tie = Tie::InFront);
+// The hunks that turn text A into text C, given `first` turning A into B and `then` turning B into C.
+// Regions of the two that overlap in B become one; a region of `then` that only touches one of `first`
+// stays a region of its own, behind it.
+std::vector<TextHunk> compose_hunks(std::span<const TextHunk> first, std::span<const TextHunk> then);
 // Takes the hunks that end beyond `offset` out of `hunks` and gives them back relative to it.
 std::vector<TextHunk> split_hunks_at(std::vector<TextHunk>& hunks, std::uint32_t offset);
 

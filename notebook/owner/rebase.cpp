@@ -22,6 +22,7 @@
 #include "notebook/merge/conflict.hpp"
 #include "notebook/merge/merge.hpp"
 #include "notebook/merge/order.hpp"
+#include "notebook/owner/shown.hpp"
 #include "onestore/page/open.hpp"
 #include "onestore/read/revisions.hpp"
 #include "onestore/read/store.hpp"
@@ -387,6 +388,7 @@ NotebookResult<RebaseReply> rebase_working_cache(SectionShared& shared, std::opt
     return unwritten(std::move(rewritten.error()));
   }
   start_conflict_runs(shared.conflict_runs, preserved->copies, last_conflicting_edits(merged->outcome, input->queued));
+  carry_typing_over_rebase(shared.typing, merged->section, merged->outcome);
   return RebaseReply{rebase_reply(before, after, left_out), std::move(set_aside)};
 }
 

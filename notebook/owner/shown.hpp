@@ -4,16 +4,26 @@
 // an edit's positions from the page the window showed onto the page it holds, with the queue's own
 // rebase rules (merge/page_ops.hpp), before it applies the edit.
 //
-// What stays true: an edit whose page shown equals the working page, or that names no page shown, is
-// applied as it came; an operation the rules call a conflict goes as it came (its positions are all
-// there is), one they drop (the other writer made it moot) is left out. A caret where the other writer
-// inserted at the very same place goes in front of that insertion when it continues its writer's own
-// latest keystroke there, else behind it, as the queue's rebase places it.
+// The owner knows what moved the working page since the window's latest edit: that edit's operations as
+// it carried them, and each rebase's merge, which moved the queued operations through hunks of its own.
+// Those places are kept for the window (typing.hpp, `WindowCarry`) and serve its next edit, so that two
+// equal characters are never told apart by comparing texts: a keystroke behind the writer's own leading
+// space goes behind that space, wherever the other writer's equal space went.
+//
+// What stays true: an edit that names no page shown is applied as it came, and so is one whose page
+// shown equals the working page, unless it goes on typing right behind the window's latest keystroke: it
+// then goes behind that keystroke as the working page holds it. Otherwise the positions are moved through
+// the places known since the window's latest edit, and through a comparison of the two pages where none
+// are known. An operation the rules call a conflict goes as it came (its positions are all there is), one
+// they drop (the other writer made it moot) is left out. A caret where the other writer inserted at the
+// very same place goes in front of that insertion when it continues its writer's own latest keystroke
+// there, else behind it, as the queue's rebase places it.
 #pragma once
 
 #include <optional>
 #include <string_view>
 
+#include "notebook/merge/merge.hpp"
 #include "notebook/owner/typing.hpp"
 #include "onestore/page/op/edit.hpp"
 #include "onestore/page/page.hpp"
@@ -31,8 +41,20 @@ struct ShownPage {
 };
 
 // `edit` with the operations on the shown page moved onto that page as `working` holds it now; `typing`
-// tells where `author` last typed (read only).
+// tells where `author` last typed, and keeps what its window shows behind the edit (typing.hpp,
+// `WindowCarry`) until note_window_edit settles it.
 onestore::Edit carry_from_shown_page(Typing& typing, const onestore::OpenSection& working, std::string_view author,
                                      const std::optional<ShownPage>& shown, onestore::Edit edit);
+
+// After `author`'s edit was applied to `working` (or refused): the author's window keeps the working page
+// it left; any other window on a page the edit changed forgets its places, as every window does after a
+// section operation.
+void note_window_edit(Typing& typing, const onestore::OpenSection& working, std::string_view author,
+                      const onestore::Edit& edit, bool applied);
+
+// After a rebase that made `merged` the working section: each window's places and each writer's caret
+// move as the merge moved the queued operations (`outcome.carried`); a window on a page with a conflict
+// forgets its places.
+void carry_typing_over_rebase(Typing& typing, const onestore::OpenSection& merged, const MergeOutcome& outcome);
 
 }  // namespace notebook

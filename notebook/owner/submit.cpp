@@ -99,6 +99,7 @@ JobOutcome submit_edit(SectionShared& shared, OwnerState& state, section_job::Su
   job.edit = carry_into_conflict_runs(shared.conflict_runs, state.working.section, job.author, std::move(job.edit));
   job.started_carets = note_typing(shared.typing, state.working.section, job.author, job.edit);
   auto applied = onestore::apply_ops(state.working.section, job.author, job.edit);
+  note_window_edit(shared.typing, state.working.section, job.author, job.edit, applied.has_value());
   if (applied) {
     for (const onestore::ExGuid& space : spaces_of_edit(job.edit, state.working.section.root)) {
       state.working.touched_spaces.insert(space);
@@ -126,6 +127,7 @@ JobOutcome submit_edits(SectionShared& shared, OwnerState& state, section_job::S
   }
   for (std::size_t i = 0; i < job.edits.size(); ++i) {
     auto applied = onestore::apply_ops(state.working.section, job.edits[i].author, job.edits[i].edit);
+    note_window_edit(shared.typing, state.working.section, job.edits[i].author, job.edits[i].edit, false);
     if (applied) continue;
     // The edits applied before this one live in the working section only, as may a wrapped store
     // failure's half change: either way it is rebuilt from the cache.

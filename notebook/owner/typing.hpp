@@ -21,10 +21,13 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "notebook/merge/page_ops.hpp"
 #include "notebook/merge/queued_edit.hpp"
 #include "onestore/page/op/edit.hpp"
+#include "onestore/page/page.hpp"
 #include "onestore/section/section.hpp"
 #include "onestore/support/identity.hpp"
 
@@ -41,6 +44,21 @@ struct TypedCaret {
   std::uint32_t caret = 0;  // the UTF-16 offset behind that keystroke
 };
 
+// What the owner knows of a writer's window since its latest edit made against a page shown: the page
+// the window shows behind that edit, the working page behind it (settled once the edit is applied), and
+// for the texts whose places it knows, the hunks that turn the window's text into the working one,
+// kept as each rebase moves what the window typed. An edit made against that very page, while the working
+// page changed only by rebases, is carried through these hunks instead of a comparison of two texts,
+// which cannot tell two equal characters apart.
+struct WindowCarry {
+  onestore::ExGuid page;
+  onestore::Page shown;
+  onestore::Page working;
+  std::map<onestore::ExGuid, std::vector<TextHunk>> hunks;
+  bool settled = false;
+  std::optional<std::pair<onestore::ExGuid, std::uint32_t>> caret;  // behind the edit, in the window's offsets
+};
+
 // Shared by a cache's owner threads; a leaf lock.
 struct Typing {
   // The most queued edits whose started carets are kept; older ones were published long before.
@@ -48,6 +66,7 @@ struct Typing {
   std::mutex mutex;
   std::map<std::string, TypedCaret, std::less<>> carets;  // by author
   std::map<std::int64_t, std::set<std::size_t>> started;  // by queued edit
+  std::map<std::string, WindowCarry, std::less<>> windows;  // by author
 };
 
 // The operations of `edit` (by place) that insert at a caret where `author` had not just typed; every

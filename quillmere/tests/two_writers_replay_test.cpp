@@ -207,11 +207,10 @@ TEST_P(TwoWriters, EveryWordStandsWholeWhereItWasTypedOrInOneCopy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(StartAndEnd, TwoWriters, ::testing::Values(std::size_t{0}));
-// Off for now: in about one run of five the second writer's leading space ends up behind its own word
-// ("One body mangotulip ", "One body mangotu lip"). Not traced yet; both words start with a space at
-// the same place, which a comparison of the two texts cannot tell apart. Run it with
-// --gtest_also_run_disabled_tests.
-INSTANTIATE_TEST_SUITE_P(DISABLED_BothAtTheEnd, TwoWriters, ::testing::Values(std::size_t{1}));
+// Both words start with a space at the same place: in about one run of five the second writer's leading
+// space ended up behind its own word ("One body mangotulip ") while its keystrokes were placed by
+// comparing two texts, which cannot tell the two spaces apart.
+INSTANTIATE_TEST_SUITE_P(BothAtTheEnd, TwoWriters, ::testing::Values(std::size_t{1}));
 
 }  // namespace two_writers_replay_test
 }  // namespace

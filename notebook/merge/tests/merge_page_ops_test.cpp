@@ -123,6 +123,27 @@ TEST(TextHunks, SplitHandsOnTheHunksBehindTheOffset) {
   EXPECT_TRUE(split_hunks_at(hunks, 9).empty());
 }
 
+// Two steps of changes as one: "abcd" changed into B by `first`, B into C by `then`.
+TEST(TextHunks, TwoStepsComposeIntoTheChangeFromFirstToLast) {
+  struct Case {
+    const char* name;
+    std::vector<TextHunk> first;
+    std::vector<TextHunk> then;
+    std::vector<TextHunk> composed;
+  };
+  const std::vector<Case> cases = {
+      {"the second step alone", {}, {{2, 1, 1}}, {{2, 1, 1}}},
+      {"the first step alone", {{2, 1, 1}}, {}, {{2, 1, 1}}},
+      {"apart: the second's offsets come back behind the first's insertion", {{2, 1, 1}}, {{1, 4, 4}}, {{2, 1, 1}, {1, 2, 2}}},
+      {"the second takes back part of the first's insertion", {{2, 1, 1}}, {{-1, 2, 3}}, {{1, 1, 1}}},
+      {"an insertion right behind the first's stays its own", {{2, 1, 1}}, {{1, 3, 3}}, {{2, 1, 1}, {1, 1, 1}}},
+      {"a removal right behind the first's replacement stays its own", {{1, 0, 1}}, {{-1, 2, 3}}, {{1, 0, 1}, {-1, 1, 2}}},
+      {"a removal of the first inside a replacement of the second", {{-1, 2, 3}}, {{0, 1, 3}}, {{-1, 1, 4}}},
+      {"the second inserts in front of the first's insertion: one region", {{1, 2, 2}}, {{3, 2, 2}}, {{4, 2, 2}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(compose_hunks(c.first, c.then), c.composed) << c.name;
+}
+
 // One page: an outline of three paragraphs, an outline of one, and an outline holding a 2 x 2 table.
 const onestore::testing::SectionStore& rule_section() {
   static const onestore::testing::SectionStore store = [] {

@@ -5,12 +5,15 @@
 // writer put it: at the paragraph's start and end, or side by side when both typed at its end, and no
 // conflict copy is made for it. When both type over one word, the one whose keystrokes conflict keeps
 // typing into its one conflict copy: every word either typed stands whole in the page or in that copy.
+// Writers typing in windows type at a caret of their own over the page they show, taken up now and then,
+// as the program's windows do; their words begin with the same space.
 //
 // QUILLMERE_SAME_PARAGRAPH_ROUNDS sets how many random orders each case runs (a few by default),
 // QUILLMERE_SAME_PARAGRAPH_SEED the first seed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <map>
 #include <cstdint>
@@ -19,12 +22,15 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "notebook/cache/tests/cache_support.hpp"
 #include "notebook/cache/tests/sync_support.hpp"
+#include "notebook/owner/shown.hpp"
 #include "notebook/sync/pass.hpp"
 #include "onestore/op/lower/text.hpp"
+#include "onestore/page/op/resolve.hpp"
 #include "onestore/section/open.hpp"
 #include "onestore/section/pages.hpp"
 
@@ -50,6 +56,7 @@ struct Typist {
   std::string lost;  // why the writer could not find its own text any more
   std::string seen;  // the paragraph as the writer last saw it, and its caret there
   std::size_t carried = 0;
+  std::optional<onestore::Page> shown;  // the page a writer's window shows, its caret at `carried`
 };
 
 // The first paragraph's text of the first page and its identity, as `cache` serves it.
@@ -57,13 +64,8 @@ struct Served {
   ExGuid text;
   std::string value;
 };
-std::optional<Served> served_paragraph(const SectionCache& cache) {
-  auto page = query_section_object(cache, two_pages().pages.at(0).space);
-  if (!page) {
-    ADD_FAILURE() << "query_section_object: " << to_string(page.error());
-    return std::nullopt;
-  }
-  for (const onestore::PageObject& object : page->objects) {
+std::optional<Served> first_paragraph(const onestore::Page& page) {
+  for (const onestore::PageObject& object : page.objects) {
     const auto* outline = std::get_if<onestore::Outline>(&object);
     if (!outline || outline->paragraphs.empty()) continue;
     if (const auto* text = std::get_if<onestore::TextObject>(&outline->paragraphs.front().content)) {
@@ -72,6 +74,14 @@ std::optional<Served> served_paragraph(const SectionCache& cache) {
   }
   ADD_FAILURE() << "the page has no paragraph";
   return std::nullopt;
+}
+std::optional<Served> served_paragraph(const SectionCache& cache) {
+  auto page = query_section_object(cache, two_pages().pages.at(0).space);
+  if (!page) {
+    ADD_FAILURE() << "query_section_object: " << to_string(page.error());
+    return std::nullopt;
+  }
+  return first_paragraph(*page);
 }
 
 // One keystroke: the next character of the writer's words, at its caret, which stands right behind what
@@ -182,8 +192,10 @@ std::string open_writers(const TempFolder& folder, const std::string& file, std:
 // Both writers type their words keystroke by keystroke, each keystroke by `type` at a time of its own,
 // passes of either falling between in the order the seed gives; then passes until both are idle. Gives
 // what went wrong, empty when all held.
-template <class Type>
-std::string type_interleaved(std::vector<Typist>& typists, std::uint32_t seed, Type type) {
+// With `look`, a writer's window also takes up the page as its cache holds it at moments of their own, as
+// likely as a pass.
+template <class Type, class Look = std::nullptr_t>
+std::string type_interleaved(std::vector<Typist>& typists, std::uint32_t seed, Type type, Look look = nullptr) {
   std::mt19937 order(seed);
   std::uint64_t at = kTypedAt;
   for (;;) {
@@ -192,14 +204,17 @@ std::string type_interleaved(std::vector<Typist>& typists, std::uint32_t seed, T
       // Typing is three times as likely as a pass, so that several keystrokes often go out in one batch.
       if (typists[i].typed < typists[i].words.size()) choices.insert(choices.end(), 3, i);
       choices.push_back(2 + i);
+      if constexpr (!std::is_null_pointer_v<Look>) choices.push_back(4 + i);
     }
     if (typists[0].typed == typists[0].words.size() && typists[1].typed == typists[1].words.size()) break;
     const int choice = choices[order() % choices.size()];
     if (choice < 2) {
       Typist& typist = typists[choice];
       if (!type(typist, at += 10'000)) return typist.lost.empty() ? typist.author + "'s keystroke failed" : typist.lost;
-    } else if (!pass_of(typists[choice - 2])) {
-      return "a pass failed";
+    } else if (choice < 4) {
+      if (!pass_of(typists[choice - 2])) return "a pass failed";
+    } else if constexpr (!std::is_null_pointer_v<Look>) {
+      if (!look(typists[choice - 4])) return typists[choice - 4].author + "'s window could not take up the page";
     }
   }
   for (int pass = 0; !(idle(typists[0]) && idle(typists[1])); ++pass) {
@@ -209,8 +224,13 @@ std::string type_interleaved(std::vector<Typist>& typists, std::uint32_t seed, T
   return {};
 }
 
-// One round of a case: what went wrong, empty when all held.
-std::string run_round(const Case& c, std::uint32_t seed) {
+// Writers typing in windows (below).
+bool take_up(Typist& typist);
+bool type_in_window(Typist& typist, std::uint64_t at);
+
+// One round of a case: what went wrong, empty when all held. In windows, both windows show the page and
+// place their carets first, then type.
+std::string run_round(const Case& c, std::uint32_t seed, bool in_windows = false) {
   TempFolder folder;
   const std::string file = folder.file("Section.one");
   std::vector<Typist> typists(2);
@@ -221,7 +241,14 @@ std::string run_round(const Case& c, std::uint32_t seed) {
   typists[1].words = c.second;
   typists[1].caret = c.second_caret;
   if (std::string failed = open_writers(folder, file, typists); !failed.empty()) return failed;
-  if (std::string failed = type_interleaved(typists, seed, type_one); !failed.empty()) return failed;
+  if (in_windows) {
+    for (Typist& typist : typists) {
+      if (!take_up(typist)) return typist.author + "'s window could not show the page";
+    }
+  }
+  const std::string failed = in_windows ? type_interleaved(typists, seed, type_in_window, take_up)
+                                        : type_interleaved(typists, seed, type_one);
+  if (!failed.empty()) return failed;
 
   auto section = onestore::open_section_image(std::make_shared<onestore::ClearArena>(), read_file(file));
   if (!section) return "open_section_image: " + onestore::to_string(section.error());
@@ -247,21 +274,22 @@ class SameParagraph : public ::testing::TestWithParam<std::size_t> {};
 
 // Every round runs, so that many rounds give the share of orders that fail; the first failing seed is
 // reported.
-TEST_P(SameParagraph, EachWritersTextStandsWholeWhereItWasTyped) {
-  const Case& c = cases().at(GetParam());
+void run_rounds(const Case& c, bool in_windows) {
   const std::uint32_t first = first_seed();
   int failed = 0;
   std::string first_wrong;
   for (int round = 0; round < rounds(); ++round) {
     const std::uint32_t seed = first + static_cast<std::uint32_t>(round);
-    const std::string wrong = run_round(c, seed);
+    const std::string wrong = run_round(c, seed, in_windows);
     if (wrong.empty()) continue;
     ++failed;
     if (first_wrong.empty()) first_wrong = "QUILLMERE_SAME_PARAGRAPH_SEED=" + std::to_string(seed) + ": " + wrong;
   }
-  std::printf("%s: %d rounds, %d failed\n", c.name, rounds(), failed);
+  std::printf("%s%s: %d rounds, %d failed\n", c.name, in_windows ? ", in windows" : "", rounds(), failed);
   EXPECT_TRUE(first_wrong.empty()) << c.name << ", " << first_wrong;
 }
+
+TEST_P(SameParagraph, EachWritersTextStandsWholeWhereItWasTyped) { run_rounds(cases().at(GetParam()), false); }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SameParagraph, ::testing::Range<std::size_t>(0, 4));
 
@@ -441,6 +469,77 @@ TEST_P(ConflictingRun, OneCopyPerWriterAndEveryWordWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConflictingRun, ::testing::Range<std::size_t>(0, 2));
+
+// Writers typing in windows: each window shows a page of its own, takes up the page its cache holds now
+// and then, carrying its caret over the change as the window does (`carried_caret` above), and types at
+// that caret, each keystroke naming the page it was typed against. Both words begin with the same
+// character, so that nothing but the edits themselves tells whose space is whose.
+bool take_up(Typist& typist) {
+  auto page = query_section_object(typist.cache->get(), two_pages().pages.at(0).space);
+  if (!page) {
+    ADD_FAILURE() << "query_section_object: " << to_string(page.error());
+    return false;
+  }
+  const auto now = first_paragraph(*page);
+  if (!now) return false;
+  if (typist.shown) {
+    const auto was = first_paragraph(*typist.shown);
+    if (!was) return false;
+    typist.carried = carried_caret(was->value, now->value, typist.carried);
+  } else {
+    typist.carried = typist.caret == Caret::Home ? 0 : now->value.size();
+  }
+  typist.shown = std::move(*page);
+  return true;
+}
+
+bool type_in_window(Typist& typist, std::uint64_t at) {
+  const auto shown = first_paragraph(*typist.shown);
+  if (!shown) return false;
+  const auto caret = static_cast<std::uint32_t>(typist.carried);
+  const onestore::PageOp op = onestore::page_op::Text{shown->text, {caret, caret}, typist.words.substr(typist.typed, 1)};
+  auto id = submit_section_edit(typist.cache->get(), typist.author,
+                                onestore::Edit{at, {onestore::op::Page{two_pages().pages.at(0).space, op}}},
+                                ShownPage{two_pages().pages.at(0).space, *typist.shown});
+  if (!id) {
+    ADD_FAILURE() << "submit_section_edit: " << to_string(id.error());
+    return false;
+  }
+  if (auto typed = onestore::resolve_page_op(*typist.shown, op); !typed) {
+    ADD_FAILURE() << "resolve_page_op: " << onestore::to_string(typed.error());
+    return false;
+  }
+  ++typist.carried;
+  ++typist.typed;
+  return true;
+}
+
+const std::vector<Case>& window_cases() {
+  static const std::vector<Case> all{
+      {"one word each at the end", " mango", Caret::End, " tulip", Caret::End},
+      {"one at the start, one at the end", "lemon ", Caret::Home, " violet", Caret::End},
+      {"three words each at the end", " mango melon mint", Caret::End, " tulip tansy thyme", Caret::End},
+  };
+  return all;
+}
+
+class SameParagraphWindows : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(SameParagraphWindows, EachWritersTextStandsWholeWhereItWasTyped) {
+  run_rounds(window_cases().at(GetParam()), true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SameParagraphWindows, ::testing::Range<std::size_t>(0, 3));
+
+// Orders in which one writer's leading space went behind its own word ("One body mangotulip "): a
+// keystroke typed behind the writer's space against the page before the rebase put the other's word in
+// front of that space (21), and a window that took up the rebased page and carried its caret in front of
+// its own space, which equals the other's (48).
+TEST(SameParagraphWindowsTie, ALeadingSpaceStaysInFrontOfItsWriter) {
+  for (const std::uint32_t seed : {21u, 48u}) {
+    EXPECT_EQ(run_round(window_cases().at(0), seed, true), "") << window_cases().at(0).name << ", seed " << seed;
+  }
+}
 
 }  // namespace same_paragraph_test
 }  // namespace
