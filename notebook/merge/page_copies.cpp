@@ -132,4 +132,12 @@ onestore::Result<onestore::SectionOp> conflict_page_op(const onestore::ExGuid& o
   return onestore::SectionOp(so::Conflict{of, std::move(*creation), std::move(*copy), std::move(conflicting)});
 }
 
+onestore::Result<onestore::SectionOp> conflict_refill_op(const onestore::ExGuid& of, const onestore::ExGuid& copy,
+                                                       const onestore::Page& page, std::string author,
+                                                       std::vector<onestore::ExGuid> objects) {
+  auto creation = page_copy_creation(std::nullopt, page, std::move(author), copy.guid);
+  if (!creation) return std::unexpected(creation.error());
+  return onestore::SectionOp(so::Conflict{of, std::move(*creation), page, std::move(objects)});
+}
+
 }  // namespace notebook

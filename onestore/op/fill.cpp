@@ -193,7 +193,44 @@ OpResult attach_conflict_page(OpenSection& section, const ExGuid& of, const ExGu
   return {};
 }
 
+namespace {
+
+// Whether the page of `of` records the page of `space` among its conflict pages.
+// Where it cannot be read, it does not: the creation then says what is wrong.
+bool records_conflict_page(OpenSection& section, const ExGuid& of, const ExGuid& space) {
+  if (!section.spaces.contains(space)) return false;
+  auto working = working_of(section, of);
+  if (!working) return false;
+  auto root = page_root(**working);
+  if (!root) return false;
+  return std::ranges::find(root->object->child_spaces, space) != root->object->child_spaces.end();
+}
+
+// The conflict page of `space` given the content of `model` in place: its page node's read-only flag is
+// lifted for the filling alone (the window's edits stay refused by it), then the page is flagged again,
+// at the objects `conflicting` names too.
+OpResult refill_conflict_page(OpenSection& section, std::string_view author, const ExGuid& space, const Page& model,
+                              std::span<const ExGuid> conflicting) {
+  auto working = working_of(section, space);
+  if (!working) return bare(working.error());
+  const ExGuid node{space.guid, kPageNode};
+  const std::uint32_t lifted = kReadOnlyFlag;
+  auto editable = updated_object(**working, node, std::span(&lifted, 1), {});
+  if (!editable) return bare(editable.error());
+  ObjectChanges changes;
+  changes.emplace(node, std::move(*editable));
+  if (auto done = changes_applied(apply_object_changes(section, space, {}, std::move(changes))); !done) return done;
+  if (auto filled = fill_page_from_model(section, author, space, model); !filled) return filled;
+  return mark_conflict_page(section, space, model, conflicting);
+}
+
+}  // namespace
+
 OpResult record_conflict_page(OpenSection& section, std::string_view author, const section_op::Conflict& op) {
+  const ExGuid held{op.creation.guid, 1};
+  if (records_conflict_page(section, op.of, held)) {
+    return refill_conflict_page(section, author, held, op.page, op.objects);
+  }
   auto pages = list_pages(section);
   if (!pages) return bare(pages.error());
   const auto listed = std::ranges::find(*pages, op.of, &PageListEntry::page);

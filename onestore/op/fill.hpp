@@ -64,6 +64,10 @@ OpResult attach_conflict_page(OpenSection& section, const ExGuid& of, const ExGu
 
 // The whole Conflict operation: the conflict page built at the level of `of`, filled, flagged and
 // recorded. NotOnPage of `of` when it is not a listed page; the failures of each step.
+// A conflict page of `of` that the creation's GUID names already is given the content of the operation's
+// page in place instead (its writer typing on into it): the creation's other fields go unused, the page
+// keeps its title objects and its flags, and its conflicting objects gain those named. A space of that
+// GUID that is not a conflict page of `of` is refused as any existing page identity is.
 OpResult record_conflict_page(OpenSection& section, std::string_view author, const section_op::Conflict& op);
 
 // Takes the conflict page `conflict` off the page of `page`: out of both of its lists, and when none is

@@ -287,6 +287,10 @@ TEST_P(ConflictRunTest, AKeystrokeRightAfterAConflictGoesIntoTheWritersOneCopy) 
   ASSERT_TRUE(post_to_section_thread(cache, remote_change()));
   const onestore::Op op =
       page_op(rebase_page(0), po::Text{*rebase_section().pages.at(0).elements.at(0).at(c.paragraph).text, c.range, "x"});
+  auto made = query_section_metadata(cache);
+  ASSERT_TRUE(made) << to_string(made.error());
+  ASSERT_EQ(made->size(), 1u);
+  ASSERT_EQ((*made)[0].conflicts.size(), 1u);
   ASSERT_TRUE(submit_section_edit(cache, c.author, onestore::Edit{kQueuedAt + c.after, {op}}));
   EXPECT_EQ(texts(rebase_page(0)), c.page);
   auto conflicts = query_section_metadata(cache);
@@ -294,6 +298,7 @@ TEST_P(ConflictRunTest, AKeystrokeRightAfterAConflictGoesIntoTheWritersOneCopy) 
   ASSERT_EQ(conflicts->size(), 1u);
   ASSERT_EQ((*conflicts)[0].conflicts.size(), 1u) << "one copy of the run";
   EXPECT_EQ((*conflicts)[0].conflicts[0].author, "Ann");
+  EXPECT_EQ((*conflicts)[0].conflicts[0].space, (*made)[0].conflicts[0].space) << "the copy takes it in place";
   EXPECT_EQ(texts((*conflicts)[0].conflicts[0].space), c.copy);
 }
 
