@@ -54,8 +54,8 @@ onestore::Result<onestore::SectionOp> conflict_refill_op(const onestore::ExGuid&
                                                        std::vector<onestore::ExGuid> objects);
 
 // A creation record for a copy of `page` before `before` (at the end when none), titled when the page has
-// a title object, in the font and colour of the page's title when it names a font, under `author`, with
-// `fixed_guid` as its GUID when one is given.
+// a title object, under `author`, with `fixed_guid` as its GUID when one is given. Filling the copy gives
+// its title the look of the page's (onestore/op/fill.hpp).
 onestore::Result<onestore::PageCreation> page_copy_creation(const std::optional<onestore::ExGuid>& before,
                                                             const onestore::Page& page, std::string author,
                                                             const std::optional<onestore::Guid>& fixed_guid);

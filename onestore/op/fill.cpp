@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <type_traits>
 #include <utility>
 
 #include "onestore/op/lower/lower.hpp"
@@ -98,6 +99,83 @@ Result<void> put_reference_list(EditableObject& object, std::uint32_t id, std::s
   return replace_properties(object.bytes, std::span(&id, 1));
 }
 
+// The first title's first paragraph, when it holds text.
+template <class Model, class Paragraph = std::conditional_t<std::is_const_v<Model>, const PageParagraph, PageParagraph>>
+Paragraph* title_paragraph(Model& page) {
+  for (auto& object : page.objects) {
+    auto* title = std::get_if<Title>(&object);
+    if (!title || title->outlines.empty() || title->outlines.front().paragraphs.empty()) continue;
+    auto& paragraph = title->outlines.front().paragraphs.front();
+    if (std::holds_alternative<TextObject>(paragraph.content)) return &paragraph;
+    return nullptr;
+  }
+  return nullptr;
+}
+
+// Calls `each` with every field of a title's look: its emphasis, font, size, colour and highlight.
+template <class Each>
+void for_each_look_field(Each each) {
+  each(&Format::bold);
+  each(&Format::italic);
+  each(&Format::underline);
+  each(&Format::strike);
+  each(&Format::font);
+  each(&Format::font_size);
+  each(&Format::color);
+  each(&Format::highlight);
+}
+
+// What a title run is drawn in, field by field: the run's own formatting, else its paragraph's, else
+// that of the paragraph's style.
+Format shown_title_look(const Page& page, const PageParagraph& paragraph, const Format& run) {
+  const Format* style = nullptr;
+  if (paragraph.style) {
+    if (const auto found = page.definitions.find(*paragraph.style); found != page.definitions.end()) {
+      style = &found->second.format;
+    }
+  }
+  Format look;
+  for_each_look_field([&](auto field) {
+    for (const Format* from : {&run, &paragraph.format, style}) {
+      if (from && (from->*field)) {
+        look.*field = from->*field;
+        return;
+      }
+    }
+  });
+  return look;
+}
+
+// `base` with every field `look` gives set to it.
+Format overlaid(Format base, const Format& look) {
+  for_each_look_field([&](auto field) {
+    if (look.*field) base.*field = look.*field;
+  });
+  return base;
+}
+
+// The kept title's text takes the look the source's title is drawn in as its runs' own formatting: run by
+// run where the two texts are the same, else the look of the source's first run over the whole text.
+void carry_title_look(Page& target, const Page& source) {
+  const PageParagraph* from = title_paragraph(source);
+  PageParagraph* to = title_paragraph(target);
+  if (!from || !to) return;
+  const Paragraph& shown = std::get<TextObject>(from->content).text;
+  Paragraph& kept = std::get<TextObject>(to->content).text;
+  if (kept.text.empty()) return;
+  const Format base = kept.spans.empty() ? Format{} : kept.spans.front().format;
+  std::vector<Span> spans;
+  if (shown.text == kept.text && !shown.spans.empty()) {
+    for (const Span& span : shown.spans) {
+      spans.push_back(Span{span.end, overlaid(base, shown_title_look(source, *from, span.format))});
+    }
+  } else {
+    const Format first = shown.spans.empty() ? Format{} : shown.spans.front().format;
+    spans.push_back(Span{kept.text.size(), overlaid(base, shown_title_look(source, *from, first))});
+  }
+  kept.spans = std::move(spans);
+}
+
 }  // namespace
 
 std::vector<ExGuid> object_reference_list(const DocumentObject& object, std::uint32_t id) {
@@ -124,6 +202,7 @@ Page fill_target_model(const Page& before, const Page& source) {
   // The title objects keep their styles; what only the source's titles referred to goes with them.
   target.definitions.insert(before.definitions.begin(), before.definitions.end());
   drop_unreferenced_definitions(target);
+  carry_title_look(target, source);
   target.title = before.title;
   target.identity = before.identity;
   target.created = before.created;
