@@ -10,9 +10,9 @@
 // identity, and the file gains only what the keystroke changed.
 //
 // What stays true: only a caret (an insertion) in a paragraph the copy marks as conflicting is carried,
-// by the writer who made the copy; a selection, a pause longer than the gap, or a page and copy whose
-// paragraphs no longer pair up one to one end the run, and the edit goes to the page as typed. The runs
-// live in memory only: a restart ends them.
+// by the writer who made the copy; a selection, a pause longer than the gap, a copy the page no longer
+// lists (deleted by either writer), or a page and copy whose paragraphs no longer pair up one to one end
+// the run, and the edit goes to the page as typed. The runs live in memory only: a restart ends them.
 #pragma once
 
 #include <cstdint>
