@@ -56,6 +56,14 @@ onestore::Result<std::set<ExGuid>> pages_listed_with_metadata(onestore::OpenSect
   return pages;
 }
 
+onestore::Result<bool> lists_conflict_page(onestore::OpenSection& section, const ExGuid& page, const ExGuid& copy) {
+  auto listed = onestore::list_pages_with_metadata(section);
+  if (!listed) return std::unexpected(listed.error());
+  const auto of = std::ranges::find(*listed, page, &onestore::PageConflicts::page);
+  return of != listed->end() &&
+         std::ranges::find(of->conflicts, copy, &onestore::ConflictPage::space) != of->conflicts.end();
+}
+
 bool maps_agree(const std::map<ExGuid, ExGuid>& a, const std::map<ExGuid, ExGuid>& b, const ExGuid& key) {
   const auto in_a = a.find(key);
   const auto in_b = b.find(key);

@@ -42,6 +42,9 @@ onestore::Result<PageSeriesMap> page_series_map(onestore::OpenSection& section);
 SpaceRevisions space_revisions(const onestore::OpenSection& section);
 // Every page identity the conflict records of list_pages_with_metadata name; its failures.
 onestore::Result<std::set<onestore::ExGuid>> pages_listed_with_metadata(onestore::OpenSection& section);
+// Whether the section lists `copy` among the conflict pages of `page`; list_pages_with_metadata's failures.
+onestore::Result<bool> lists_conflict_page(onestore::OpenSection& section, const onestore::ExGuid& page,
+                                           const onestore::ExGuid& copy);
 
 // Two maps agree on a key when neither holds it, or both hold it with equal values.
 bool maps_agree(const std::map<onestore::ExGuid, onestore::ExGuid>& a,

@@ -26,38 +26,6 @@ std::optional<std::string> creation_title(const onestore::Page& page) {
   return page.title;
 }
 
-// The font and colour the page's title is shown in: those of its title text's first run, else of the
-// title paragraph, else of the paragraph's style; none when no font is found.
-struct TitleLook {
-  std::string font;
-  std::optional<std::uint32_t> color;
-};
-std::optional<TitleLook> title_look(const onestore::Page& page) {
-  for (const onestore::PageObject& object : page.objects) {
-    const auto* title = std::get_if<onestore::Title>(&object);
-    if (!title || title->outlines.empty() || title->outlines.front().paragraphs.empty()) continue;
-    const onestore::PageParagraph& paragraph = title->outlines.front().paragraphs.front();
-    std::vector<const onestore::Format*> formats;
-    if (const auto* text = std::get_if<onestore::TextObject>(&paragraph.content); text && !text->text.spans.empty()) {
-      formats.push_back(&text->text.spans.front().format);
-    }
-    formats.push_back(&paragraph.format);
-    if (paragraph.style) {
-      if (const auto style = page.definitions.find(*paragraph.style); style != page.definitions.end()) {
-        formats.push_back(&style->second.format);
-      }
-    }
-    TitleLook look;
-    for (const onestore::Format* format : formats) {
-      if (look.font.empty() && format->font && !format->font->empty()) look.font = *format->font;
-      if (!look.color && format->color) look.color = format->color;
-    }
-    if (look.font.empty()) return std::nullopt;
-    return look;
-  }
-  return std::nullopt;
-}
-
 // A creation record at the end of the page list, titled as the page is.
 onestore::Result<onestore::PageCreation> creation_for(const onestore::Page& page, std::string author) {
   return page_copy_creation(std::nullopt, page, std::move(author), std::nullopt);
@@ -102,14 +70,9 @@ onestore::Page without_unsupported(onestore::Page page) {
 onestore::Result<onestore::PageCreation> page_copy_creation(const std::optional<onestore::ExGuid>& before,
                                                             const onestore::Page& page, std::string author,
                                                             const std::optional<onestore::Guid>& fixed_guid) {
+  // The copy's title is made afresh by its creation; the filling gives it the look of the page's title.
   auto creation = onestore::new_page_creation(before, creation_title(page), std::move(author));
   if (!creation) return creation;
-  // The copy's title is made afresh by its creation: in the page's title font and colour, so that the copy
-  // is drawn like its page.
-  if (auto look = title_look(page)) {
-    creation = onestore::set_page_title_format(std::move(*creation), std::move(look->font), look->color);
-    if (!creation) return creation;
-  }
   if (!fixed_guid) return creation;
   return onestore::page_creation_with_guid(std::move(*creation), *fixed_guid);
 }
@@ -130,6 +93,14 @@ onestore::Result<onestore::SectionOp> conflict_page_op(const onestore::ExGuid& o
   auto creation = page_copy_creation(std::nullopt, kept, std::move(author), fixed_guid);
   if (!creation) return std::unexpected(creation.error());
   return onestore::SectionOp(so::Conflict{of, std::move(*creation), std::move(*copy), std::move(conflicting)});
+}
+
+onestore::Result<onestore::SectionOp> conflict_refill_op(const onestore::ExGuid& of, const onestore::ExGuid& copy,
+                                                       const onestore::Page& page, std::string author,
+                                                       std::vector<onestore::ExGuid> objects) {
+  auto creation = page_copy_creation(std::nullopt, page, std::move(author), copy.guid);
+  if (!creation) return std::unexpected(creation.error());
+  return onestore::SectionOp(so::Conflict{of, std::move(*creation), page, std::move(objects)});
 }
 
 }  // namespace notebook

@@ -8,6 +8,7 @@
 //   management identity and creation time, so that a page brought back is the same page again.
 // - A new page has a title exactly when the page copied has a title object; the creation makes that
 //   object, and the copy's own title objects give way to it when the page is filled.
+// - A conflict page given its writer's later version keeps its identities (`conflict_refill_op`).
 // - Nothing here changes a section: the operations are applied, or submitted, by the caller.
 #pragma once
 
@@ -45,9 +46,16 @@ onestore::Result<onestore::SectionOp> conflict_page_op(const onestore::ExGuid& o
                                                        const std::set<onestore::ExGuid>& candidates,
                                                        const std::optional<onestore::Guid>& fixed_guid = std::nullopt);
 
+// `Conflict` giving the conflict page `copy` of `of` the content of `page` in place: `page` is a model of
+// that conflict page in its own identities (so that only what changed is written again), `objects` the
+// conflicting objects among them. The store library's failures, unchanged.
+onestore::Result<onestore::SectionOp> conflict_refill_op(const onestore::ExGuid& of, const onestore::ExGuid& copy,
+                                                       const onestore::Page& page, std::string author,
+                                                       std::vector<onestore::ExGuid> objects);
+
 // A creation record for a copy of `page` before `before` (at the end when none), titled when the page has
-// a title object, in the font and colour of the page's title when it names a font, under `author`, with
-// `fixed_guid` as its GUID when one is given.
+// a title object, under `author`, with `fixed_guid` as its GUID when one is given. Filling the copy gives
+// its title the look of the page's (onestore/op/fill.hpp).
 onestore::Result<onestore::PageCreation> page_copy_creation(const std::optional<onestore::ExGuid>& before,
                                                             const onestore::Page& page, std::string author,
                                                             const std::optional<onestore::Guid>& fixed_guid);

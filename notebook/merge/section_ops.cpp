@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "notebook/merge/page_copies.hpp"
 #include "onestore/section/pages/placement.hpp"
 #include "onestore/section/versions/versions.hpp"
 #include "onestore/support/overloaded.hpp"
@@ -119,6 +120,21 @@ bool still_there(const MergeContext& context, const ExGuid& page) {
   return context.created.contains(page) || order_holds(context.remote_pages, page);
 }
 
+// The conflict copy as the remote can take it. A copy its writer typed on into names a page the remote
+// may hold no longer as a conflict page of that page (the other writer deleted it, or the page itself);
+// its version then goes into a fresh copy instead of being lost.
+NotebookResult<so::Conflict> renewed_conflict(onestore::OpenSection& remote, const so::Conflict& conflict) {
+  const ExGuid space{conflict.creation.guid, 1};
+  if (!remote.spaces.contains(space)) return conflict;
+  auto listed = lists_conflict_page(remote, conflict.of, space);
+  if (!listed) return notebook_fail(listed.error());
+  if (*listed) return conflict;
+  auto fresh = conflict_page_op(conflict.of, conflict.page, conflict.creation.author,
+                                {conflict.objects.begin(), conflict.objects.end()});
+  if (!fresh) return notebook_fail(fresh.error());
+  return std::get<so::Conflict>(std::move(*fresh));
+}
+
 }  // namespace
 
 void reflect_in_local_order(PageOrder& local_order, const onestore::SectionOp& op) {
@@ -199,9 +215,11 @@ NotebookResult<std::optional<onestore::SectionOp>> rebase_section_op(onestore::O
           [&](const so::Create& create) { return rebase_creation(remote, context, create.creation, nullptr); },
           [&](const so::Import& import) { return rebase_creation(remote, context, import.creation, &import.page); },
           [&](const so::Conflict& conflict) -> Rebased {
-            if (still_there(context, conflict.of)) return kept(conflict);
+            auto renewed = renewed_conflict(remote, conflict);
+            if (!renewed) return std::unexpected(renewed.error());
+            if (still_there(context, renewed->of)) return kept(std::move(*renewed));
             // The page it copied is gone: the copy survives as a page of its own.
-            return kept(so::Import{conflict.creation, conflict.page});
+            return kept(so::Import{std::move(renewed->creation), std::move(renewed->page)});
           },
           [&](const so::Pages& pages) { return rebase_placements(remote, context, pages); },
           [&](const so::Delete& removal) { return rebase_deletion(remote, context, removal); },

@@ -8,6 +8,7 @@
 #include <utility>
 #include <variant>
 
+#include "notebook/merge/order.hpp"
 #include "notebook/merge/page_copies.hpp"
 #include "notebook/owner/typing.hpp"
 #include "onestore/op/lower/text.hpp"
@@ -41,6 +42,8 @@ std::vector<Text*> body_texts(Page& page) {
 std::optional<onestore::Page> typed_into_copy(ConflictRun& run, onestore::OpenSection& working, const ExGuid& page,
                                               const po::Text& text) {
   if (text.range.start != text.range.end) return std::nullopt;
+  // The copy may have been deleted since (by either writer): its space stays, but it takes nothing more.
+  if (auto listed = lists_conflict_page(working, page, run.copy); !listed || !*listed) return std::nullopt;
   auto model = onestore::open_page_model(working, page);
   auto copy = onestore::open_page_model(working, run.copy);
   if (!model || !copy) return std::nullopt;
@@ -116,29 +119,22 @@ onestore::Edit carry_into_conflict_runs(ConflictRuns& runs, onestore::OpenSectio
     }
     std::optional<onestore::Page> typed;
     if (edit.at <= run->second.last + kConflictRunGap) typed = typed_into_copy(run->second, working, page->space, *text);
-    // A conflict page takes no edit of its own: the run's copy gives way to a new one that holds the
-    // keystroke too, so the page keeps one copy of the run.
-    std::optional<onestore::SectionOp> replaced;
+    // The run's copy takes the keystroke in place: the page keeps one copy of the run, and the file only
+    // what the keystroke changed in it.
+    std::optional<onestore::SectionOp> refilled;
     if (typed) {
-      if (auto made = conflict_page_op(page->space, *typed, std::string(author), run->second.marked)) {
-        replaced = std::move(*made);
+      if (auto made = conflict_refill_op(page->space, run->second.copy, *typed, std::string(author),
+                                         {run->second.marked.begin(), run->second.marked.end()})) {
+        refilled = std::move(*made);
       }
     }
-    if (!replaced) {
+    if (!refilled) {
       runs.pages.erase(run);
       ops.push_back(std::move(op));
       continue;
     }
-    const auto& conflict = std::get<so::Conflict>(*replaced);
-    ConflictRun next{ExGuid{conflict.creation.guid, 1},
-                     std::string(author),
-                     {conflict.objects.begin(), conflict.objects.end()},
-                     std::max(run->second.last, edit.at),
-                     run->second.paragraph,
-                     run->second.caret};
-    ops.push_back(onestore::op::Section{so::Delete{{run->second.copy}}});
-    ops.push_back(onestore::op::Section{std::move(*replaced)});
-    run->second = std::move(next);
+    run->second.last = std::max(run->second.last, edit.at);
+    ops.push_back(onestore::op::Section{std::move(*refilled)});
   }
   edit.ops = std::move(ops);
   return edit;

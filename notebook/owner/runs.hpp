@@ -5,13 +5,14 @@
 // each writer's words whole, the other's in the page and this one's in its one copy, instead of this
 // writer's later keystrokes landing in the middle of the other's word.
 //
-// A conflict page takes no edit of its own, so a carried keystroke deletes the run's copy and adds a new
-// copy of the page holding it too, in the one edit: the page keeps one copy of the run.
+// A conflict page takes no edit of the window's, so a carried keystroke becomes the Conflict operation
+// that gives the run's copy its new content in place: the page keeps one copy of the run, under one
+// identity, and the file gains only what the keystroke changed.
 //
 // What stays true: only a caret (an insertion) in a paragraph the copy marks as conflicting is carried,
-// by the writer who made the copy; a selection, a pause longer than the gap, or a page and copy whose
-// paragraphs no longer pair up one to one end the run, and the edit goes to the page as typed. The runs
-// live in memory only: a restart ends them.
+// by the writer who made the copy; a selection, a pause longer than the gap, a copy the page no longer
+// lists (deleted by either writer), or a page and copy whose paragraphs no longer pair up one to one end
+// the run, and the edit goes to the page as typed. The runs live in memory only: a restart ends them.
 #pragma once
 
 #include <cstdint>
@@ -57,8 +58,8 @@ struct ConflictRuns {
 void start_conflict_runs(ConflictRuns& runs, const std::vector<std::pair<std::string, onestore::Edit>>& copies,
                          const std::map<onestore::ExGuid, std::uint64_t>& typed);
 
-// `edit` with each keystroke of a live run of `author` turned into the replacement of that run's copy by
-// one holding the keystroke, the caret carried from the page's paragraph into the copy's as a window
+// `edit` with each keystroke of a live run of `author` turned into the run's copy given the keystroke in
+// place, the caret carried from the page's paragraph into the copy's as a window
 // carries it across a change of the text. `working` is the section the edit is about to be applied to.
 onestore::Edit carry_into_conflict_runs(ConflictRuns& runs, onestore::OpenSection& working, std::string_view author,
                                         onestore::Edit edit);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <type_traits>
 #include <utility>
 
 #include "onestore/op/lower/lower.hpp"
@@ -98,6 +99,83 @@ Result<void> put_reference_list(EditableObject& object, std::uint32_t id, std::s
   return replace_properties(object.bytes, std::span(&id, 1));
 }
 
+// The first title's first paragraph, when it holds text.
+template <class Model, class Paragraph = std::conditional_t<std::is_const_v<Model>, const PageParagraph, PageParagraph>>
+Paragraph* title_paragraph(Model& page) {
+  for (auto& object : page.objects) {
+    auto* title = std::get_if<Title>(&object);
+    if (!title || title->outlines.empty() || title->outlines.front().paragraphs.empty()) continue;
+    auto& paragraph = title->outlines.front().paragraphs.front();
+    if (std::holds_alternative<TextObject>(paragraph.content)) return &paragraph;
+    return nullptr;
+  }
+  return nullptr;
+}
+
+// Calls `each` with every field of a title's look: its emphasis, font, size, colour and highlight.
+template <class Each>
+void for_each_look_field(Each each) {
+  each(&Format::bold);
+  each(&Format::italic);
+  each(&Format::underline);
+  each(&Format::strike);
+  each(&Format::font);
+  each(&Format::font_size);
+  each(&Format::color);
+  each(&Format::highlight);
+}
+
+// What a title run is drawn in, field by field: the run's own formatting, else its paragraph's, else
+// that of the paragraph's style.
+Format shown_title_look(const Page& page, const PageParagraph& paragraph, const Format& run) {
+  const Format* style = nullptr;
+  if (paragraph.style) {
+    if (const auto found = page.definitions.find(*paragraph.style); found != page.definitions.end()) {
+      style = &found->second.format;
+    }
+  }
+  Format look;
+  for_each_look_field([&](auto field) {
+    for (const Format* from : {&run, &paragraph.format, style}) {
+      if (from && (from->*field)) {
+        look.*field = from->*field;
+        return;
+      }
+    }
+  });
+  return look;
+}
+
+// `base` with every field `look` gives set to it.
+Format overlaid(Format base, const Format& look) {
+  for_each_look_field([&](auto field) {
+    if (look.*field) base.*field = look.*field;
+  });
+  return base;
+}
+
+// The kept title's text takes the look the source's title is drawn in as its runs' own formatting: run by
+// run where the two texts are the same, else the look of the source's first run over the whole text.
+void carry_title_look(Page& target, const Page& source) {
+  const PageParagraph* from = title_paragraph(source);
+  PageParagraph* to = title_paragraph(target);
+  if (!from || !to) return;
+  const Paragraph& shown = std::get<TextObject>(from->content).text;
+  Paragraph& kept = std::get<TextObject>(to->content).text;
+  if (kept.text.empty()) return;
+  const Format base = kept.spans.empty() ? Format{} : kept.spans.front().format;
+  std::vector<Span> spans;
+  if (shown.text == kept.text && !shown.spans.empty()) {
+    for (const Span& span : shown.spans) {
+      spans.push_back(Span{span.end, overlaid(base, shown_title_look(source, *from, span.format))});
+    }
+  } else {
+    const Format first = shown.spans.empty() ? Format{} : shown.spans.front().format;
+    spans.push_back(Span{kept.text.size(), overlaid(base, shown_title_look(source, *from, first))});
+  }
+  kept.spans = std::move(spans);
+}
+
 }  // namespace
 
 std::vector<ExGuid> object_reference_list(const DocumentObject& object, std::uint32_t id) {
@@ -124,6 +202,7 @@ Page fill_target_model(const Page& before, const Page& source) {
   // The title objects keep their styles; what only the source's titles referred to goes with them.
   target.definitions.insert(before.definitions.begin(), before.definitions.end());
   drop_unreferenced_definitions(target);
+  carry_title_look(target, source);
   target.title = before.title;
   target.identity = before.identity;
   target.created = before.created;
@@ -193,7 +272,44 @@ OpResult attach_conflict_page(OpenSection& section, const ExGuid& of, const ExGu
   return {};
 }
 
+namespace {
+
+// Whether the page of `of` records the page of `space` among its conflict pages.
+// Where it cannot be read, it does not: the creation then says what is wrong.
+bool records_conflict_page(OpenSection& section, const ExGuid& of, const ExGuid& space) {
+  if (!section.spaces.contains(space)) return false;
+  auto working = working_of(section, of);
+  if (!working) return false;
+  auto root = page_root(**working);
+  if (!root) return false;
+  return std::ranges::find(root->object->child_spaces, space) != root->object->child_spaces.end();
+}
+
+// The conflict page of `space` given the content of `model` in place: its page node's read-only flag is
+// lifted for the filling alone (the window's edits stay refused by it), then the page is flagged again,
+// at the objects `conflicting` names too.
+OpResult refill_conflict_page(OpenSection& section, std::string_view author, const ExGuid& space, const Page& model,
+                              std::span<const ExGuid> conflicting) {
+  auto working = working_of(section, space);
+  if (!working) return bare(working.error());
+  const ExGuid node{space.guid, kPageNode};
+  const std::uint32_t lifted = kReadOnlyFlag;
+  auto editable = updated_object(**working, node, std::span(&lifted, 1), {});
+  if (!editable) return bare(editable.error());
+  ObjectChanges changes;
+  changes.emplace(node, std::move(*editable));
+  if (auto done = changes_applied(apply_object_changes(section, space, {}, std::move(changes))); !done) return done;
+  if (auto filled = fill_page_from_model(section, author, space, model); !filled) return filled;
+  return mark_conflict_page(section, space, model, conflicting);
+}
+
+}  // namespace
+
 OpResult record_conflict_page(OpenSection& section, std::string_view author, const section_op::Conflict& op) {
+  const ExGuid held{op.creation.guid, 1};
+  if (records_conflict_page(section, op.of, held)) {
+    return refill_conflict_page(section, author, held, op.page, op.objects);
+  }
   auto pages = list_pages(section);
   if (!pages) return bare(pages.error());
   const auto listed = std::ranges::find(*pages, op.of, &PageListEntry::page);

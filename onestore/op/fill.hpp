@@ -4,8 +4,8 @@
 //
 // Filling writes no stored object itself: the page model the new page should have is lowered against the
 // page as its creation made it, and the operations are applied as if they had been queued. The new page
-// keeps its own title, identity, creation time, margin origin and title objects; ink loses its layout, so
-// that its extent comes from its strokes.
+// keeps its own title, identity, creation time, margin origin and title objects, drawn in the look of the
+// source's title; ink loses its layout, so that its extent comes from its strokes.
 //
 // How a conflict page is recorded, as stored:
 //   conflicted page    role-1 root of its space (the manifest): 0x2C001D63 (object-space references) the
@@ -40,7 +40,10 @@ namespace onestore {
 // The page model a new page whose model is `before` is filled to: `source` without its title objects
 // and with every ink's layout cleared, then the title objects of `before` (last, where the filled page
 // keeps them), the title, identity, creation time and margin origin of `before`, and the definitions of
-// both pages that its objects refer to (a page holds no others).
+// both pages that its objects refer to (a page holds no others). The kept title's text is drawn as the
+// source's title is: it takes as its runs' own formatting the font, size, colour, highlight and emphasis
+// the source's title runs show (from the run, else its paragraph, else the paragraph's style), run by
+// run when the two title texts are the same.
 Page fill_target_model(const Page& before, const Page& source);
 
 // Gives the new page of `space` the content of `source`: its page model lowered against the fill target
@@ -64,6 +67,10 @@ OpResult attach_conflict_page(OpenSection& section, const ExGuid& of, const ExGu
 
 // The whole Conflict operation: the conflict page built at the level of `of`, filled, flagged and
 // recorded. NotOnPage of `of` when it is not a listed page; the failures of each step.
+// A conflict page of `of` that the creation's GUID names already is given the content of the operation's
+// page in place instead (its writer typing on into it): the creation's other fields go unused, the page
+// keeps its title objects and its flags, and its conflicting objects gain those named. A space of that
+// GUID that is not a conflict page of `of` is refused as any existing page identity is.
 OpResult record_conflict_page(OpenSection& section, std::string_view author, const section_op::Conflict& op);
 
 // Takes the conflict page `conflict` off the page of `page`: out of both of its lists, and when none is

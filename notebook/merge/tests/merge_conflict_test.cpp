@@ -120,8 +120,20 @@ onestore::Format title_style(const onestore::Page& page) {
   const auto style = page.definitions.find(*paragraph->style);
   return style == page.definitions.end() ? onestore::Format{} : style->second.format;
 }
+// The font, size and colour the title's first run is drawn in: its own, else its paragraph style's.
+onestore::Format drawn_title_look(const onestore::Page& page) {
+  onestore::Format look = title_style(page);
+  const onestore::PageParagraph* paragraph = title_paragraph(page);
+  const auto* text = paragraph ? std::get_if<onestore::TextObject>(&paragraph->content) : nullptr;
+  if (!text || text->text.spans.empty()) return look;
+  const onestore::Format& run = text->text.spans.front().format;
+  if (run.font) look.font = run.font;
+  if (run.font_size) look.font_size = run.font_size;
+  if (run.color) look.color = run.color;
+  return look;
+}
 
-TEST_F(ConflictCopies, TheCopysTitleIsInThePagesTitleFontAndColour) {
+TEST_F(ConflictCopies, TheCopysTitleIsInThePagesTitleFontSizeAndColour) {
   local_ops({page_op(page(0), po::Text{text(0, 0), {0, 5}, "omega"})});
   remote_ops({page_op(page(0), po::Text{text(0, 0), {2, 4}, "--"})});
   onestore::Page model = local_model(page(0));
@@ -131,6 +143,7 @@ TEST_F(ConflictCopies, TheCopysTitleIsInThePagesTitleFontAndColour) {
     auto& text_object = std::get<onestore::TextObject>(title->outlines.at(0).paragraphs.at(0).content);
     for (onestore::Span& span : text_object.text.spans) {
       span.format.font = "Arial";
+      span.format.font_size = 24;
       span.format.color = 0x00336699;
     }
   }
@@ -139,8 +152,9 @@ TEST_F(ConflictCopies, TheCopysTitleIsInThePagesTitleFontAndColour) {
   const auto& conflict = std::get<so::Conflict>(std::get<onestore::op::Section>(edit->ops[0]).op);
   auto copied = onestore::open_page_model(merged_, ExGuid{conflict.creation.guid, 1});
   ASSERT_TRUE(copied) << onestore::to_string(copied.error());
-  const onestore::Format look = title_style(*copied);
+  const onestore::Format look = drawn_title_look(*copied);
   EXPECT_EQ(look.font, std::optional<std::string>("Arial"));
+  EXPECT_EQ(look.font_size, std::optional<float>(24));
   EXPECT_EQ(look.color, std::optional<std::uint32_t>(0x00336699));
 }
 

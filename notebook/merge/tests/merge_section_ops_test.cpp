@@ -236,6 +236,73 @@ TEST_F(SectionMerge, AConflictCopyOfAPageTheRemoteDeletedBecomesAnImport) {
   EXPECT_TRUE(kept.rebased.empty());
 }
 
+// A writer typing on into its conflict copy queues the copy's later version under the copy's own name.
+// Where the remote still holds that copy, the version goes into it; where the other writer deleted it, a
+// fresh copy holds the version instead of its being lost.
+TEST_F(SectionMerge, AConflictCopyTypedIntoTakesItsVersionOrIsMadeAfresh) {
+  const onestore::PageCreation copy_page = creation(7, std::nullopt);
+  const ExGuid copy{copy_page.guid, 1};
+  {
+    onestore::OpenSection base = opened(base_.image);
+    auto model = onestore::open_page_model(base, page(1));
+    ASSERT_TRUE(model);
+    base_.image = changed_by_remote(base_.image, {section_op(so::Conflict{page(1), copy_page, *model, {}})});
+  }
+  onestore::OpenSection base = opened(base_.image);
+  auto typed = onestore::open_page_model(base, copy);
+  ASSERT_TRUE(typed) << to_string(typed.error());
+  std::optional<ExGuid> text;
+  for (onestore::PageObject& object : typed->objects) {
+    auto* outline = std::get_if<onestore::Outline>(&object);
+    if (!outline || outline->paragraphs.empty()) continue;
+    auto& held = std::get<onestore::TextObject>(outline->paragraphs.front().content);
+    held.text.text += "x";
+    held.text.spans.back().end = held.text.text.size();
+    text = held.id;
+  }
+  ASSERT_TRUE(text);
+  const so::Conflict later{page(1), copy_page, *typed, {*text}};
+
+  struct Case {
+    const char* name;
+    std::vector<Op> remote;
+    bool same_copy;
+  };
+  const std::vector<Case> cases = {
+      {"the copy still there", {section_op(so::Delete{{page(3)}})}, true},
+      {"the copy deleted", {section_op(so::Delete{{copy}})}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    onestore::OpenSection from = opened(base_.image);
+    onestore::OpenSection remote = opened(changed_by_remote(base_.image, c.remote));
+    const std::vector<QueuedEdit> edits = {queued(1, {section_op(later)})};
+    auto outcome = merge_page_edits(from, remote, edits, {});
+    ASSERT_TRUE(outcome) << to_string(outcome.error());
+    EXPECT_TRUE(outcome->conflicts.empty());
+    EXPECT_EQ(outcome->rebased.empty(), c.same_copy);
+    auto listed = onestore::list_pages_with_metadata(remote);
+    ASSERT_TRUE(listed) << to_string(listed.error());
+    ASSERT_EQ(listed->size(), 1u);
+    ASSERT_EQ(listed->front().conflicts.size(), 1u);
+    const ExGuid held = listed->front().conflicts.front().space;
+    EXPECT_EQ(held == copy, c.same_copy);
+    auto model = onestore::open_page_model(remote, held);
+    ASSERT_TRUE(model) << to_string(model.error());
+    std::vector<std::string> texts;
+    for (const onestore::PageObject& object : model->objects) {
+      const auto* outline = std::get_if<onestore::Outline>(&object);
+      if (!outline) continue;
+      for (const onestore::PageParagraph& paragraph : outline->paragraphs) {
+        if (const auto* held_text = std::get_if<onestore::TextObject>(&paragraph.content)) {
+          texts.push_back(held_text->text.text);
+        }
+      }
+    }
+    EXPECT_EQ(texts, std::vector<std::string>{"P2x"});
+  }
+}
+
 TEST_F(SectionMerge, ADeletionOfAPageTheQueueCreatedIsKept) {
   const onestore::PageCreation queued_page = creation(6, std::nullopt);
   const ExGuid made{queued_page.guid, 1};

@@ -276,6 +276,7 @@ struct RunKeystroke {
   onestore::Utf16Range range;
   Texts page;  // P1's paragraphs afterwards
   Texts copy;  // its one conflict copy's
+  bool deleted = false;  // the copy deleted before the keystroke: none is left
 };
 
 class ConflictRunTest : public RebaseTest, public ::testing::WithParamInterface<RunKeystroke> {};
@@ -287,13 +288,26 @@ TEST_P(ConflictRunTest, AKeystrokeRightAfterAConflictGoesIntoTheWritersOneCopy) 
   ASSERT_TRUE(post_to_section_thread(cache, remote_change()));
   const onestore::Op op =
       page_op(rebase_page(0), po::Text{*rebase_section().pages.at(0).elements.at(0).at(c.paragraph).text, c.range, "x"});
+  auto made = query_section_metadata(cache);
+  ASSERT_TRUE(made) << to_string(made.error());
+  ASSERT_EQ(made->size(), 1u);
+  ASSERT_EQ((*made)[0].conflicts.size(), 1u);
+  if (c.deleted) {
+    const onestore::Op removal = onestore::op::Section{so::Delete{{(*made)[0].conflicts[0].space}}};
+    ASSERT_TRUE(submit_section_edit(cache, "Ann", onestore::Edit{kQueuedAt + c.after - 1, {removal}}));
+  }
   ASSERT_TRUE(submit_section_edit(cache, c.author, onestore::Edit{kQueuedAt + c.after, {op}}));
   EXPECT_EQ(texts(rebase_page(0)), c.page);
   auto conflicts = query_section_metadata(cache);
   ASSERT_TRUE(conflicts) << to_string(conflicts.error());
+  if (c.deleted) {
+    EXPECT_TRUE(conflicts->empty());
+    return;
+  }
   ASSERT_EQ(conflicts->size(), 1u);
   ASSERT_EQ((*conflicts)[0].conflicts.size(), 1u) << "one copy of the run";
   EXPECT_EQ((*conflicts)[0].conflicts[0].author, "Ann");
+  EXPECT_EQ((*conflicts)[0].conflicts[0].space, (*made)[0].conflicts[0].space) << "the copy takes it in place";
   EXPECT_EQ(texts((*conflicts)[0].conflicts[0].space), c.copy);
 }
 
@@ -310,7 +324,8 @@ INSTANTIATE_TEST_SUITE_P(
         RunKeystroke{"over a selection", "Ann", kSecond, 0, {0, 2}, {"x--a beta", "second"}, {"omega beta", "second"}},
         RunKeystroke{"by another writer", "Bob", kSecond, 0, {10, 10}, {"al--a betax", "second"}, {"omega beta", "second"}},
         RunKeystroke{"in a paragraph without conflict", "Ann", kSecond, 1, {6, 6}, {"al--a beta", "secondx"},
-                     {"omega beta", "second"}}),
+                     {"omega beta", "second"}},
+        RunKeystroke{"after the copy was deleted", "Ann", kSecond, 0, {10, 10}, {"al--a betax", "second"}, {}, true}),
     [](const ::testing::TestParamInfo<RunKeystroke>& keystroke) {
       std::string name = keystroke.param.name;
       std::ranges::replace(name, ' ', '_');

@@ -371,6 +371,7 @@ struct RunFigures {
   std::string wrong;
   int copies = 0;
   int spaces_left = 0;  // object spaces in the file that no page or copy holds
+  std::int64_t bytes = 0;  // what the file grew by
   int words = 0;
   int intact = 0;
 };
@@ -423,6 +424,8 @@ RunFigures run_overwrites(const RunCase& c, std::uint32_t seed) {
   // replaced at a keystroke leaves its space behind until the file is rewritten.
   const auto started = onestore::open_section_image(std::make_shared<onestore::ClearArena>(), two_pages().image);
   if (started) figures.spaces_left = static_cast<int>(section->spaces.size() - started->spaces.size()) - figures.copies;
+  if (figures.spaces_left != 0) figures.wrong += std::to_string(figures.spaces_left) + " object spaces left behind; ";
+  figures.bytes = static_cast<std::int64_t>(read_file(file).size() - two_pages().image.size());
   for (const std::string& typed : {c.first, c.second}) {
     for (const std::string& word : words_of(typed)) {
       ++figures.words;
@@ -450,12 +453,14 @@ TEST_P(ConflictingRun, OneCopyPerWriterAndEveryWordWhole) {
   const RunCase& c = run_cases().at(GetParam());
   const std::uint32_t first = first_seed();
   int copies = 0, words = 0, intact = 0, failed = 0, spaces_left = 0;
+  std::int64_t bytes = 0;
   std::string first_wrong;
   for (int round = 0; round < rounds(); ++round) {
     const std::uint32_t seed = first + static_cast<std::uint32_t>(round);
     const RunFigures figures = run_overwrites(c, seed);
     copies += figures.copies;
     spaces_left += figures.spaces_left;
+    bytes += figures.bytes;
     words += figures.words;
     intact += figures.intact;
     if (!figures.wrong.empty()) {
@@ -463,8 +468,10 @@ TEST_P(ConflictingRun, OneCopyPerWriterAndEveryWordWhole) {
       if (first_wrong.empty()) first_wrong = "QUILLMERE_SAME_PARAGRAPH_SEED=" + std::to_string(seed) + ": " + figures.wrong;
     }
   }
-  std::printf("%s: %d rounds, %d failed, %d of %d words whole, %d conflict copies, %d spaces left behind\n", c.name,
-              rounds(), failed, intact, words, copies, spaces_left);
+  std::printf("%s: %d rounds, %d failed, %d of %d words whole, %d conflict copies, %d spaces left behind, "
+              "%lld bytes a round\n",
+              c.name, rounds(), failed, intact, words, copies, spaces_left,
+              static_cast<long long>(bytes / rounds()));
   EXPECT_TRUE(first_wrong.empty()) << c.name << ", " << first_wrong;
 }
 

@@ -275,6 +275,68 @@ TEST(ConflictPages, ANamedTitleTextMarksTheConflictPagesTitleText) {
   EXPECT_EQ(flag_of(reopened, space_of(5), object_of(5, 15), kConflictingChangeFlag), std::nullopt);
 }
 
+// The first outline paragraph's text object of a page model.
+TextObject* body_text(Page& page) {
+  for (PageObject& object : page.objects) {
+    auto* outline = std::get_if<Outline>(&object);
+    if (!outline || outline->paragraphs.empty()) continue;
+    if (auto* text = std::get_if<TextObject>(&outline->paragraphs.front().content)) return text;
+  }
+  ADD_FAILURE() << "the page has no outline paragraph";
+  return nullptr;
+}
+
+// A conflict page's writer typing on into it: a Conflict whose creation names the conflict page gives it
+// the new content in place, under its own identities, still read-only to the window's edits; the page it
+// conflicts with keeps one conflict page, and the section no new space.
+TEST(ConflictPages, AConflictNamingItsConflictPageFillsItInPlace) {
+  OpenSection section = two_page_section();
+  Page alpha = model_of(section, space_of(1));
+  Outline body = outline_with(object_of(0x50, 1), {object_of(0x50, 2)});
+  body.layout.x = 36;
+  body.layout.y = 72;
+  alpha.objects.insert(alpha.objects.begin(), std::move(body));
+  auto recorded = run(section, {section_op::Conflict{space_of(1), creation(5, "Alpha"), alpha, {}}});
+  ASSERT_TRUE(recorded) << text_of(recorded);
+  OpenSection stored = testing::committed_and_reopened(section);
+  const std::size_t spaces = stored.spaces.size();
+
+  Page typed = model_of(stored, space_of(5));
+  TextObject* text = body_text(typed);
+  ASSERT_NE(text, nullptr);
+  const ExGuid paragraph = text->id;
+  ASSERT_EQ(text->text.text, "x");
+  text->text.text = "xy";
+  text->text.spans.back().end = 2;
+  PageCreation again = creation(5, "Ignored");
+  again.author = "Bob";
+  auto refilled = run(stored, {section_op::Conflict{space_of(1), again, typed, {paragraph}}});
+  ASSERT_TRUE(refilled) << text_of(refilled);
+  OpenSection reopened = testing::committed_and_reopened(stored);
+
+  EXPECT_EQ(reopened.spaces.size(), spaces);
+  EXPECT_EQ(conflict_record(reopened, 1), (ConflictRecord{{space_of(5)}, {metadata_of(5)}, true, true}));
+  Page held = model_of(reopened, space_of(5));
+  EXPECT_EQ(held.title, typed.title);
+  EXPECT_EQ(title_in(held), title_in(typed));
+  const TextObject* kept = body_text(held);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->id, paragraph);
+  EXPECT_EQ(kept->text.text, "xy");
+  for (const std::uint32_t flag : {kReadOnlyFlag, kDeletableFlag, kConflictPageMarkFlag}) {
+    EXPECT_EQ(flag_of(reopened, space_of(5), object_of(5, 12), flag), true) << std::hex << flag;
+  }
+  EXPECT_EQ(flag_of(reopened, space_of(5), paragraph, kConflictingChangeFlag), true);
+  auto typed_by_window =
+      apply_ops(reopened, "Ann", Edit{kEditTime, {op::Page{space_of(5), page_op::Text{paragraph, {2, 2}, "z"}}}});
+  ASSERT_FALSE(typed_by_window);
+  EXPECT_EQ(to_string(typed_by_window.error()), "This page or its content is read-only");
+
+  // Named as a conflict page of another page, it is an existing page identity like any other.
+  EXPECT_EQ(text_of(run(reopened, {section_op::Conflict{space_of(2), again, typed, {}}})),
+            "This page identity already exists; reconcile the original creation");
+}
+
 TEST(ConflictPages, ATableIsMarkedWithoutTheShownFlag) {
   // A conflict page is read-only once marked, so the table goes onto an ordinary page that is then marked.
   OpenSection section = two_page_section();
