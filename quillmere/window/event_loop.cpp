@@ -38,6 +38,8 @@ WindowMetrics metrics_of(std::uint32_t id) {
           width > 0 ? static_cast<float>(pixel_width) / static_cast<float>(width) : 1.0f};
 }
 
+constexpr int kLongestWaitMs = 1000;
+
 void drain(std::vector<SDL_Event>& batch) {
   std::array<SDL_Event, 64> taken;
   for (;;) {
@@ -156,7 +158,10 @@ std::vector<WindowEvent> EventLoop::wait(std::optional<Clock::time_point> deadli
     for (;;) {
       int got = 0;
       if (!deadline) {
-        got = SDL_WaitEvent(&first);
+        // SDL can miss the wake-up of an event pushed from another thread just as it starts to block
+        // (seen on a loaded machine: a replay's last steps never taken); no wait is longer than this,
+        // so such an event is taken up then at the latest.
+        got = SDL_WaitEventTimeout(&first, kLongestWaitMs);
       } else {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
         got = SDL_WaitEventTimeout(&first, static_cast<int>(std::clamp<long long>(left, 0, INT_MAX)));
@@ -166,7 +171,7 @@ std::vector<WindowEvent> EventLoop::wait(std::optional<Clock::time_point> deadli
         break;
       }
       if (deadline && Clock::now() >= *deadline) break;
-      if (!deadline) break;  // SDL failed to wait; the caller comes back
+      if (!deadline) break;  // the longest wait is over, or SDL failed to wait; the caller comes back
     }
   }
   {

@@ -885,7 +885,9 @@ TEST_F(SyncOfSections, TheRowOfAWaitingSectionShowsItsListedName) {
     if (node.text && nodes.at(row.parent).id == rows && node.id == ui::ui_id_with(row.id, "name"))
       names.push_back(node.text->text());
   }
-  EXPECT_EQ(names, std::vector<std::string>{"Window probe"});
+  // Another section of the notebook may still be in its first pass on a loaded machine, and listed too.
+  EXPECT_NE(std::ranges::find(names, "Window probe"), names.end()) << ::testing::PrintToString(names);
+  EXPECT_EQ(std::ranges::find(names, "Plans"), names.end()) << ::testing::PrintToString(names);
 }
 
 TEST_F(SyncOfSections, OfflineKeepsTheEditWaitingAndSyncNowSendsIt) {
