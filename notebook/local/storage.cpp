@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <exception>
+#include <thread>
 #include <utility>
 
 #include "onestore/read/header.hpp"
@@ -27,6 +29,11 @@ constexpr std::size_t kHeader = onestore::kHeaderSize;
 constexpr std::size_t kSectionReadPiece = 65536;
 // Opens of a file for reading that may find another file under its path once locked.
 constexpr int kLockAttempts = 3;
+// How long an open waits for another program's hold on the file. A reader holds it for the length of
+// one read, a writer for one step; refusing at once failed a user's command because a teammate's
+// program was listing the notebook at that moment.
+constexpr std::chrono::milliseconds kLockPatience{2000};
+constexpr std::chrono::milliseconds kLockPoll{20};
 
 std::mutex& file_lock() {
   static std::mutex lock;
@@ -135,6 +142,7 @@ IoResult<void> FileGuard::release() {
 }
 
 IoResult<FileGuard> lock_section_file(const std::string& path, bool write) {
+  const auto give_up = std::chrono::steady_clock::now() + kLockPatience;
   std::unique_lock<std::mutex> lock(file_lock());
   if (file_lock_poisoned) return io_fail(IoErrorKind::Other, "A file operation panicked in this process");
   // Another writer may rename a new file over the path between the open and the lock; the lock then
@@ -154,8 +162,16 @@ IoResult<FileGuard> lock_section_file(const std::string& path, bool write) {
     if (rc != 0) {
       const int saved = errno;
       (void)::close(fd);
-      if (saved == EWOULDBLOCK) return io_fail(IoErrorKind::WouldBlock);
-      return std::unexpected(errno_error(saved));
+      if (saved != EWOULDBLOCK) return std::unexpected(errno_error(saved));
+      if (std::chrono::steady_clock::now() >= give_up) return io_fail(IoErrorKind::WouldBlock);
+      // The holder is another program (this one's own holds are kept apart by the mutex): the mutex
+      // is let go while waiting, so this program's other file work goes on meanwhile.
+      lock.unlock();
+      std::this_thread::sleep_for(kLockPoll);
+      lock.lock();
+      if (file_lock_poisoned) return io_fail(IoErrorKind::Other, "A file operation panicked in this process");
+      --attempt;
+      continue;
     }
     struct stat opened{};
     struct stat named{};

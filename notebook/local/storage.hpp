@@ -101,7 +101,8 @@ class FileGuard {
   bool locked_ = false;
 };
 
-// The file at `path` opened (for writing when `write`) and locked. Held by another: WouldBlock at once.
+// The file at `path` opened (for writing when `write`) and locked. Held by another program: waited
+// for up to two seconds, then WouldBlock.
 // Found replaced under its path once locked: a read opens the new file (three tries in all), a write is
 // refused; both ResourceBusy, the file left as it is.
 IoResult<FileGuard> lock_section_file(const std::string& path, bool write);

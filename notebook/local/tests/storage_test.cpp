@@ -1,13 +1,16 @@
 // Local section files: the commit's write order seen through a recording file layer, the outcome of a
 // failure at every step, the snapshot checks, locks, the consistent read and the version renewal.
 #include <gtest/gtest.h>
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <sstream>
+#include <thread>
 #include <utility>
 
 #include "notebook/local/storage.hpp"
@@ -204,18 +207,43 @@ TEST_F(SectionFile, SecondCommitOnTheSameSnapshotIsRefused) {
   EXPECT_EQ(testing::read_file(path_), after);
 }
 
-TEST_F(SectionFile, LockedFileGivesWouldBlockAtOnce) {
+TEST_F(SectionFile, LockedFileIsWaitedForThenRefused) {
   const int holder = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
   auto read = read_local_file(path_);
   ASSERT_FALSE(read);
   EXPECT_EQ(read.error().kind, IoErrorKind::WouldBlock);
+  const Bytes before = testing::read_file(path_);
   auto commit = commit_local_file(path_, transaction(1, 2));
   ASSERT_FALSE(commit);
   EXPECT_EQ(commit.error().error.kind, IoErrorKind::WouldBlock);
   EXPECT_EQ(commit.error().state, CommitState::NotCommitted);
+  EXPECT_EQ(testing::read_file(path_), before);
   ::close(holder);
   EXPECT_TRUE(read_local_file(path_));
+}
+
+// Another program reading the file holds its lock for the read's length: a read or a commit meeting it
+// waits and goes on once the reader lets go, instead of failing the user's command.
+TEST_F(SectionFile, AReadAndAWriteWaitForABriefHolderToLetGo) {
+  const auto held_briefly = [this] {
+    const int holder = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    return std::thread([holder] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      ::close(holder);
+    });
+  };
+  std::thread reader = held_briefly();
+  auto read = read_local_file(path_);
+  reader.join();
+  ASSERT_TRUE(read) << to_string(read.error());
+  EXPECT_EQ(*read, image_);
+  reader = held_briefly();
+  auto commit = commit_local_file(path_, transaction(1, 2));
+  reader.join();
+  EXPECT_TRUE(commit) << (commit ? std::string() : to_string(commit.error().error));
+  EXPECT_NE(testing::read_file(path_), image_);
 }
 
 TEST_F(SectionFile, FileReplacedBeforeItsLockIsNotTheOneUsed) {
