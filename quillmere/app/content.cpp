@@ -42,7 +42,10 @@ std::expected<OpenedContent, std::string> page_of(std::shared_ptr<notebook::Sect
     }
   if (found == nullptr) {
     if (title) return std::unexpected("No page titled " + *title + " in " + path);
-    return std::unexpected(std::string("The section has no pages"));
+    // A section without pages is shown all the same, as one in a notebook is: the window gives it its
+    // notice, and a new page can be added there.
+    return OpenedContent{onestore::Page{}, SectionView{std::move(path), std::move(notebook), std::move(section), {}, std::nullopt},
+                         false, nullptr};
   }
   const onestore::ExGuid page_id = found->page;
   auto page = notebook::load_page(*section, page_id);
@@ -325,7 +328,12 @@ void refresh_shown_section(AppState& state) {
   if (!listed) {
     // The shown page went: the section's first page in its place.
     if (view.pages.empty()) {
-      std::fprintf(stderr, "The section has no pages\n");
+      if (!view.current_page) return;  // the notice is shown already
+      // Another program took the section's last page: the section's notice in its place.
+      SectionView shown = view;
+      shown.current_page.reset();
+      if (auto done = show_content(state, OpenedContent{onestore::Page{}, std::move(shown), false, nullptr}); !done)
+        std::fprintf(stderr, "%s\n", done.error().c_str());
       return;
     }
     const onestore::ExGuid first = view.pages.front().page;

@@ -1,7 +1,8 @@
 // Notebooks without pages in the real program. Each sample package, unpacked from the window, opens into
 // its notebook: its sections' tabs, the notice of a section without pages, and New Page puts a page into
 // the section's file. A notebook without sections, chosen in the Open Notebook dialog, shows the
-// empty-notebook notice, and its New Section row makes a section that is then shown.
+// empty-notebook notice, and its New Section row makes a section that is then shown. A section file on its
+// own without pages opens on the same notice.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -57,6 +58,28 @@ TEST_F(EmptyNotebookReplay, ASamplePackageUnpackedOpensItsEmptySectionAndTakesAN
     EXPECT_EQ(stored->pages.size(), 1u);
     EXPECT_EQ(outcome.err.find("Cannot open"), std::string::npos) << outcome.err;
   }
+}
+
+// A section file on its own, given on the command line, opens when it has no pages, as one in a notebook
+// does: before, the window stayed on "No notebooks open" and said only that it could not be opened.
+TEST_F(EmptyNotebookReplay, ALooseSectionWithoutPagesOpensOnItsNoticeAndTakesANewPage) {
+  auto image = onestore::create_section_image("Empty.one", std::nullopt);
+  ASSERT_TRUE(image.has_value()) << onestore::to_string(image.error());
+  const std::string file = make_file("Empty.one", std::string(image->begin(), image->end()));
+  const Outcome outcome = replay({"--cache", path("cache"), file},
+                                 "wait 2500\naccessibility " + path("opened.txt") +
+                                     "\nmodifiers control\nkey n\nmodifiers\nwait 1500\naccessibility " +
+                                     path("added.txt") + "\n",
+                                 {kDialogStandIn, {"QUILLMERE_STANDIN_LOG", path("standin.log")}});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const std::string opened = slurp(path("opened.txt"));
+  EXPECT_NE(opened.find("No pages in this section"), std::string::npos) << opened;
+  EXPECT_EQ(opened.find("No notebooks open"), std::string::npos) << opened;
+  EXPECT_EQ(slurp(path("added.txt")).find("No pages in this section"), std::string::npos) << slurp(path("added.txt"));
+  EXPECT_EQ(slurp(path("standin.log")), "") << "no dialog: nothing failed";
+  const auto stored = read_stored_section(file);
+  ASSERT_TRUE(stored.has_value()) << stored.error();
+  EXPECT_EQ(stored->pages.size(), 1u) << outcome.err;
 }
 
 TEST_F(EmptyNotebookReplay, ANotebookWithoutSectionsShowsItsNoticeAndItsNewSectionRowMakesOne) {
