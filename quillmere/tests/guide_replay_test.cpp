@@ -105,14 +105,15 @@ TEST_F(GuideReplay, AGuideThatCannotBeWrittenIsToldInTheWindow) {
 }
 
 // Asked for while a section is shown, the guide is opened away from the window, which goes on presenting
-// frames: the placeholder stands in for the page until the guide's first page is shown.
+// frames: the placeholder stands in for the page until the guide's first page is shown. On a loaded
+// machine the guide may take longer than the idle pause: the dump waits for it to be shown.
 TEST_F(GuideReplay, TheHelpCommandOpensTheGuideBehindThePlaceholder) {
   const std::string section = section_copy("shown.one");
   const std::string dump = path("frames");
   fs::create_directories(dump);
   const std::string script =
       make_file("help.txt", "resize 800 600\nidle 1500\nmodifiers control shift\nkey p\nmodifiers\nwait 100\n"
-                            "type Quillmere Help\nwait 100\nkey Enter\nidle 4000\naccessibility " +
+                            "type Quillmere Help\nwait 100\nkey Enter\nidle 4000\nsettle\naccessibility " +
                                 path("help-tree.txt") + "\nwait 100\nquit\n");
   const Outcome outcome = run({"--section", section, "Page 1: launch report data", "--cache", path("cache")},
                               on_screen({{"QUILLMERE_REPLAY", script}, {"QUILLMERE_FRAMES", dump}}), 90s);
