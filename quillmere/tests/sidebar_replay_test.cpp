@@ -70,6 +70,14 @@ class SidebarReplay : public WindowProgram {
     return on_screen(std::move(more));
   }
 
+  // The program on `folder` with the replay `script`, a cache and settings of the test's own.
+  Outcome replay(const std::string& folder, const std::string& script) {
+    const Running program = start({folder}, on_screen({{"QUILLMERE_REPLAY", script},
+                                                       {"XDG_CACHE_HOME", path("cache")},
+                                                       {"XDG_CONFIG_HOME", path("config")}}));
+    return finish(program, std::chrono::seconds(300));
+  }
+
   // The sections the folder lists, each group's before its groups', the recycle bin left out.
   Paths read_back(const std::string& folder) {
     auto listed = notebook::list_notebook_folder(folder, path("reading"));
@@ -110,10 +118,7 @@ TEST_F(SidebarReplay, RowsFoldOpenAndTakeADraggedSectionAndTheBinShowsItsBar) {
                          group_drag + "wait 3000\n" + palette_command("Notebook Recycle Bin") +
                          "wait 2500\nsnapshot " + path("bin.png") + "\naccessibility " + path("bin.txt") +
                          "\nwait 200\nquit\n");
-  const Running program = start({folder}, on_screen({{"QUILLMERE_REPLAY", script},
-                                                     {"XDG_CACHE_HOME", path("cache")},
-                                                     {"XDG_CONFIG_HOME", path("config")}}));
-  const Outcome outcome = finish(program, std::chrono::seconds(300));
+  const Outcome outcome = replay(folder, script);
   EXPECT_EQ(outcome.status, 0) << outcome.err;
 
   const std::string shown = slurp(path("shown.txt"));
@@ -547,10 +552,7 @@ TEST_F(SidebarReplay, TheTreeIsWalkedAndOpenedWithTheKeys) {
     script += "accessibility " + path("step-" + std::to_string(i) + ".txt") + "\n";
   }
   script += "wait 200\nquit\n";
-  const Running program = start({folder}, on_screen({{"QUILLMERE_REPLAY", make_file("keys.txt", script)},
-                                                     {"XDG_CACHE_HOME", path("cache")},
-                                                     {"XDG_CONFIG_HOME", path("config")}}));
-  const Outcome outcome = finish(program, std::chrono::seconds(300));
+  const Outcome outcome = replay(folder, make_file("keys.txt", script));
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   for (std::size_t i = 0; i < steps.size(); ++i) {
     SCOPED_TRACE(steps[i].keys);
@@ -561,6 +563,32 @@ TEST_F(SidebarReplay, TheTreeIsWalkedAndOpenedWithTheKeys) {
   }
   // The ring around Seeds' row, drawn whole within the open group's rows.
   EXPECT_TRUE(draw::testing::matches_reference("sidebar-replay-keys", png(path("opened.png")), kAllowed, "../app"));
+}
+
+// A list too long for its room scrolls to the row the keys reach: four more sections at the notebook's
+// top put Seeds, the last row, below the list's foot at 900 × 400; End from the shown section's row
+// brings it into view with its ring, and Home takes the list back to the notebook's row.
+TEST_F(SidebarReplay, AListTooLongScrollsToTheRowTheKeysReach) {
+  const std::string folder = notebook_folder();
+  {
+    auto listed = notebook::list_notebook_folder(folder, path("listing"));
+    ASSERT_TRUE(listed.has_value());
+    std::uint8_t serial = 10;
+    for (const char* name : {"Travel", "Reading", "Chores", "Music"})
+      ASSERT_TRUE(notebook::create_section(*listed, "", name, page_called(name, serial++)).has_value()) << name;
+  }
+  const std::string script = make_file(
+      "long.txt", "resize 900 400\nwait 1500\n" + palette_command("Notebook List") + "wait 800\nkey F6\nwait 300\n" +
+                     "snapshot " + path("start.png") + "\nkey End\nwait 800\nsnapshot " + path("end.png") +
+                     "\naccessibility " + path("end.txt") + "\nkey Home\nwait 800\nsnapshot " + path("home.png") +
+                     "\nwait 200\nquit\n");
+  const Outcome outcome = replay(folder, script);
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(focused_line(slurp(path("end.txt"))), "tree item Seeds [level 4] [focused]") << slurp(path("end.txt"));
+  for (const char* name : {"start", "end", "home"})
+    EXPECT_TRUE(draw::testing::matches_reference(std::string("sidebar-replay-long-") + name,
+                                                 png(path(std::string(name) + ".png")), kAllowed, "../app"))
+        << name;
 }
 
 }  // namespace sidebar_replay_test

@@ -322,6 +322,7 @@ struct RowBuild {
   std::optional<DraggedLook> dragged;
   std::vector<TreeItemSeen> items;
   std::optional<std::pair<std::size_t, TreeStep>> step;  // a row of `items` and the step asked on it
+  ui::Id list = 0;                                       // the scrolled list of the notebooks' trees
 };
 
 // Keeps a row of the tree in order, and the step asked on it.
@@ -350,6 +351,18 @@ void take_tree_step(RowBuild& build) {
         break;
       }
   }
+}
+
+// A row the keys moved to is scrolled into the list's view, once: the wheel may take the list away from
+// it after.
+void show_focused_row(RowBuild& build) {
+  ui::UiContext& ui = build.state.ui;
+  std::optional<ui::Id>& shown = build.state.sidebar.shown_focus;
+  const std::optional<ui::Id> focused = ui.focus_visible ? ui.focused : std::nullopt;
+  const auto row = [&](ui::Id id) { return std::ranges::find(build.items, id, &TreeItemSeen::id) != build.items.end(); };
+  if (focused && focused != shown && row(*focused))
+    ui::ui_scroll_to_show(ui, build.list, *focused, 2);  // the ring's width to spare
+  shown = focused;
 }
 
 bool is_dragged(const RowBuild& build, std::size_t notebook, std::string_view path) {
@@ -607,6 +620,7 @@ void notebook_list(RowBuild& build, bool header_clickable, bool expanded, bool t
   list.flags = ui::node_flag::scrollable | ui::node_flag::clip_children;
   list.role = ui::access_role::Tree;
   const ui::Id notebooks = ui::ui_id(ui, "notebooks");
+  build.list = notebooks;
   ui::ui_add_node(ui, notebooks, list);
   if (ui::AccessNode* node = ui::ui_node_access(ui, notebooks)) node->label = std::string("Notebooks");
   for (std::size_t index = 0; index < build.notebooks.size(); ++index) {
@@ -714,7 +728,7 @@ void build_sidebar(AppState& state, float width) {
   const std::span<const LibraryHandle> notebooks = state.open_libraries;
   state.sidebar.unread = unread_markers(state);
   state.sidebar.drop_indicator.reset();
-  RowBuild build{state, notebooks, std::nullopt, {}, {}, std::nullopt, std::nullopt, std::nullopt, {}, std::nullopt};
+  RowBuild build{state, notebooks, std::nullopt, {}, {}, std::nullopt, std::nullopt, std::nullopt, {}, std::nullopt, 0};
   const auto current = std::ranges::find(notebooks, state.open_library);
   if (state.open_library && current != notebooks.end() && state.library &&
       state.library->path == state.open_library->path && state.library->current < state.library->sections.size()) {
@@ -723,6 +737,7 @@ void build_sidebar(AppState& state, float width) {
   }
   notebook_list(build, false, width > 0.5f, state.navigation_bar_right);
   take_tree_step(build);
+  show_focused_row(build);
   ui::ui_pop(ui);  // rows
 
   // The held row.
