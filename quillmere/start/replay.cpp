@@ -86,7 +86,7 @@ ReplayStep button(std::string_view argument, bool pressed) {
 // toolkit names.
 ui::event::Key key(std::string_view name) {
   using draw::NamedKey;
-  static constexpr std::array<std::pair<std::string_view, NamedKey>, 13> kNamed{{
+  static constexpr std::array<std::pair<std::string_view, NamedKey>, 15> kNamed{{
       {"Enter", NamedKey::Enter},
       {"Space", NamedKey::Space},
       {"Tab", NamedKey::Tab},
@@ -96,6 +96,8 @@ ui::event::Key key(std::string_view name) {
       {"Right", NamedKey::ArrowRight},
       {"Up", NamedKey::ArrowUp},
       {"Down", NamedKey::ArrowDown},
+      {"Home", NamedKey::Home},
+      {"End", NamedKey::End},
       {"F3", NamedKey::F3},
       {"F5", NamedKey::Other},
       {"F6", NamedKey::F6},

@@ -6,8 +6,8 @@
 //   press [right]          a button press: the right button when the argument is "right", else the left
 //   release [right]        a button release, likewise
 //   type TEXT              the text typed, as one text input
-//   key NAME               Enter, Space, Tab, Escape, Backspace, Left, Right, Up, Down, F5, F6, F7 are
-//                          named keys; any other text is the key of that text
+//   key NAME               Enter, Space, Tab, Escape, Backspace, Left, Right, Up, Down, Home, End, F5,
+//                          F6, F7 are named keys; any other text is the key of that text
 //   modifiers [WORD]...    the held modifiers become exactly these: control (or command), shift, alt
 //   pinch FACTOR           a pinch zoom by the factor
 //   device-wheel X Y [COUNT]

@@ -21,16 +21,6 @@ namespace keyboard_replay_test {
 
 using namespace quillmere::testing;
 
-// The line of the accessibility dump that holds the focus, without its indentation; empty when none does.
-std::string focused_line(const std::string& tree) {
-  std::istringstream lines(tree);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.find(" [focused]") == std::string::npos) continue;
-    return line.substr(line.find_first_not_of(' '));
-  }
-  return {};
-}
-
 class KeyboardReplay : public WindowProgram {
  protected:
   // "Plans" with "Spring garden", "Seed list" and "Tools"; "Archive". Written once, at its first use.

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <utility>
 
 #include "notebook/notebook.hpp"
@@ -69,6 +70,14 @@ class SidebarReplay : public WindowProgram {
     return on_screen(std::move(more));
   }
 
+  // The program on `folder` with the replay `script`, a cache and settings of the test's own.
+  Outcome replay(const std::string& folder, const std::string& script) {
+    const Running program = start({folder}, on_screen({{"QUILLMERE_REPLAY", script},
+                                                       {"XDG_CACHE_HOME", path("cache")},
+                                                       {"XDG_CONFIG_HOME", path("config")}}));
+    return finish(program, std::chrono::seconds(300));
+  }
+
   // The sections the folder lists, each group's before its groups', the recycle bin left out.
   Paths read_back(const std::string& folder) {
     auto listed = notebook::list_notebook_folder(folder, path("reading"));
@@ -109,10 +118,7 @@ TEST_F(SidebarReplay, RowsFoldOpenAndTakeADraggedSectionAndTheBinShowsItsBar) {
                          group_drag + "wait 3000\n" + palette_command("Notebook Recycle Bin") +
                          "wait 2500\nsnapshot " + path("bin.png") + "\naccessibility " + path("bin.txt") +
                          "\nwait 200\nquit\n");
-  const Running program = start({folder}, on_screen({{"QUILLMERE_REPLAY", script},
-                                                     {"XDG_CACHE_HOME", path("cache")},
-                                                     {"XDG_CONFIG_HOME", path("config")}}));
-  const Outcome outcome = finish(program, std::chrono::seconds(300));
+  const Outcome outcome = replay(folder, script);
   EXPECT_EQ(outcome.status, 0) << outcome.err;
 
   const std::string shown = slurp(path("shown.txt"));
@@ -507,6 +513,82 @@ TEST_F(SidebarReplay, TheRecycleBinsMenusAndTheRestActOnTheNotebooksFiles) {
   // The save dialog of New Notebook…, with its title and the name it offers.
   EXPECT_NE(asked[4].find("--title=New Notebook"), std::string::npos) << asked[4];
   EXPECT_NE(asked[4].find("--filename=My Notebook"), std::string::npos) << asked[4];
+}
+
+// The notebook list walked with the keys alone: F6 reaches the tree at the shown section's row, Up and
+// Down step between the rows shown, Right goes into a group and opens a folded one, Left goes out to the
+// row a row lies in and folds an open one, Home and End reach the first and the last row, and Enter on
+// a section's row opens it as a click does. Each dump's focused line shows where the keys stand; the
+// last is the snapshot with the ring around the opened section's row.
+TEST_F(SidebarReplay, TheTreeIsWalkedAndOpenedWithTheKeys) {
+  const std::string folder = notebook_folder();
+  struct Step {
+    std::string keys;     // each followed by a wait
+    std::string focused;  // the dump's focused line after them
+    std::string shows;    // a line part the dump holds; empty: none to look for
+    std::string gone;     // a line part it no longer holds; empty: none to look for
+  };
+  const std::vector<Step> steps{
+      {"F6", "tree item Plans [selected] [level 2] [focused]", "", ""},
+      {"Down Down", "tree item Garden [expanded] [level 2] [focused]", "", ""},
+      {"Right", "tree item Beds [level 3] [focused]", "", ""},
+      {"Down Right", "tree item Seeds [level 4] [focused]", "", ""},
+      {"Left Left", "tree item Old [level 3] [focused]", "", "tree item Seeds"},
+      {"Left Left", "tree item Garden [level 2] [focused]", "tree item Household [expanded]", "tree item Beds"},
+      {"Right", "tree item Garden [expanded] [level 2] [focused]", "tree item Old [level 3]", "tree item Seeds"},
+      {"Home", "tree item Household [expanded] [level 1] [focused]", "", ""},
+      {"Space", "tree item Household [level 1] [focused]", "", "tree item Plans"},
+      {"Space", "tree item Household [expanded] [level 1] [focused]", "tree item Plans", ""},
+      {"End", "tree item Old [level 3] [focused]", "", ""},
+      {"Right Right", "tree item Seeds [level 4] [focused]", "", ""},
+      {"Up", "tree item Old [expanded] [level 3] [focused]", "", ""},
+      {"Down Enter", "tree item Seeds [selected] [level 4] [focused]", "list item Seed list [selected]", "Spring garden"},
+  };
+  std::string script = "resize 900 600\nwait 1500\n" + palette_command("Notebook List") + "wait 800\n";
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    std::istringstream keys(steps[i].keys);
+    for (std::string key; keys >> key;) script += "key " + key + "\nwait 500\n";
+    if (steps[i].keys.ends_with("Enter")) script += "wait 2000\nsnapshot " + path("opened.png") + "\n";
+    script += "accessibility " + path("step-" + std::to_string(i) + ".txt") + "\n";
+  }
+  script += "wait 200\nquit\n";
+  const Outcome outcome = replay(folder, make_file("keys.txt", script));
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE(steps[i].keys);
+    const std::string tree = slurp(path("step-" + std::to_string(i) + ".txt"));
+    EXPECT_EQ(focused_line(tree), steps[i].focused) << tree;
+    EXPECT_TRUE(steps[i].shows.empty() || tree.find(steps[i].shows) != std::string::npos) << tree;
+    EXPECT_TRUE(steps[i].gone.empty() || tree.find(steps[i].gone) == std::string::npos) << tree;
+  }
+  // The ring around Seeds' row, drawn whole within the open group's rows.
+  EXPECT_TRUE(draw::testing::matches_reference("sidebar-replay-keys", png(path("opened.png")), kAllowed, "../app"));
+}
+
+// A list too long for its room scrolls to the row the keys reach: four more sections at the notebook's
+// top put Seeds, the last row, below the list's foot at 900 × 400; End from the shown section's row
+// brings it into view with its ring, and Home takes the list back to the notebook's row.
+TEST_F(SidebarReplay, AListTooLongScrollsToTheRowTheKeysReach) {
+  const std::string folder = notebook_folder();
+  {
+    auto listed = notebook::list_notebook_folder(folder, path("listing"));
+    ASSERT_TRUE(listed.has_value());
+    std::uint8_t serial = 10;
+    for (const char* name : {"Travel", "Reading", "Chores", "Music"})
+      ASSERT_TRUE(notebook::create_section(*listed, "", name, page_called(name, serial++)).has_value()) << name;
+  }
+  const std::string script = make_file(
+      "long.txt", "resize 900 400\nwait 1500\n" + palette_command("Notebook List") + "wait 800\nkey F6\nwait 300\n" +
+                     "snapshot " + path("start.png") + "\nkey End\nwait 800\nsnapshot " + path("end.png") +
+                     "\naccessibility " + path("end.txt") + "\nkey Home\nwait 800\nsnapshot " + path("home.png") +
+                     "\nwait 200\nquit\n");
+  const Outcome outcome = replay(folder, script);
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(focused_line(slurp(path("end.txt"))), "tree item Seeds [level 4] [focused]") << slurp(path("end.txt"));
+  for (const char* name : {"start", "end", "home"})
+    EXPECT_TRUE(draw::testing::matches_reference(std::string("sidebar-replay-long-") + name,
+                                                 png(path(std::string(name) + ".png")), kAllowed, "../app"))
+        << name;
 }
 
 }  // namespace sidebar_replay_test

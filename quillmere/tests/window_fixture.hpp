@@ -9,6 +9,7 @@
 #include <iterator>
 #include <optional>
 #include <span>
+#include <sstream>
 #include <utility>
 #include <vector>
 #include <string>
@@ -25,6 +26,16 @@ namespace quillmere::testing {
 inline const std::string kSection = std::string(QUILLMERE_TESTDATA) + "/sample-notebook-section.one";
 // Differing pixels a snapshot may have against its reference: text edges that round differently.
 inline constexpr std::size_t kAllowed = 400;
+
+// The line of the accessibility dump that holds the focus, without its indentation; empty when none does.
+inline std::string focused_line(const std::string& tree) {
+  std::istringstream lines(tree);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(" [focused]") == std::string::npos) continue;
+    return line.substr(line.find_first_not_of(' '));
+  }
+  return {};
+}
 
 // The creation of a notebook's page `title`, its identities numbered by `serial`, as the window tests
 // write their notebooks with the notebook library.

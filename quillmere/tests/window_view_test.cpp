@@ -214,6 +214,15 @@ std::vector<std::string> failure_lines(const std::string& err) {
   return failures;
 }
 
+// The reader's "about" lines by the name each begins with: what follows the name's ": ".
+std::map<std::string, std::string> heard_by_name(const std::string& out) {
+  std::map<std::string, std::string> heard;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);)
+    if (const auto colon = line.find(": "); colon != std::string::npos) heard[line.substr(0, colon)] = line.substr(colon + 2);
+  return heard;
+}
+
 TEST_F(WindowView, TheTreeNamesTheRibbonTheTabsAndTheTools) {
   const std::vector<Node> tree = first_tree(notebook_folder());
   ASSERT_FALSE(tree.empty());
@@ -305,10 +314,7 @@ TEST_F(WindowView, AScreenReaderHearsShortcutsHeadingsCheckItemsAndPasswords) {
                       std::chrono::seconds(180));
   EXPECT_EQ(read_outcome.status, 0) << read_outcome.err;
   EXPECT_EQ(outcome.status, 0) << outcome.err;
-  std::map<std::string, std::string> heard;
-  std::istringstream lines(read_outcome.out);
-  for (std::string line; std::getline(lines, line);)
-    if (const auto colon = line.find(": "); colon != std::string::npos) heard[line.substr(0, colon)] = line.substr(colon + 2);
+  std::map<std::string, std::string> heard = heard_by_name(read_outcome.out);
   const auto has = [&](const std::string& name, const std::string& part) {
     EXPECT_NE(heard[name].find(part), std::string::npos)
         << name << " lacks " << part << "\n" << read_outcome.out << "\nThe program's tree:\n" << slurp(form);
@@ -326,6 +332,35 @@ TEST_F(WindowView, AScreenReaderHearsShortcutsHeadingsCheckItemsAndPasswords) {
     has(field, "password text [");
     EXPECT_EQ(heard[field].find("placeholder-text"), std::string::npos) << heard[field];
   }
+}
+
+// A screen reader reads the notebook list as a tree and opens a section from it: the notebook's row is a
+// tree item that can fold and is unfolded, a section's row one that cannot fold; the section's row
+// clicked through its "click" action opens that section as a pointer's click does, and the program's
+// later dump shows its page. (The list is shown from the palette first.)
+TEST_F(WindowView, AScreenReaderOpensASectionFromTheNotebookList) {
+  if (!quillmere::desktop_testing::AccessibilityBus::available())
+    GTEST_SKIP() << "no at-spi2-core or python3 for the screen reader";
+  const std::string shown = path("list-shown.txt"), opened = path("list-opened.txt");
+  const std::string script = make_file(
+      "list.txt", "resize 1440 900\nwait 500\nmodifiers control shift\nkey p\nmodifiers\nwait 300\n"
+                  "type Notebook List\nwait 300\nkey Enter\nwait 800\naccessibility " + shown +
+                  "\nwait 6000\naccessibility " + opened + "\nquit\n");
+  const auto [read_outcome, outcome] = run_with_reader(
+      script, {"file:" + shown, "about:Household~tree item", "about:Travel~tree item", "do:Travel~tree item:click",
+               "say:clicked"},
+      std::chrono::seconds(180));
+  EXPECT_EQ(read_outcome.status, 0) << read_outcome.err;
+  EXPECT_NE(read_outcome.out.find("clicked"), std::string::npos) << read_outcome.out;
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  std::map<std::string, std::string> heard = heard_by_name(read_outcome.out);
+  for (const char* part : {"tree item [", "expandable", "expanded"})
+    EXPECT_NE(heard["Household"].find(part), std::string::npos) << part << "\n" << read_outcome.out;
+  EXPECT_NE(heard["Travel"].find("tree item ["), std::string::npos) << read_outcome.out;
+  EXPECT_EQ(heard["Travel"].find("expandable"), std::string::npos) << read_outcome.out;
+  EXPECT_EQ(slurp(shown).find("list item Harbour towns"), std::string::npos) << slurp(shown);
+  EXPECT_NE(slurp(opened).find("tree item Travel [selected]"), std::string::npos) << slurp(opened);
+  EXPECT_NE(slurp(opened).find("list item Harbour towns [selected]"), std::string::npos) << slurp(opened);
 }
 
 TEST_F(WindowView, EveryRibbonControlClickedSaysNoFailure) {

@@ -38,6 +38,9 @@ struct Walk {
         order.push_back({scope, group.id, group.role, group.orientation, node.id, node.rect,
                          access.selected.value_or(false), node.has(node_flag::focusable | node_flag::surface),
                          node.has(node_flag::surface)});
+        // A tree item is one member of its tree: the controls inside it (a fold arrow) are reached
+        // through the item's own keys, never as members between it and the next item.
+        if (access.role == access_role::TreeItem) return;
       }
     }
     for (const std::size_t child : node.children) visit(child, scope, group);
@@ -165,6 +168,8 @@ void ui_build_focus_order(UiContext& ctx) {
   if (!ctx.nodes.empty()) walk.visit(0, std::nullopt, {});
   ctx.focus_order = std::move(walk.order);
 }
+
+void ui_move_focus(UiContext& ctx, Id target) { (void)focus_detail::move_focus(ctx, target); }
 
 bool ui_navigate(UiContext& ctx, NavigationKey key, bool shift) {
   using namespace focus_detail;

@@ -21,6 +21,10 @@ enum class NavigationKey : std::uint8_t { Escape, Enter, Space, Tab, F6, Left, R
 // Rebuilds `focus_order` from the laid-out node tree.
 void ui_build_focus_order(UiContext& ctx);
 
+// Moves the focus to `target` as a navigation key does, with the ring drawn: for a widget whose own keys
+// move it on (a tree item's Left and Right).
+void ui_move_focus(UiContext& ctx, Id target);
+
 // Applies a navigation key with Shift held or not; true when it was consumed.
 bool ui_navigate(UiContext& ctx, NavigationKey key, bool shift);
 // The navigation key of a key press, if it is one.

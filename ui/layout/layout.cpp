@@ -6,7 +6,7 @@
 //   the pass      collapse marks; per axis: text fitting, base sizes, floating limit, fills,
 //                 fit-children, floating shrink, fitting children, positions; then the rectangles
 //   frame         ui_layout_frame (the results kept per identity)
-//   scrolling     ui_scroll_to, ui_drop_index
+//   scrolling     ui_scroll_to, ui_scroll_to_show, ui_drop_index
 #include "ui/layout/layout.hpp"
 
 #include <algorithm>
@@ -417,13 +417,39 @@ void ui_layout_frame(UiContext& ctx) {
   }
 }
 
+namespace layout_detail {
+
+// The container's scroll eased towards `to`, within its content.
+void scroll_towards(UiContext& ctx, NodeState& box, float to) {
+  const float range = std::max(box.content_extent - (box.rect.y1 - box.rect.y0), 0.0f);
+  box.scroll_target = std::clamp(to, 0.0f, range);
+  if (box.scroll_target != box.scroll) ctx.animating = true;
+}
+
+}  // namespace layout_detail
+
 void ui_scroll_to(UiContext& ctx, Id container, Id target) {
   const NodeState* into = ui_find_state(ctx, target);
   if (!into || !ui_find_state(ctx, container)) return;
   NodeState& box = ui_node_state(ctx, container);
-  const float range = std::max(box.content_extent - (box.rect.y1 - box.rect.y0), 0.0f);
-  box.scroll_target = std::clamp(into->rect.y0 - box.rect.y0 + box.scroll, 0.0f, range);
-  if (box.scroll_target != box.scroll) ctx.animating = true;
+  layout_detail::scroll_towards(ctx, box, into->rect.y0 - box.rect.y0 + box.scroll);
+}
+
+void ui_scroll_to_show(UiContext& ctx, Id container, Id target, float margin) {
+  const NodeState* into = ui_find_state(ctx, target);
+  if (!into || !ui_find_state(ctx, container)) return;
+  NodeState& box = ui_node_state(ctx, container);
+  // The target's span in the content, against the view the scroll is going to.
+  const float top = into->rect.y0 - margin - box.rect.y0 + box.scroll;
+  const float bottom = into->rect.y1 + margin - box.rect.y0 + box.scroll;
+  const float view = box.rect.y1 - box.rect.y0;
+  float to = box.scroll_target;
+  if (top < to) {
+    to = top;
+  } else if (bottom > to + view) {
+    to = bottom - view;
+  }
+  layout_detail::scroll_towards(ctx, box, to);
 }
 
 std::size_t ui_drop_index(std::span<const DropItem> items, std::size_t dragged, float x) {

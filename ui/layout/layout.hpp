@@ -44,6 +44,9 @@ float node_rigidity(std::span<const UiNode> nodes, std::size_t index, int axis);
 
 // Scrolls the container so that the target's top meets its top, by the last layout's rectangles.
 void ui_scroll_to(UiContext& ctx, Id container, Id target);
+// Scrolls the container no further than it takes to show the whole target with `margin` points above and
+// below it (its top when it is taller than the view); nothing when it is shown already.
+void ui_scroll_to_show(UiContext& ctx, Id container, Id target, float margin = 0);
 
 struct DropItem {
   float start = 0;

@@ -204,7 +204,9 @@ TreeRowResponse tree_row(ui::UiContext& ui, ui::Id id, const TreeRowSpec& spec) 
   if (spec.highlight) style.background = ui::color_mix(theme.background, ui::theme_palette(theme, *spec.highlight)[2], 0.35f);
   if (spec.tinted) style.background = ui::Rgba{theme.focus.r, theme.focus.g, theme.focus.b, 0.3f};
   style.hover_background = style.background ? *style.background : ui::Rgba{theme.text.r, theme.text.g, theme.text.b, 0.08f};
-  style.flags = ui::node_flag::clickable | ui::node_flag::focusable;
+  // Clickable only: the keyboard navigation moves between rows with Up, Down, Home and End and clicks the
+  // focused one with Enter and Space; Left and Right, which it leaves to the row, are read below.
+  style.flags = ui::node_flag::clickable;
   style.role = ui::access_role::TreeItem;
   ui::ui_add_node(ui, id, style);
   if (ui::AccessNode* node = ui::ui_node_access(ui, id)) {
@@ -214,6 +216,15 @@ TreeRowResponse tree_row(ui::UiContext& ui, ui::Id id, const TreeRowSpec& spec) 
     if (spec.bold) node->description = "Unread changes";  // what the bold label shows
     if (spec.fold) node->expanded = *spec.fold == FoldState::Unfolded;
   }
+
+  if (spec.rename == nullptr)
+    for (const ui::UiEvent& event : result.response.events) {
+      const auto* key = std::get_if<ui::event::Key>(&event);
+      const auto* named = key != nullptr ? std::get_if<ui::NamedKey>(&key->key) : nullptr;
+      if (named == nullptr) continue;
+      if (*named == ui::NamedKey::ArrowRight) result.step = TreeStep::In;
+      if (*named == ui::NamedKey::ArrowLeft) result.step = TreeStep::Out;
+    }
 
   const float alpha = spec.dim ? 0.5f : 1.0f;
   ui::NodeStyle icon;
@@ -291,6 +302,14 @@ struct DraggedLook {
   std::optional<ui::Rgba> swatch;
 };
 
+// A row of the tree as declared this frame, in order, for the steps of Right and Left.
+struct TreeItemSeen {
+  ui::Id id = 0;
+  std::uint32_t depth = 0;
+  std::optional<FoldState> fold;
+  std::string fold_key;  // the fold set's key of a row that folds
+};
+
 // What the row builder works from and what it found.
 struct RowBuild {
   AppState& state;
@@ -301,7 +320,50 @@ struct RowBuild {
   std::optional<SidebarAction> action;
   std::optional<PressedRow> pressed;
   std::optional<DraggedLook> dragged;
+  std::vector<TreeItemSeen> items;
+  std::optional<std::pair<std::size_t, TreeStep>> step;  // a row of `items` and the step asked on it
+  ui::Id list = 0;                                       // the scrolled list of the notebooks' trees
 };
+
+// Keeps a row of the tree in order, and the step asked on it.
+void note_item(RowBuild& build, ui::Id id, const TreeRowSpec& spec, const TreeRowResponse& row,
+               std::string fold_key = {}) {
+  if (row.step != TreeStep::None) build.step = {build.items.size(), row.step};
+  build.items.push_back({id, spec.depth, spec.fold, std::move(fold_key)});
+}
+
+// Right unfolds a folded row, else goes to its first row; Left folds an unfolded row, else goes to the
+// row it lies in. A row that neither folds nor holds rows (a section's) is a step's end.
+void take_tree_step(RowBuild& build) {
+  if (!build.step) return;
+  const auto [at, step] = *build.step;
+  const std::vector<TreeItemSeen>& items = build.items;
+  const TreeItemSeen& item = items[at];
+  const FoldState opens = step == TreeStep::In ? FoldState::Folded : FoldState::Unfolded;
+  if (item.fold == opens) {
+    build.action = sidebar_action::ToggleFold{item.fold_key};
+  } else if (step == TreeStep::In) {
+    if (item.fold && at + 1 < items.size() && items[at + 1].depth > item.depth) ui::ui_move_focus(build.state.ui, items[at + 1].id);
+  } else {
+    for (std::size_t i = at; i-- > 0;)
+      if (items[i].depth < item.depth) {
+        ui::ui_move_focus(build.state.ui, items[i].id);
+        break;
+      }
+  }
+}
+
+// A row the keys moved to is scrolled into the list's view, once: the wheel may take the list away from
+// it after.
+void show_focused_row(RowBuild& build) {
+  ui::UiContext& ui = build.state.ui;
+  std::optional<ui::Id>& shown = build.state.sidebar.shown_focus;
+  const std::optional<ui::Id> focused = ui.focus_visible ? ui.focused : std::nullopt;
+  const auto row = [&](ui::Id id) { return std::ranges::find(build.items, id, &TreeItemSeen::id) != build.items.end(); };
+  if (focused && focused != shown && row(*focused))
+    ui::ui_scroll_to_show(ui, build.list, *focused, 2);  // the ring's width to spare
+  shown = focused;
+}
 
 bool is_dragged(const RowBuild& build, std::size_t notebook, std::string_view path) {
   const SectionDrag& drag = build.state.sidebar.drag;
@@ -371,7 +433,9 @@ std::optional<ui::Id> open_folding_list(ui::UiContext& ui, ui::Id id, bool close
   ui::NodeStyle outer;
   outer.width = ui::SizeSpec::fill(1);
   outer.height = ui::SizeSpec::fixed(height);
-  outer.flags = ui::node_flag::clip_children;
+  // Clipped only while it opens or closes: a list at its full height leaves its rows' focus rings whole.
+  const bool settled = !closed && content && height == content->y1 - content->y0;
+  outer.flags = settled ? 0u : ui::node_flag::clip_children;
   ui::ui_add_node(ui, id, outer);
   ui::NodeStyle inner;
   inner.width = ui::SizeSpec::fill(1);
@@ -423,6 +487,7 @@ void section_tree(RowBuild& build, ui::Id list, std::size_t index, const Library
     spec.rename = row_rename(state, notebook.path, section.path);
     spec.bold = state.sidebar.unread.contains(sidebar_key(notebook.path, section.path));
     const TreeRowResponse row = tree_row(state.ui, id, spec);
+    note_item(build, id, spec, row);
     note_rename(build, row);
     if (spec.rename != nullptr) continue;
     if (row.response.clicked && selectable && !current)
@@ -454,6 +519,7 @@ void section_tree(RowBuild& build, ui::Id list, std::size_t index, const Library
       spec.tinted = drag.phase == SectionDragPhase::Lifted && drag.notebook == index && drag.target &&
                     drag.target->into && drag.target->parent == child.path;
       const TreeRowResponse row = tree_row(state.ui, id, spec);
+      note_item(build, id, spec, row, key);
       note_rename(build, row);
       if (spec.rename == nullptr) {
         if (row.response.clicked || row.fold_clicked) build.action = sidebar_action::ToggleFold{key};
@@ -498,7 +564,9 @@ void sidebar_detail::unavailable_rows(RowBuild& build, ui::Id list, const Librar
     spec.label = name;
     spec.depth = depth;
     spec.dim = true;
-    const TreeRowResponse row = tree_row(build.state.ui, ui::ui_id_pair_with(list, "unavailable", entry.path), spec);
+    const ui::Id id = ui::ui_id_pair_with(list, "unavailable", entry.path);
+    const TreeRowResponse row = tree_row(build.state.ui, id, spec);
+    note_item(build, id, spec, row);
     if (!row.response.clicked) continue;
     build.action = unavailable_notice(entry, name);
   }
@@ -552,6 +620,7 @@ void notebook_list(RowBuild& build, bool header_clickable, bool expanded, bool t
   list.flags = ui::node_flag::scrollable | ui::node_flag::clip_children;
   list.role = ui::access_role::Tree;
   const ui::Id notebooks = ui::ui_id(ui, "notebooks");
+  build.list = notebooks;
   ui::ui_add_node(ui, notebooks, list);
   if (ui::AccessNode* node = ui::ui_node_access(ui, notebooks)) node->label = std::string("Notebooks");
   for (std::size_t index = 0; index < build.notebooks.size(); ++index) {
@@ -566,7 +635,9 @@ void notebook_list(RowBuild& build, bool header_clickable, bool expanded, bool t
     spec.dim = unavailable != nullptr;
     spec.bold = state.sidebar.unread.contains(key);
     spec.fold = folded ? FoldState::Folded : FoldState::Unfolded;
-    const TreeRowResponse row = tree_row(ui, ui::ui_id_indexed(notebooks, "notebook", index), spec);
+    const ui::Id id = ui::ui_id_indexed(notebooks, "notebook", index);
+    const TreeRowResponse row = tree_row(ui, id, spec);
+    note_item(build, id, spec, row, key);
     // A notebook on a server that could not be reached is connected to again; its arrow still folds it.
     if (unavailable != nullptr && notebook->path.size() > 5 && notebook->path.starts_with("smb://") &&
         parse_smb_location(notebook->path) && row.response.clicked)
@@ -657,7 +728,7 @@ void build_sidebar(AppState& state, float width) {
   const std::span<const LibraryHandle> notebooks = state.open_libraries;
   state.sidebar.unread = unread_markers(state);
   state.sidebar.drop_indicator.reset();
-  RowBuild build{state, notebooks, std::nullopt, {}, {}, std::nullopt, std::nullopt, std::nullopt};
+  RowBuild build{state, notebooks, std::nullopt, {}, {}, std::nullopt, std::nullopt, std::nullopt, {}, std::nullopt, 0};
   const auto current = std::ranges::find(notebooks, state.open_library);
   if (state.open_library && current != notebooks.end() && state.library &&
       state.library->path == state.open_library->path && state.library->current < state.library->sections.size()) {
@@ -665,6 +736,8 @@ void build_sidebar(AppState& state, float width) {
     build.current_section = state.library->sections[shown_section_index(*state.library)].path;
   }
   notebook_list(build, false, width > 0.5f, state.navigation_bar_right);
+  take_tree_step(build);
+  show_focused_row(build);
   ui::ui_pop(ui);  // rows
 
   // The held row.

@@ -13,6 +13,9 @@
 //   (a reorder within its group, or a move to another one) and never opens the section. A press released
 //   sooner is a click.
 // - Dropping the row back where it was queues nothing; a group never lands inside itself.
+// - The rows are one tree for the keyboard: Up, Down, Home and End move among the rows shown, Right
+//   opens a folded row or goes to its first row, Left folds an open row or goes to the row it lies in,
+//   and Enter or Space on a row (or a screen reader's "click") does what a click does.
 #pragma once
 
 #include <optional>
@@ -134,7 +137,9 @@ enum class FoldState : std::uint8_t { Folded, Unfolded };
 // A row of the tree: its swatch (a linear colour, drawn in the theme's shade of it) or built-in icon, its
 // label, the colour it is highlighted with, its depth (0 for notebooks and footer rows, 1 for a notebook's
 // top level), and a fold arrow when it folds. `rename` is the field's record while the row is renamed.
-// The row is 24 points tall, indented 6 + 16 points a level, and reports itself as a tree item.
+// The row is 24 points tall, indented 6 + 16 points a level, and reports itself as a tree item. It takes
+// clicks from the pointer, from Enter and Space once the keyboard has reached it, and from assistive
+// technology's "click"; Right and Left pressed on it come back as a step into or out of it.
 struct TreeRowSpec {
   std::variant<ui::Rgba, std::string_view> icon = std::string_view{};
   std::string_view label;
@@ -146,9 +151,12 @@ struct TreeRowSpec {
   std::optional<FoldState> fold;
   bool tinted = false;  // a held row would drop into this group
 };
+// Right on a row opens it or goes to its first row; Left folds it or goes to the row it lies in.
+enum class TreeStep : std::uint8_t { None, In, Out };
 struct TreeRowResponse {
   ui::UiResponse response;
   bool fold_clicked = false;
+  TreeStep step = TreeStep::None;
   std::uint8_t rename = kRenameEditing;  // the rename field's outcome this frame
 };
 // Declares the row `id` under the current parent.

@@ -69,6 +69,7 @@ struct SidebarState {
   std::unordered_set<std::string> unread;     // keys of the notebooks, groups and sections with unread pages
   SectionDrag drag;
   std::optional<ui::Rect> drop_indicator;  // the open gap as it was laid out last frame
+  std::optional<ui::Id> shown_focus;       // the row last scrolled into view for the keyboard
 };
 
 }  // namespace quillmere

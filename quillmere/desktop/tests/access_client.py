@@ -6,7 +6,9 @@
 Steps, in order:
   tree               prints the application's tree, one node a line, two spaces a level:
                      ROLE-NAME 'NAME' [STATE,...] (X,Y,W,H)
-  do:NAME:ACTION     runs the action ACTION ("click", "focus") of the first node named NAME
+  do:NAME[~ROLE-NAME]:ACTION
+                     runs the action ACTION ("click", "focus") of the first node named NAME (and of
+                     that role, when given)
   focus:NAME         grabs the focus for the first node named NAME (Component)
   set:NAME:TEXT      replaces the text of the first node named NAME (EditableText)
   extents:NAME       prints "NAME X Y W H" for the first node named NAME
@@ -76,17 +78,17 @@ def line(node, depth):
     return "%s%s '%s' [%s]%s" % ("  " * depth, node.get_role_name(), node.get_name(), states(node), where)
 
 
-def named(app, name):
+def named(app, name, role=""):
     for node, _ in nodes(app):
-        if node.get_name() == name:
+        if node.get_name() == name and (not role or node.get_role_name() == role):
             return node
     return None
 
 
-def need(app, name):
-    node = named(app, name)
+def need(app, name, role=""):
+    node = named(app, name, role)
     if node is None:
-        fail("no node named %r" % name)
+        fail("no node named %r%s" % (name, " of role %r" % role if role else ""))
     return node
 
 
@@ -117,7 +119,8 @@ def main(argv):
                 print(line(node, depth))
         elif kind == "do":
             name, _, action = rest.rpartition(":")
-            target = need(app, name)
+            name, _, role = name.partition("~")
+            target = need(app, name, role)
             iface = target.get_action_iface()
             names = [iface.get_action_name(i) for i in range(iface.get_n_actions())]
             if action not in names:
@@ -133,13 +136,7 @@ def main(argv):
                 fail("%r refused the text" % name)
         elif kind == "about":
             name, _, role = rest.partition("~")
-            target = None
-            for node, _ in nodes(app):
-                if node.get_name() == name and (not role or node.get_role_name() == role):
-                    target = node
-                    break
-            if target is None:
-                fail("no node named %r%s" % (name, " of role %r" % role if role else ""))
+            target = need(app, name, role)
             words = ["%s: %s [%s]" % (name, target.get_role_name(), states(target))]
             try:
                 action = target.get_action_iface()

@@ -315,6 +315,18 @@ TEST(Layout, ScrollingShiftsChildrenAndMeasuresTheContent) {
   EXPECT_EQ(t[badge].rect, (Rect{80, 2, 90, 12})) << "overlays do not scroll";
 }
 
+// The box 1, 100 high at the top, over `extent` points of content scrolled by `scroll` and going to
+// `going`; the target 2, 20 high, laid out at `target_y0`; nothing animating.
+void scrolled_box(Tree& t, float extent, float scroll, float going, float target_y0) {
+  NodeState& box = ui_node_state(t.ctx, 1);
+  box.rect = {0, 0, 100, 100};
+  box.content_extent = extent;
+  box.scroll = scroll;
+  box.scroll_target = going;
+  ui_node_state(t.ctx, 2).rect = {0, target_y0, 100, target_y0 + 20};
+  t.ctx.animating = false;
+}
+
 TEST(Layout, ScrollToBringsTheTargetToTheTop) {
   struct Case {
     const char* name;
@@ -328,12 +340,7 @@ TEST(Layout, ScrollToBringsTheTargetToTheTop) {
   };
   for (const Case& c : cases) {
     Tree t;
-    NodeState& box = ui_node_state(t.ctx, 1);
-    box.rect = {0, 0, 100, 100};
-    box.content_extent = c.extent;
-    box.scroll = c.scroll;
-    ui_node_state(t.ctx, 2).rect = {0, c.target_y0, 100, c.target_y0 + 20};
-    t.ctx.animating = false;
+    scrolled_box(t, c.extent, c.scroll, 0, c.target_y0);
     ui_scroll_to(t.ctx, 1, 2);
     EXPECT_EQ(ui_node_state(t.ctx, 1).scroll_target, c.want) << c.name;
     EXPECT_EQ(t.ctx.animating, c.want != c.scroll) << c.name;
@@ -341,6 +348,28 @@ TEST(Layout, ScrollToBringsTheTargetToTheTop) {
   Tree t;
   ui_scroll_to(t.ctx, 1, 2);
   EXPECT_TRUE(t.ctx.states.empty()) << "no state: nothing happens, nothing is created";
+}
+
+// A box 100 high over content 500 high; the target 20 high, shown with 2 points to spare.
+TEST(Layout, ScrollToShowMovesNoFurtherThanItTakes) {
+  struct Case {
+    const char* name;
+    float target_y0, scroll, target, want;  // the target's laid-out top, the scroll and where it was going
+  };
+  const Case cases[] = {
+      {"shown already", 40, 0, 0, 0},
+      {"below: its bottom to the box's", 150, 0, 0, 72},
+      {"above: its top to the box's", -30, 100, 100, 68},
+      {"against where the scroll is going", 40, 0, 50, 38},
+      {"clamped to the content", 480, 0, 0, 400},
+  };
+  for (const Case& c : cases) {
+    Tree t;
+    scrolled_box(t, 500, c.scroll, c.target, c.target_y0);
+    ui_scroll_to_show(t.ctx, 1, 2, 2);
+    EXPECT_EQ(ui_node_state(t.ctx, 1).scroll_target, c.want) << c.name;
+    EXPECT_EQ(t.ctx.animating, c.want != c.scroll) << c.name;
+  }
 }
 
 TEST(Layout, SnappingToDevicePixels) {

@@ -131,6 +131,40 @@ TEST(FocusNavigation, VerticalGroupsLeaveSidewaysArrowsToTheWidget) {
   EXPECT_EQ(w.focused(), ui_id_with(w.id_of("radios"), "two"));
 }
 
+// A tree of two items, each 10 high with a fold button at its right: the buttons are no members, so
+// Down goes from item to item and Tab passes over them; the focus moved by the item's own Right lands
+// with the ring drawn.
+TEST(FocusNavigation, ATreeItemIsOneMemberWithWhatLiesInside) {
+  Window w([](Window& win) {
+    NodeStyle tree = row(access_role::Tree);
+    tree.direction = kDirectionColumn;
+    ui_add_node(win.ctx, ui_id(win.ctx, "tree"), tree);
+    NodeStyle item = row(access_role::TreeItem);
+    item.flags = node_flag::clickable;
+    for (const char* key : {"one", "two"}) {
+      ui_add_node(win.ctx, ui_id(win.ctx, key), item);
+      win.leaf("fold", kButton);
+      ui_pop(win.ctx);
+    }
+    ui_pop(win.ctx);
+    win.leaf("after", kButton);
+  });
+  const Id tree = w.id_of("tree");
+  const Id one = ui_id_with(tree, "one"), two = ui_id_with(tree, "two");
+  std::vector<Id> ids;
+  for (const FocusEntry& e : w.ctx.focus_order) ids.push_back(e.id);
+  EXPECT_EQ(ids, (std::vector<Id>{one, two, w.id_of("after")}));
+  w.ctx.focused = one;
+  w.press(NamedKey::ArrowDown);
+  EXPECT_EQ(w.focused(), two);
+  w.press(NamedKey::Tab);
+  EXPECT_EQ(w.focused(), w.id_of("after"));
+  w.ctx.focus_visible = false;
+  ui_move_focus(w.ctx, one);
+  EXPECT_EQ(w.focused(), one);
+  EXPECT_TRUE(w.ctx.focus_visible);
+}
+
 TEST(FocusNavigation, EnterAndSpaceClickTheFocusedButton) {
   for (const NamedKey key : {NamedKey::Enter, NamedKey::Space}) {
     UiResponse response;
