@@ -16,7 +16,8 @@
 // BareInsert/own_transaction is the baseline in the same run and the same folder: the same edit's JSON
 // text inserted into a table of the same columns, each in its own BEGIN IMMEDIATE ... COMMIT, on a
 // write-ahead-logged database with synchronous=FULL. Both pay one synchronized commit per edit; the
-// ratio is what applying, encoding and the queue's own bookkeeping add to it.
+// ratio is what applying, encoding and the queue's own bookkeeping add to it. BareInsert/beside_long_page
+// is the same baseline, run beside the long page's cases.
 //
 // The folder is made beside the benchmark binary, on the build's disk, so that synchronization is real
 // (a tmpfs folder would make every commit nearly free).

@@ -10,13 +10,19 @@
 // write-ahead-logged database with synchronous=FULL, in a folder on the same disk: the one synchronized
 // commit that makes a keystroke safe. The ratio is printed after the runs; the aim is no typing frame
 // over 25 ms.
+//
+// A change is judged against the build before it in the same run: QUILLMERE_BENCH_BEFORE names that
+// build's program, whose typing is measured as BeforeTypingSave. Run with --benchmark_repetitions and
+// --benchmark_enable_random_interleaving=true so that the load of the machine falls on all alike.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/bare_insert.hpp"
@@ -53,10 +59,11 @@ struct Typed {
 
 // One run: the save steps of the frames that queued an edit, and those frames' times. A frame's "save"
 // line comes before its "frame" line.
-Typed run_program(int run) {
+Typed run_program(const std::string& program) {
+  static int run = 0;
   const bench_support::LongPageReplay& s = setup();
-  const std::string cache = s.replay.sandbox.folder + "/sections-" + std::to_string(run);
-  const std::string err = s.replay.run(kWho, QUILLMERE_EXE, {"--section", s.section, bench_support::kLongTitle, "--cache", cache});
+  const std::string cache = s.replay.sandbox.folder + "/sections-" + std::to_string(run++);
+  const std::string err = s.replay.run(kWho, program, {"--section", s.section, bench_support::kLongTitle, "--cache", cache});
   Typed typed;
   bool saved = false;
   std::istringstream lines(err);
@@ -79,11 +86,10 @@ double quantile(std::vector<double> values, double q) {
   return values[std::min(values.size() - 1, static_cast<std::size_t>(q * static_cast<double>(values.size())))];
 }
 
-void TypingSave(benchmark::State& state) {
-  static int run = 0;
+void TypingSave(benchmark::State& state, const std::string& program) {
   std::vector<double> saves, frames;
   for (auto _ : state) {
-    Typed typed = run_program(run++);
+    Typed typed = run_program(program);
     state.SetIterationTime(quantile(typed.saves, 0.5) * 1e-3);
     saves.insert(saves.end(), typed.saves.begin(), typed.saves.end());
     frames.insert(frames.end(), typed.frames.begin(), typed.frames.end());
@@ -95,7 +101,11 @@ void TypingSave(benchmark::State& state) {
   state.counters["frames_over_25ms"] = static_cast<double>(std::ranges::count_if(frames, [](double f) { return f > 25.0; }));
   state.counters["typing_frames"] = static_cast<double>(frames.size());
 }
-BENCHMARK(TypingSave)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(TypingSave, , std::string(QUILLMERE_EXE))
+    ->Name("TypingSave")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 void BareInsert(benchmark::State& state) {
   static int run = 0;
@@ -107,7 +117,15 @@ BENCHMARK(BareInsert)->Iterations(500)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int code = onestore::bench::run_with_ratio(argc, argv, "TypingSave", "BareInsert");
+  std::vector<std::pair<std::string, std::string>> ratios = {{"TypingSave", "BareInsert"}};
+  if (const char* before = std::getenv("QUILLMERE_BENCH_BEFORE"); before != nullptr && *before != 0) {
+    benchmark::RegisterBenchmark("BeforeTypingSave", TypingSave, std::string(before))
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    ratios.insert(ratios.end(), {{"BeforeTypingSave", "BareInsert"}, {"TypingSave", "BeforeTypingSave"}});
+  }
+  const int code = onestore::bench::run_with_ratios(argc, argv, ratios);
   setup().replay.sandbox.remove();
   return code;
 }
