@@ -25,6 +25,8 @@
 #include <vector>
 
 #include "bench/bare_quads.hpp"
+#include "bench/long_page_replay.hpp"
+#include "bench/long_section.hpp"
 #include "bench/program_run.hpp"
 #include "bench/time_reporter.hpp"
 #include "draw/render/gpu/gpu.hpp"
@@ -33,52 +35,17 @@
 namespace {
 
 constexpr const char* kWho = "window_frame";
-constexpr std::size_t kParagraphs = 500;
 constexpr int kScrolls = 60;
 constexpr draw::TargetSize kSize{1180, 760};
-constexpr const char* kTitle = "Five hundred paragraphs";
+constexpr const char* kTitle = bench_support::kLongTitle;
 
-onestore::testing::SectionSpec long_section() {
-  using namespace onestore::testing;
-  SectionSpec spec;
-  PageSpec page;
-  page.title = kTitle;
-  for (std::size_t o = 0; o < 5; ++o) {
-    OutlineSpec outline;
-    outline.y = 2.0f + static_cast<float>(o) * 60.0f;
-    for (std::size_t p = 0; p < kParagraphs / 5; ++p) {
-      ParagraphSpec paragraph;
-      RunStyle bold;
-      bold.bold = true;
-      paragraph.runs = {{"Paragraph " + std::to_string(o * 100 + p) + ": ", bold, std::nullopt},
-                        {"the quick brown fox jumps over the lazy dog, and a second clause follows it.", {}, std::nullopt}};
-      paragraph.list = p % 7 == 0 ? ListKind::Bullet : ListKind::None;
-      paragraph.level = p % 5 == 4 ? 2 : 1;
-      outline.paragraphs.push_back(std::move(paragraph));
-    }
-    page.outlines.push_back(std::move(outline));
-  }
-  spec.pages.push_back(std::move(page));
-  return spec;
-}
-
-struct Setup {
-  onestore::bench::ReplaySetup replay;
-  std::string section;
-};
-
-const Setup& setup() {
-  static const Setup made = [] {
+const bench_support::LongPageReplay& setup() {
+  static const bench_support::LongPageReplay made = [] {
     std::ostringstream script;
     script << "resize " << kSize.width << ' ' << kSize.height << "\nmove 700 450\nwait 300\n";
     for (int i = 0; i < kScrolls; ++i) script << "wheel 0 -2\nwait 20\nwheel 0 2\nwait 20\n";
     script << "quit\n";
-    Setup s{onestore::bench::ReplaySetup::make(kWho, "scroll.txt", script.str()), {}};
-    s.section = s.replay.sandbox.folder + "/Long.one";
-    const auto image = onestore::testing::build_section(long_section()).image;
-    std::ofstream(s.section, std::ios::binary)
-        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-    return s;
+    return bench_support::long_page_replay(kWho, "scroll.txt", script.str());
   }();
   return made;
 }
@@ -93,7 +60,7 @@ struct Frames {
 
 // One run of the program; its frames after the first ten.
 Frames run_program() {
-  const Setup& s = setup();
+  const bench_support::LongPageReplay& s = setup();
   const std::string err =
       s.replay.run(kWho, QUILLMERE_EXE, {"--section", s.section, kTitle, "--cache", s.replay.sandbox.folder + "/sections"});
   Frames frames;

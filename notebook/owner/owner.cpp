@@ -79,7 +79,7 @@ NotebookResult<OwnerState> load_working_state(SectionShared& shared) {
   if (!lock) return std::unexpected(lock.error());
   auto working = build_working_section(lock->db(), shared.key);
   if (!working) return std::unexpected(working.error());
-  return OwnerState{std::move(*working), {}};
+  return OwnerState{std::move(*working), {}, {}};
 }
 
 // Answers everything with the load failure's text until the job channel closes.
@@ -142,6 +142,13 @@ Served serve_section_jobs(const std::shared_ptr<SectionShared>& shared, OwnerSta
     while (!burst.empty()) {
       SectionJob job = std::move(burst.front());
       burst.pop_front();
+      // The edits applied so far are written and answered before any other kind of job: a keystroke
+      // waits for its own write, not for a page decoded for another thread.
+      if (!state.pending.empty() && !std::holds_alternative<section_job::SubmitEdit>(job) &&
+          !flush_submissions(*shared, state)) {
+        burst.push_front(std::move(job));
+        return fail_burst();
+      }
       if (is_query(job)) {
         serve_query(state, job);
         continue;

@@ -21,8 +21,9 @@
 //   thread's work ends that thread only: what it held is dropped (its requesters see "The section thread
 //   stopped"; before its start-up answer, `open_cache` sees "The section thread panicked").
 // - Requests are served in bursts: a request, the rest of the carried-over ones, then whatever the channel
-//   gives without waiting. Applied edits are written at the end of their burst in one transaction, and a
-//   `Flush` or `Seal` waits for the rest of its burst. While a successor rebases, the owner answers only
+//   gives without waiting. Edits applied one after another are written in one transaction at the end of
+//   their burst or before the next job of another kind, whichever comes first, and a `Flush` or `Seal`
+//   waits for the rest of its burst. While a successor rebases, the owner answers only
 //   the six page queries and defers everything else to whoever owns the section after the hand-over.
 #pragma once
 

@@ -1,7 +1,9 @@
 // The page shown and the working page are compared once; only when they differ are both indexed and the
 // edit's operations carried one after another, the hunks following each as the queue's rebase has them.
 // An edit that goes on typing behind the window's latest keystroke indexes the working page alone (and
-// the window's two pages when it took one up since).
+// the window's two pages when it took one up since). The working page is decoded and indexed once for
+// the carry and the typing note together (WorkingPages), and the pages kept for the window's next edit
+// are the shown page and the working model themselves, moved rather than copied.
 #include "notebook/owner/shown.hpp"
 
 #include <map>
@@ -90,7 +92,7 @@ std::optional<std::pair<onestore::ExGuid, std::uint32_t>> window_caret(const one
 // keystroke as the working text holds it: the window's own comparison of two texts cannot tell an equal
 // text the other writer inserted right in front of its own from its own, the owner can. None otherwise.
 std::optional<onestore::Edit> continued_typing(const WindowCarry& last, const ShownPage& shown, const TypedCaret& own,
-                                               const onestore::Page& model, const onestore::Edit& edit) {
+                                               const PageIndex& index, const onestore::Edit& edit) {
   if (!last.caret || last.caret->first != own.text) return std::nullopt;
   const onestore::ExGuid& text = own.text;
   std::optional<std::uint32_t> expected = last.caret->second;
@@ -101,7 +103,6 @@ std::optional<onestore::Edit> continued_typing(const WindowCarry& last, const Sh
     const std::string* now = indexed_text(after, text);
     expected = was && now ? carried_caret(*was, *now, *expected) : std::nullopt;
   }
-  const PageIndex index = index_page(model);
   const std::string* value = indexed_text(index, text);
   std::optional<std::uint32_t> at = value ? carried_caret(own.seen, *value, own.caret) : std::nullopt;
   if (!expected || !at) return std::nullopt;
@@ -128,13 +129,12 @@ std::optional<onestore::Edit> continued_typing(const WindowCarry& last, const Sh
 
 }  // namespace
 
-onestore::Edit carry_from_shown_page(Typing& typing, const onestore::OpenSection& working, std::string_view author,
-                                     const std::optional<ShownPage>& shown, onestore::Edit edit) {
+onestore::Edit carry_from_shown_page(Typing& typing, WorkingPages& working, std::string_view author,
+                                     std::optional<ShownPage> shown, onestore::Edit edit) {
   if (!shown) return edit;
-  auto model = onestore::open_page_model(working, shown->page);
-  std::optional<onestore::Page> behind = model ? page_behind(shown->model, shown->page, edit) : std::nullopt;
+  const onestore::Page* model = working.model(shown->page);
   const auto typed_to = window_caret(shown->page, edit);
-  std::optional<WindowCarry> last;
+  std::optional<WindowCarry>& last = working.replaced;
   std::optional<TypedCaret> own;
   {
     const std::lock_guard lock(typing.mutex);
@@ -145,9 +145,17 @@ onestore::Edit carry_from_shown_page(Typing& typing, const onestore::OpenSection
     if (const auto known = typing.carets.find(author); known != typing.carets.end()) own = known->second;
   }
   if (!model) return edit;
-  // The window's page and the working page behind the edit, and the places known between them.
-  const auto keep = [&](onestore::Edit carried, std::map<onestore::ExGuid, std::vector<TextHunk>> hunks) {
-    std::optional<onestore::Page> working_behind = behind ? page_behind(*model, shown->page, carried) : std::nullopt;
+  // The window's page behind the edit as the window made it, from the edit as it came; the shown page
+  // itself is not read after this.
+  const auto shown_behind = [&] { return page_behind(std::move(shown->model), shown->page, edit); };
+  // The window's page and the working page behind the edit, and the places known between them. The
+  // working page's model goes into what is kept: nothing reads it after this.
+  const auto keep = [&](onestore::Edit carried, std::map<onestore::ExGuid, std::vector<TextHunk>> hunks,
+                        std::optional<onestore::Page> behind) {
+    std::optional<onestore::Page> working_behind;
+    if (behind) {
+      if (auto taken = working.take(shown->page)) working_behind = page_behind(std::move(*taken), shown->page, carried);
+    }
     if (working_behind) {
       const std::lock_guard lock(typing.mutex);
       typing.windows.insert_or_assign(std::string(author),
@@ -158,14 +166,22 @@ onestore::Edit carry_from_shown_page(Typing& typing, const onestore::OpenSection
   };
   const bool known_window = last && last->settled && last->page == shown->page;
   if (known_window && own) {
-    if (auto continued = continued_typing(*last, *shown, *own, *model, edit)) return keep(std::move(*continued), {});
+    if (const PageIndex* index = working.index(shown->page)) {
+      if (auto continued = continued_typing(*last, *shown, *own, *index, edit)) {
+        return keep(std::move(*continued), {}, shown_behind());
+      }
+    }
   }
-  if (*model == shown->model) return keep(std::move(edit), {});
+  if (*model == shown->model) {
+    std::optional<onestore::Page> behind = shown_behind();
+    return keep(std::move(edit), {}, std::move(behind));
+  }
   // The places known since the window's latest edit, when it still shows the page behind that edit and
   // the working page is the one that edit left, moved by rebases only.
   std::map<onestore::ExGuid, std::vector<TextHunk>> places;
   if (known_window && last->working == *model && last->shown == shown->model) places = std::move(last->hunks);
   ChangedPage page{index_page(shown->model), index_page(*model), std::move(places), {}};
+  std::optional<onestore::Page> behind = shown_behind();
   // Where the writer's caret stands in the working text, for each text this edit types into: first where
   // its latest keystroke left it, then behind each operation of this edit.
   std::optional<std::pair<onestore::ExGuid, std::uint32_t>> caret;
@@ -198,7 +214,7 @@ onestore::Edit carry_from_shown_page(Typing& typing, const onestore::OpenSection
     ops.push_back(std::move(op));
   }
   edit.ops = std::move(ops);
-  return keep(std::move(edit), std::move(page.hunks));
+  return keep(std::move(edit), std::move(page.hunks), std::move(behind));
 }
 
 void note_window_edit(Typing& typing, const onestore::OpenSection& working, std::string_view author,

@@ -42,9 +42,10 @@ struct ShownPage {
 
 // `edit` with the operations on the shown page moved onto that page as `working` holds it now; `typing`
 // tells where `author` last typed, and keeps what its window shows behind the edit (typing.hpp,
-// `WindowCarry`) until note_window_edit settles it.
-onestore::Edit carry_from_shown_page(Typing& typing, const onestore::OpenSection& working, std::string_view author,
-                                     const std::optional<ShownPage>& shown, onestore::Edit edit);
+// `WindowCarry`) until note_window_edit settles it. The shown page is spent on what is kept, and so is
+// the working page's model (its index stays in `working` for note_typing).
+onestore::Edit carry_from_shown_page(Typing& typing, WorkingPages& working, std::string_view author,
+                                     std::optional<ShownPage> shown, onestore::Edit edit);
 
 // After `author`'s edit was applied to `working` (or refused): the author's window keeps the working page
 // it left; any other window on a page the edit changed forgets its places, as every window does after a

@@ -94,12 +94,15 @@ RevisionMap touched_revisions(const onestore::OpenSection& section, const std::s
 }
 
 JobOutcome submit_edit(SectionShared& shared, OwnerState& state, section_job::SubmitEdit job) {
-  job.edit = carry_from_shown_page(shared.typing, state.working.section, job.author, job.shown, std::move(job.edit));
-  job.shown.reset();
+  // The pages read before the edit is applied, each decoded once for the carry and the typing note.
+  WorkingPages read(state.working.section);
+  job.edit = carry_from_shown_page(shared.typing, read, job.author, std::exchange(job.shown, std::nullopt),
+                                   std::move(job.edit));
   job.edit = carry_into_conflict_runs(shared.conflict_runs, state.working.section, job.author, std::move(job.edit));
-  job.started_carets = note_typing(shared.typing, state.working.section, job.author, job.edit);
+  job.started_carets = note_typing(shared.typing, read, job.author, job.edit);
   auto applied = onestore::apply_ops(state.working.section, job.author, job.edit);
   note_window_edit(shared.typing, state.working.section, job.author, job.edit, applied.has_value());
+  state.read.push_back(std::move(read));
   if (applied) {
     for (const onestore::ExGuid& space : spaces_of_edit(job.edit, state.working.section.root)) {
       state.working.touched_spaces.insert(space);
@@ -151,7 +154,10 @@ JobOutcome submit_edits(SectionShared& shared, OwnerState& state, section_job::S
 }
 
 bool flush_submissions(SectionShared& shared, OwnerState& state) {
-  if (state.pending.empty()) return true;
+  if (state.pending.empty()) {
+    state.read.clear();  // a refused edit's reads: it was answered already
+    return true;
+  }
   std::vector<section_job::SubmitEdit> pending = std::move(state.pending);
   state.pending.clear();
 
@@ -159,6 +165,7 @@ bool flush_submissions(SectionShared& shared, OwnerState& state) {
   if (!written) {
     const std::string text = to_string(written.error());
     for (section_job::SubmitEdit& job : pending) job.reply(notebook_fail(IoErrorKind::Other, text));
+    state.read.clear();
     return false;
   }
   for (std::size_t i = 0; i < pending.size(); ++i) {
@@ -166,6 +173,7 @@ bool flush_submissions(SectionShared& shared, OwnerState& state) {
     pending[i].reply((*written)[i]);
   }
   notify_sync_worker(shared);
+  state.read.clear();
   return true;
 }
 

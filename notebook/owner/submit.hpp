@@ -9,8 +9,9 @@
 //   (shown.hpp); then its keystrokes of a live conflict run are turned into the replacement of the
 //   run's copy (runs.hpp), before the edit is applied; edits submitted together are restored edits and
 //   go as they are.
-// - The pending edits of one burst are written in one BEGIN IMMEDIATE transaction, into the open batch or
-//   into a batch made inside that transaction; `open_batch` takes a new batch only after its COMMIT, so a
+// - Edits applied one after another in a burst are written in one BEGIN IMMEDIATE transaction, into the
+//   open batch or into a batch made inside that transaction, before any other kind of job of the burst
+//   is served; `open_batch` takes a new batch only after its COMMIT, so a
 //   batch of a rolled-back transaction is never remembered. Submitters are answered in submission order,
 //   then the synchronization worker is woken.
 // - A seal stores the batch's transaction (or "null" when the commit wrote nothing) with the revision map
@@ -31,11 +32,13 @@
 
 namespace notebook {
 
-// The owner's working state: the working section with its open batch and touched spaces, and the edits
-// of the current burst applied but not yet written, in arrival order.
+// The owner's working state: the working section with its open batch and touched spaces, the edits
+// of the current burst applied but not yet written, in arrival order, and what their steps read, kept
+// until they are answered.
 struct OwnerState {
   WorkingSection working;
   std::vector<section_job::SubmitEdit> pending;
+  std::vector<WorkingPages> read;
 };
 
 enum class JobOutcome : std::uint8_t { Served, Failed };

@@ -1,5 +1,5 @@
-// A keystroke reads its text from the working section once, before it is applied; the text as it stands
-// after it is spliced from that, not read again.
+// A keystroke reads its text from the working section once, before it is applied, through the pages the
+// carry read already; the text as it stands after it is spliced from that, not read again.
 #include "notebook/owner/typing.hpp"
 
 #include <utility>
@@ -17,13 +17,12 @@ namespace po = onestore::page_op;
 namespace {
 
 // The text's value in the page as `working` holds it.
-std::optional<std::string> text_value(const onestore::OpenSection& working, const onestore::ExGuid& page,
+std::optional<std::string> text_value(WorkingPages& working, const onestore::ExGuid& page,
                                       const onestore::ExGuid& text) {
-  auto model = onestore::open_page_model(working, page);
-  if (!model) return std::nullopt;
-  const PageIndex index = index_page(*model);
-  const auto found = index.entries.find(text);
-  if (found == index.entries.end()) return std::nullopt;
+  const PageIndex* index = working.index(page);
+  if (!index) return std::nullopt;
+  const auto found = index->entries.find(text);
+  if (found == index->entries.end()) return std::nullopt;
   const auto* shell = std::get_if<shell::Text>(&found->second.shell);
   if (!shell) return std::nullopt;
   return shell->text.text;
@@ -39,6 +38,37 @@ std::optional<std::string> replaced(const std::string& value, const po::Text& op
 
 }  // namespace
 
+WorkingPages::Read& WorkingPages::opened(const onestore::ExGuid& page) {
+  Read& read = pages_[page];
+  if (!read.opened) {
+    auto model = onestore::open_page_model(*section_, page);
+    read.model = model ? std::optional<onestore::Page>(std::move(*model)) : std::nullopt;
+    read.opened = true;
+  }
+  return read;
+}
+
+const onestore::Page* WorkingPages::model(const onestore::ExGuid& page) {
+  Read& read = opened(page);
+  return read.model ? &*read.model : nullptr;
+}
+
+const PageIndex* WorkingPages::index(const onestore::ExGuid& page) {
+  const auto known = pages_.find(page);
+  if (known != pages_.end() && known->second.index) return &*known->second.index;
+  Read& read = opened(page);
+  if (!read.model) return nullptr;
+  read.index = index_page(*read.model);
+  return &*read.index;
+}
+
+std::optional<onestore::Page> WorkingPages::take(const onestore::ExGuid& page) {
+  if (!index(page)) return std::nullopt;
+  Read& read = pages_[page];
+  read.opened = false;
+  return std::exchange(read.model, std::nullopt);
+}
+
 std::optional<std::uint32_t> carried_caret(std::string_view was, std::string_view now, std::uint32_t caret) {
   auto change = onestore::text_difference(onestore::ExGuid{}, was, now);
   if (!change) return std::nullopt;
@@ -49,7 +79,7 @@ std::optional<std::uint32_t> carried_caret(std::string_view was, std::string_vie
   return caret < changed.end ? changed.start + *written : caret - changed.end + changed.start + *written;
 }
 
-std::set<std::size_t> note_typing(Typing& typing, const onestore::OpenSection& working, std::string_view author,
+std::set<std::size_t> note_typing(Typing& typing, WorkingPages& working, std::string_view author,
                                   const onestore::Edit& edit) {
   const std::lock_guard lock(typing.mutex);
   std::set<std::size_t> started;

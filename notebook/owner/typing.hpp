@@ -69,10 +69,41 @@ struct Typing {
   std::map<std::string, WindowCarry, std::less<>> windows;  // by author
 };
 
+// The pages of the working section as they stand before an edit is applied: each page the owner's steps
+// read for that edit is decoded and indexed once, however many of them read it (a long page costs
+// milliseconds to decode). Valid while the section does not change; the owner makes one an edit and drops
+// it once the edit is written and answered, so that freeing a long page is not part of the wait.
+class WorkingPages {
+ public:
+  explicit WorkingPages(const onestore::OpenSection& section) : section_(&section) {}
+
+  const onestore::OpenSection& section() const { return *section_; }
+  // The page's model; null when it does not open (applying the edit then says why).
+  const onestore::Page* model(const onestore::ExGuid& page);
+  const PageIndex* index(const onestore::ExGuid& page);
+  // The page's model given up to the caller; its index stays for the steps after. A later model() decodes
+  // the page again.
+  std::optional<onestore::Page> take(const onestore::ExGuid& page);
+
+  // The window's places the edit's carry replaced: dropped with the pages, after the edit is answered.
+  std::optional<WindowCarry> replaced;
+
+ private:
+  struct Read {
+    bool opened = false;
+    std::optional<onestore::Page> model;
+    std::optional<PageIndex> index;
+  };
+  Read& opened(const onestore::ExGuid& page);
+
+  const onestore::OpenSection* section_;
+  std::map<onestore::ExGuid, Read> pages_;
+};
+
 // The operations of `edit` (by place) that insert at a caret where `author` had not just typed; every
-// text operation of the edit moves the author's caret behind it. `working` is the section the edit is
-// about to be applied to.
-std::set<std::size_t> note_typing(Typing& typing, const onestore::OpenSection& working, std::string_view author,
+// text operation of the edit moves the author's caret behind it. `working` holds the pages as they stand
+// before the edit is applied.
+std::set<std::size_t> note_typing(Typing& typing, WorkingPages& working, std::string_view author,
                                   const onestore::Edit& edit);
 
 // The queued edit `id` holds the started carets `started`.

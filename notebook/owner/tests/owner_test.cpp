@@ -1,21 +1,29 @@
 // The section owner on real cache files: requests and their order, bursts written in one transaction,
 // flushes and seals, refusals, the hand-over to a successor, stopping, and load failures.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "notebook/cache/base.hpp"
 #include "notebook/cache/queue.hpp"
 #include "notebook/cache/tests/cache_support.hpp"
+#include "notebook/cache/tests/sync_support.hpp"
 #include "notebook/owner/owner.hpp"
 #include "notebook/owner/signal.hpp"
 #include "notebook/owner/tests/owner_fixture.hpp"
+#include "onestore/page/op/resolve.hpp"
 #include "onestore/section/wire.hpp"
 
 namespace notebook::testing {
@@ -220,6 +228,130 @@ TEST_F(OwnerTest, RefusedEditIsRejectedAndNothingIsQueued) {
   EXPECT_EQ(owner_int(cache, "SELECT count(*) FROM edits"), 0);
   EXPECT_EQ(owner_int(cache, "SELECT count(*) FROM batches"), 0);
   EXPECT_TRUE(submit_section_edit(cache, "Ann", typing(0)).has_value());
+}
+
+TEST_F(OwnerTest, EditsAreAnsweredBeforeTheQueriesBehindThemInTheirBurst) {
+  const SectionCache& cache = open();
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::string> order;
+  const auto noted = [&](std::string what) {
+    std::lock_guard lock(mutex);
+    order.push_back(std::move(what));
+    changed.notify_all();
+  };
+  const auto edit_reply = [&] { return Reply<std::int64_t>([&](NotebookResult<std::int64_t> id) {
+                                  noted(id ? "edit" : "failed edit");
+                                }); };
+  // The first edit's commit waits at the gate, so that the next requests line up behind it as one burst.
+  Gate gate;
+  {
+    auto held = lock_cache_connection(cache);
+    ASSERT_TRUE(held);
+    sqlite3_commit_hook(
+        held->db().handle(),
+        [](void* at) {
+          static_cast<Gate*>(at)->wait();
+          return 0;  // let the commit go on
+        },
+        &gate);
+  }
+  // However the test ends, the owner goes on and the hook goes.
+  struct Unhook {
+    const SectionCache& cache;
+    Gate& gate;
+    ~Unhook() {
+      gate.open();
+      if (auto held = lock_cache_connection(cache)) sqlite3_commit_hook(held->db().handle(), nullptr, nullptr);
+    }
+  } unhook{cache, gate};
+  ASSERT_TRUE(post_section_edit(*cache.shared, "Ann", typing(0, "a"), edit_reply()));
+  gate.wait_for_arrival();
+  ASSERT_TRUE(post_section_edit(*cache.shared, "Ann", typing(0, "b"), edit_reply()));
+  ASSERT_TRUE(send_to_section_owner(
+      *cache.shared,
+      section_job::PageModel{text_page(0).space, Reply<onestore::Page>([&](NotebookResult<onestore::Page> page) {
+                               noted(page ? "page" : "failed page");
+                             })}));
+  gate.open();
+  std::unique_lock lock(mutex);
+  ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return order.size() == 3; }))
+      << ::testing::PrintToString(order);
+  EXPECT_EQ(order, (std::vector<std::string>{"edit", "edit", "page"}));
+}
+
+// Keystrokes typed as a window types them (each against the page it shows, the page read by another
+// thread meanwhile) in a child process killed right after its n-th keystroke was answered: the cache
+// opened again holds every keystroke answered, in order.
+namespace killed_typing {
+
+constexpr std::size_t kKeystrokes = 60;
+
+char letter(std::size_t i) { return static_cast<char>('a' + i % 26); }
+
+// In the child: types on the page until killed, writing each answered keystroke's number to `report`.
+[[noreturn]] void type_in_child(const std::string& path, int report) {
+  auto cache = open_cache(path, std::nullopt);
+  if (!cache) ::_exit(2);
+  const onestore::ExGuid page = text_page(0).space;
+  const onestore::ExGuid text = *text_page(0).elements[0][0].text;
+  auto shown = query_section_object(*cache, page);
+  if (!shown) ::_exit(3);
+  std::atomic<bool> typing{true};
+  std::thread reader([&] {
+    while (typing.load()) (void)query_section_object(*cache, page);
+  });
+  for (std::size_t i = 0; i < kKeystrokes; ++i) {
+    const auto at = static_cast<std::uint32_t>(i);
+    const onestore::PageOp keystroke = onestore::page_op::Text{text, {at, at}, std::string(1, letter(i))};
+    ShownPage against{page, *shown};
+    if (!onestore::resolve_page_op(*shown, keystroke)) ::_exit(4);
+    auto id = submit_section_edit(*cache, "Ann", onestore::Edit{132670944000000000ull + i, {onestore::op::Page{page, keystroke}}},
+                                  std::move(against));
+    if (!id) ::_exit(5);
+    const std::uint32_t answered = static_cast<std::uint32_t>(i + 1);
+    if (::write(report, &answered, sizeof answered) != sizeof answered) ::_exit(6);
+  }
+  typing = false;
+  reader.join();
+  ::_exit(0);
+}
+
+}  // namespace killed_typing
+
+TEST_F(OwnerTest, AKeystrokeAnsweredIsKeptWhenTheProgramIsKilledRightAfter) {
+  for (const std::uint32_t kill_after : {1u, 9u, 33u}) {
+    fresh_cache("killed-" + std::to_string(kill_after));
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe(pipe_fds), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(pipe_fds[0]);
+      killed_typing::type_in_child(path(), pipe_fds[1]);
+    }
+    ::close(pipe_fds[1]);
+    std::uint32_t answered = 0;
+    while (answered < kill_after && ::read(pipe_fds[0], &answered, sizeof answered) == sizeof answered) {
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    // What the child reported before it died: it may have answered more than the kill waited for.
+    for (std::uint32_t later = 0; ::read(pipe_fds[0], &later, sizeof later) == sizeof later;) answered = later;
+    ::close(pipe_fds[0]);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended on its own, status " << status;
+    ASSERT_GE(answered, kill_after);
+
+    const SectionCache& reopened = open();
+    auto queue = read_section_queue(reopened);
+    ASSERT_TRUE(queue) << to_string(queue.error());
+    EXPECT_GE(queue->size(), answered) << "killed after " << kill_after;
+    auto page = query_section_object(reopened, text_page(0).space);
+    ASSERT_TRUE(page) << to_string(page.error());
+    std::string typed;
+    for (std::uint32_t i = 0; i < queue->size(); ++i) typed += killed_typing::letter(i);
+    EXPECT_EQ(paragraph_texts(*page).front(), typed + "alpha beta") << "killed after " << kill_after;
+  }
 }
 
 TEST_F(OwnerTest, SealClosesTheOpenBatch) {

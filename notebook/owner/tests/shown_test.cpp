@@ -60,18 +60,21 @@ TEST(ShownPage, AWindowsEditLandsWhereItsWriterPutItAfterAnotherWritersChange) {
     };
     for (const Typed& own : c.before) {
       const onestore::Edit edit = edit_of({own});
-      (void)note_typing(typing, *section, "Ann", edit);
+      WorkingPages read(*section);
+      (void)note_typing(typing, read, "Ann", edit);
       ASSERT_TRUE(onestore::apply_ops(*section, "Ann", edit)) << c.name;
     }
     auto shown = onestore::open_page_model(*section, ids.space);
     ASSERT_TRUE(shown) << c.name;
     if (!c.other.empty()) {
       const onestore::Edit other = edit_of(c.other);
-      (void)note_typing(typing, *section, "Bob", other);
+      WorkingPages read(*section);
+      (void)note_typing(typing, read, "Bob", other);
       ASSERT_TRUE(onestore::apply_ops(*section, "Bob", other)) << c.name;
     }
+    WorkingPages read(*section);
     const onestore::Edit carried =
-        carry_from_shown_page(typing, *section, "Ann", ShownPage{ids.space, std::move(*shown)}, edit_of(c.edit));
+        carry_from_shown_page(typing, read, "Ann", ShownPage{ids.space, std::move(*shown)}, edit_of(c.edit));
     ASSERT_TRUE(onestore::apply_ops(*section, "Ann", carried)) << c.name;
     auto page = onestore::open_page_model(*section, ids.space);
     ASSERT_TRUE(page) << c.name;
@@ -91,7 +94,8 @@ TEST(ShownPage, AnEditWithoutAPageShownGoesAsItCame) {
   ASSERT_TRUE(onestore::apply_ops(*section, "Bob", other));
   Typing typing;
   const onestore::Edit edit{132670944000010000ull, {onestore::op::Page{ids.space, po::Text{text, {8, 8}, "v"}}}};
-  EXPECT_EQ(carry_from_shown_page(typing, *section, "Ann", std::nullopt, edit), edit);
+  WorkingPages read(*section);
+  EXPECT_EQ(carry_from_shown_page(typing, read, "Ann", std::nullopt, edit), edit);
 }
 
 }  // namespace

@@ -45,7 +45,8 @@ TEST(Typing, AKeystrokeStartsUnlessItGoesOnBehindItsWritersLatestOne) {
   std::uint64_t at = 132670944000000000ull;
   for (const Step& step : steps) {
     const onestore::Edit edit{at += 10'000, {onestore::op::Page{page.space, po::Text{text, step.range, step.with}}}};
-    const std::set<std::size_t> started = note_typing(typing, *section, step.author, edit);
+    WorkingPages read(*section);
+    const std::set<std::size_t> started = note_typing(typing, read, step.author, edit);
     EXPECT_EQ(started, step.started ? std::set<std::size_t>{0} : std::set<std::size_t>{}) << step.name;
     auto applied = onestore::apply_ops(*section, step.author, edit);
     ASSERT_TRUE(applied) << step.name;
@@ -62,7 +63,8 @@ TEST(Typing, EachOperationOfOneEditMovesTheCaret) {
   };
   Typing typing;
   const onestore::Edit edit{132670944000000000ull, {typed({8, 8}, "ab"), typed({10, 10}, "c"), typed({3, 3}, "-")}};
-  EXPECT_EQ(note_typing(typing, *section, "Ann", edit), (std::set<std::size_t>{0, 2}));
+  WorkingPages read(*section);
+  EXPECT_EQ(note_typing(typing, read, "Ann", edit), (std::set<std::size_t>{0, 2}));
 }
 
 TEST(Typing, CaretsCarriedAsAWindowCarriesThem) {
