@@ -127,6 +127,8 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
   auto surface = create_canvas_surface(state.window->native(), size.width, size.height, launch.draws_own_frame);
   if (!surface) return std::unexpected(surface.error());
   state.surface = std::move(*surface);
+  // The shader programs a run before linked are taken from the cache rather than compiled again.
+  state.surface.device.keep_programs_in(launch.cache_dir / "programs");
   state.renderer = draw::create_renderer(state.surface.device, state.surface.queue, state.surface.config.format);
   if (icons) {
     // A Wayland window takes its icon from the compositor's toplevel-icon protocol, or else from a
