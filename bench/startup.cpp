@@ -2,8 +2,8 @@
 // 200 pages (every kind of page content, made by the section fixture) on a virtual X screen of the
 // benchmark's own, drawn by Mesa's software rasterizer. The frame is known to be presented when the
 // program's profile line for it ("profile", tab, "present") reaches its standard error; the program is
-// then stopped. The section's cache is made by a first run before the timed ones, as a user's second
-// start finds it.
+// then stopped. The section's cache and the linked shader programs the program keeps are made by a first
+// run before the timed ones, as a user's second start finds them.
 //
 // BareWindow is the baseline, beside it in the same run: a bare SDL2 + EGL program that opens a window of
 // the same size, clears one frame, presents it and exits. The ratio of the program's time to the

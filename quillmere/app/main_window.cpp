@@ -127,6 +127,11 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
   auto surface = create_canvas_surface(state.window->native(), size.width, size.height, launch.draws_own_frame);
   if (!surface) return std::unexpected(surface.error());
   state.surface = std::move(*surface);
+  // The SVG library for the first frame's icons loads beside the rest of the start; not before the GPU's
+  // driver has loaded, which would wait for it.
+  draw::preload_svg_library();
+  // The shader programs a run before linked are taken from the cache rather than compiled again.
+  state.surface.device.keep_programs_in(launch.cache_dir / "programs");
   state.renderer = draw::create_renderer(state.surface.device, state.surface.queue, state.surface.config.format);
   if (icons) {
     // A Wayland window takes its icon from the compositor's toplevel-icon protocol, or else from a

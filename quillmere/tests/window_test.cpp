@@ -62,6 +62,42 @@ TEST_F(WindowProgram, PageSnapshotsLightAndDark) {
   }
 }
 
+// The shader programs a start links are kept in the cache folder for the next; spoilt files there (cut
+// short, overwritten with other bytes, a folder in a file's place) are compiled over, and the window
+// draws what it drew.
+TEST_F(WindowProgram, SpoiltKeptProgramsAreCompiledOverAndTheSectionDrawsTheSame) {
+  const std::string section = section_copy("pages.one");
+  const std::vector<std::string> args = {"--section", section, kFirstPage, "--cache", path("cache"),
+                                         "--screenshot", path("kept")};
+  const Outcome first = run(args, on_screen());
+  ASSERT_EQ(first.status, 0) << first.err;
+  const fs::path programs = path("cache/programs");
+  if (!fs::exists(programs)) GTEST_SKIP() << "the driver offers no program binaries";
+  std::vector<fs::path> files;
+  for (const fs::directory_entry& entry : fs::directory_iterator(programs)) files.push_back(entry.path());
+  ASSERT_FALSE(files.empty());
+  std::vector<std::uintmax_t> sizes;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::uintmax_t size = fs::file_size(files[i]);
+    sizes.push_back(size);
+    switch (i % 3) {
+      case 0: fs::resize_file(files[i], size / 2); break;
+      case 1: std::ofstream(files[i], std::ios::binary | std::ios::trunc) << std::string(size, '\x5a'); break;
+      default: fs::remove(files[i]); fs::create_directory(files[i]); break;
+    }
+  }
+  const Outcome spoilt = run(args, on_screen());
+  ASSERT_EQ(spoilt.status, 0) << spoilt.err;
+  for (const char* appearance : {"light", "dark"})
+    EXPECT_TRUE(draw::testing::matches_reference(std::string("window-section-") + appearance,
+                                                 png(path(std::string("kept-") + appearance + ".png")), kAllowed, "../app"));
+  // The spoilt files were written anew; a folder in a file's place stays.
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (i % 3 == 2) continue;
+    EXPECT_EQ(fs::file_size(files[i]), sizes[i]) << files[i];
+  }
+}
+
 TEST_F(WindowProgram, TextLayoutSnapshot) {
   const std::string notes = make_file("notes.txt", "Shopping\nMilk and bread\n\nCall the plumber\n");
   const Outcome outcome = run({notes, "300", "--screenshot", path("notes")}, on_screen());

@@ -40,7 +40,7 @@ struct DrawVertex {
 };
 
 inline constexpr std::uint64_t kDrawVertexSize = 84;
-// The vertex buffer holds the largest frame: 65,536 vertices, 5,505,024 bytes.
+// The largest frame, and the largest the vertex buffer grows to: 65,536 vertices, 5,505,024 bytes.
 inline constexpr std::uint32_t kMaxFrameVertices = 65536;
 inline constexpr std::uint64_t kVertexBufferSize = kMaxFrameVertices * kDrawVertexSize;
 

@@ -81,7 +81,8 @@ void encode_draw_pass(gpu::CommandEncoder& encoder, const GpuResources& resource
                               .resolve_target = std::nullopt,
                               .clear = gpu::Color{clear.r, clear.g, clear.b, clear.a},
                               .store = gpu::StoreOp::Store}}});
-  pass.set_vertex_buffer(0, resources.vertex_buffer, 0, kVertexBufferSize);
+  // A pass before any frame wrote vertices only clears.
+  if (resources.vertex_buffer) pass.set_vertex_buffer(0, resources.vertex_buffer, 0, resources.vertex_buffer.size());
   std::vector<DrawRun> whole;
   if (runs.empty()) {
     for (std::size_t i = 0; i < draw_list.size(); ++i) {
@@ -90,6 +91,7 @@ void encode_draw_pass(gpu::CommandEncoder& encoder, const GpuResources& resource
     }
     runs = whole;
   }
+  if (!runs.empty() && !resources.vertex_buffer) gpu::validation_error("a draw before any vertices were written");
   std::optional<std::uint32_t> bound;  // the call whose scissor and texture the pass has
   for (const DrawRun& run : runs) {
     if (run.call >= draw_list.size()) gpu::validation_error("draw run of a missing draw call");
@@ -131,10 +133,7 @@ gpu::CommandBuffer encode_frame(GpuResources& resources, const FrameSubmission& 
         create_texture_bind_group(resources.device, resources.texture_layout, texture, resources.picture_sampler);
     targets.push_back({std::move(texture), std::move(group)});
   }
-  if (frame.vertices.size() > kMaxFrameVertices) gpu::validation_error("frame larger than the vertex buffer");
-  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(frame.vertices.data()),
-                                            frame.vertices.size_bytes());
-  resources.queue.write_buffer(resources.vertex_buffer, 0, bytes);
+  write_vertices(resources, frame.vertices);
   gpu::CommandEncoder encoder = resources.device.create_command_encoder();
   const std::size_t layers = std::min(frame.layer_draw_lists.size(), targets.size());
   std::vector<DrawRun> runs;

@@ -29,6 +29,7 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
@@ -674,6 +675,13 @@ class Device {
 
   // Two handles of the same device.
   bool same(const Device& other) const { return state_ == other.state_; }
+
+  // Pipelines made from now on take their linked program from `folder` when a run before kept it there
+  // for this driver, and keep the programs they compile in it. Nothing is kept when the driver offers no
+  // program binaries; a folder that cannot be read or written only costs the compiling.
+  void keep_programs_in(std::filesystem::path folder) const;
+  // How many programs were taken from that folder rather than compiled.
+  std::size_t programs_from_folder() const;
 
   // Blocks until every submitted command has run, or the time-out passes.
   [[nodiscard]] WaitStatus wait(std::chrono::milliseconds timeout) const;

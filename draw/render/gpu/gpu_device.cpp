@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "draw/render/gpu/gpu_objects.hpp"
+#include "draw/render/gpu/program_cache.hpp"
 
 #include <EGL/eglext.h>
 
@@ -189,6 +190,14 @@ std::expected<Device, DeviceError> Device::create_headless() {
 }
 
 const Limits& Device::limits() const { return state_->limits; }
+
+void Device::keep_programs_in(std::filesystem::path folder) const {
+  state_->use();
+  state_->driver_identity = program_cache::driver_identity();
+  state_->program_folder = std::move(folder);
+}
+
+std::size_t Device::programs_from_folder() const { return state_->programs_from_folder; }
 const std::string& Device::adapter_name() const { return state_->renderer; }
 
 WaitStatus Device::wait(std::chrono::milliseconds timeout) const { return state_->wait(timeout); }
@@ -229,6 +238,28 @@ GLuint compile(GLenum stage, const std::string& label, const std::string& text) 
                      ") does not compile: " + log);
   }
   return shader;
+}
+
+// A program linked from the two stages' texts; a failure to compile or link is a broken invariant.
+GLuint link_program(const std::string& label, const ShaderModuleObject& vertex_module, const std::string& vertex_text,
+                    const ShaderModuleObject& fragment_module, const std::string& fragment_text) {
+  const GLuint vertex = compile(GL_VERTEX_SHADER, vertex_module.label, vertex_text);
+  const GLuint fragment = compile(GL_FRAGMENT_SHADER, fragment_module.label, fragment_text);
+  const GLuint program = glCreateProgram();
+  glAttachShader(program, vertex);
+  glAttachShader(program, fragment);
+  glProgramParameteri(program, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
+  glLinkProgram(program);
+  glDeleteShader(vertex);
+  glDeleteShader(fragment);
+  GLint ok = GL_FALSE;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (ok != GL_TRUE) {
+    char log[4096] = {};
+    glGetProgramInfoLog(program, sizeof log, nullptr, log);
+    validation_error("pipeline \"" + label + "\" does not link: " + log);
+  }
+  return program;
 }
 
 // The stage's text: the module's source under the stage's define, and a main that runs the entry point.
@@ -442,26 +473,20 @@ RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& de
     return RenderPipeline(std::move(object));
   }
 
-  GLuint vertex = compile(GL_VERTEX_SHADER, vertex_module->label,
-                          stage_text(*vertex_module, GL_VERTEX_SHADER, descriptor.vertex.entry_point));
-  GLuint fragment = compile(GL_FRAGMENT_SHADER, fragment_module->label,
-                            stage_text(*fragment_module, GL_FRAGMENT_SHADER, descriptor.fragment.entry_point));
+  const std::string vertex_text = stage_text(*vertex_module, GL_VERTEX_SHADER, descriptor.vertex.entry_point);
+  const std::string fragment_text = stage_text(*fragment_module, GL_FRAGMENT_SHADER, descriptor.fragment.entry_point);
   auto program = std::make_shared<ProgramObject>();
   program->device = state_;
-  program->program = glCreateProgram();
-  const GLuint gl_program = program->program;
-  glAttachShader(gl_program, vertex);
-  glAttachShader(gl_program, fragment);
-  glLinkProgram(gl_program);
-  glDeleteShader(vertex);
-  glDeleteShader(fragment);
-  GLint ok = GL_FALSE;
-  glGetProgramiv(gl_program, GL_LINK_STATUS, &ok);
-  if (ok != GL_TRUE) {
-    char log[4096] = {};
-    glGetProgramInfoLog(gl_program, sizeof log, nullptr, log);
-    validation_error("pipeline \"" + label + "\" does not link: " + log);
+  const std::optional<std::filesystem::path>& folder = state_->program_folder;
+  const std::uint64_t texts = folder ? program_cache::texts_checksum(vertex_text, fragment_text) : 0;
+  program->program = folder ? program_cache::load(*folder, state_->driver_identity, texts) : 0;
+  if (program->program != 0) {
+    ++state_->programs_from_folder;
+  } else {
+    program->program = link_program(label, *vertex_module, vertex_text, *fragment_module, fragment_text);
+    if (folder) program_cache::store(*folder, state_->driver_identity, texts, program->program);
   }
+  const GLuint gl_program = program->program;
   glUseProgram(gl_program);
   program->target_location = glGetUniformLocation(gl_program, "gpu_target_");
   glUniform3f(program->target_location, program->target[0], program->target[1], program->target[2]);

@@ -6,6 +6,7 @@
 #include <GLES3/gl3.h>
 
 #include <array>
+#include <filesystem>
 #include <map>
 
 #include "draw/render/gpu/gpu.hpp"
@@ -49,6 +50,11 @@ class DeviceState {
   // The programs of live pipelines by what makes them (modules, entry points, group layouts, vertex
   // layout), for sharing.
   std::map<std::string, std::weak_ptr<ProgramObject>> programs;
+  // Where linked programs are kept between runs (`Device::keep_programs_in`), and the driver identity
+  // their files must carry; none when the device keeps none.
+  std::optional<std::filesystem::path> program_folder;
+  std::string driver_identity;
+  std::size_t programs_from_folder = 0;
 
  private:
   EGLDisplay display_;

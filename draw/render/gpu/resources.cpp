@@ -1,6 +1,8 @@
 // Creating the renderer's GPU objects with the descriptors the draw shader needs.
 #include "draw/render/gpu/resources.hpp"
 
+#include <algorithm>
+
 #include "draw/render/gpu/draw_shader.hpp"
 #include "draw/render/gpu/draw_vertex.hpp"
 
@@ -85,10 +87,6 @@ GpuResources create_draw_pipeline(const gpu::Device& device, const gpu::Queue& q
                     .uniform_name = std::string(kDrawTextureName), .texture_binding = 0},
                    {.binding = 1, .visibility = gpu::shader_stage::kFragment, .kind = gpu::BindingKind::Sampler,
                     .uniform_name = std::string(kDrawSamplerName), .texture_binding = 0}}});
-  r.vertex_buffer = device.create_buffer({.label = "Draw vertices",
-                                          .size = kVertexBufferSize,
-                                          .usage = gpu::buffer_usage::kVertex | gpu::buffer_usage::kCopyDst,
-                                          .mapped_at_creation = false});
   r.atlas_sampler = create_sampler(device, gpu::FilterMode::Nearest);
   r.atlas = create_draw_texture(device, kAtlasInitialSize, kAtlasInitialSize);
   r.atlas_bind_group = create_texture_bind_group(device, r.texture_layout, r.atlas, r.atlas_sampler);
@@ -126,6 +124,22 @@ void recreate_atlas(GpuResources& resources, std::uint32_t size) {
   resources.atlas = create_draw_texture(resources.device, size, size);
   resources.atlas_bind_group =
       create_texture_bind_group(resources.device, resources.texture_layout, resources.atlas, resources.atlas_sampler);
+}
+
+void write_vertices(GpuResources& resources, std::span<const DrawVertex> vertices) {
+  if (vertices.size() > kMaxFrameVertices) gpu::validation_error("frame larger than the vertex buffer");
+  std::uint64_t capacity = resources.vertex_buffer ? resources.vertex_buffer.size() / kDrawVertexSize : 0;
+  if (capacity < vertices.size() || capacity == 0) {
+    capacity = std::max<std::uint64_t>(capacity, kFirstVertexCapacity);
+    while (capacity < vertices.size()) capacity *= 2;
+    capacity = std::min<std::uint64_t>(capacity, kMaxFrameVertices);
+    resources.vertex_buffer = resources.device.create_buffer({.label = "Draw vertices",
+                                                              .size = capacity * kDrawVertexSize,
+                                                              .usage = gpu::buffer_usage::kVertex | gpu::buffer_usage::kCopyDst,
+                                                              .mapped_at_creation = false});
+  }
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(vertices.data()), vertices.size_bytes());
+  resources.queue.write_buffer(resources.vertex_buffer, 0, bytes);
 }
 
 void write_white_texel(const GpuResources& resources) {

@@ -1,19 +1,25 @@
 // The renderer's long-lived GPU objects, made once when the renderer is created: the texture bind-group
 // layout, the atlas and picture samplers, the glyph atlas with its white texel, and the one vertex buffer every
-// frame is written into from offset 0. Offscreen layer targets live here too, made by the frame passes.
+// frame is written into from offset 0 (made by the first frame, at the size frames have needed). Offscreen
+// layer targets live here too, made by the frame passes.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <map>
+#include <span>
 #include <vector>
 
 #include "draw/model/frame.hpp"
+#include "draw/render/gpu/draw_vertex.hpp"
 #include "draw/render/gpu/gpu.hpp"
 
 namespace draw {
 
 inline constexpr std::uint32_t kAtlasInitialSize = 2048;
+// The vertices the vertex buffer first holds; it doubles from there up to kMaxFrameVertices as frames
+// need. Making the largest buffer at once was a few milliseconds of every start.
+inline constexpr std::uint32_t kFirstVertexCapacity = 16384;
 
 // Texel (0, 0) of the atlas always holds opaque white; solid shapes sample its centre.
 inline float white_texel_uv(std::uint32_t atlas_size) { return 0.5f / static_cast<float>(atlas_size); }
@@ -38,7 +44,7 @@ struct GpuResources {
   gpu::BindGroupLayout texture_layout;     // "Draw texture"
   gpu::Sampler atlas_sampler;              // nearest
   gpu::Sampler picture_sampler;            // linear, for pictures and layers
-  gpu::Buffer vertex_buffer;               // "Draw vertices"
+  gpu::Buffer vertex_buffer;               // "Draw vertices", none before the first `write_vertices`
   gpu::TextureFormat target_format = gpu::TextureFormat::Rgba8UnormSrgb;
   // The draw shader's pipelines (`draw_pipeline`), by blend mode × 128 + features, and their shader
   // modules by features; made on first use and kept. None is made with the renderer: compiling the
@@ -52,8 +58,9 @@ struct GpuResources {
 // shader holds (all of it for shader_feature::kAll).
 const gpu::RenderPipeline& draw_pipeline(const GpuResources& resources, BlendMode mode, std::uint32_t features);
 
-// Builds every object above but the pipelines, in this order: the texture layout, the vertex buffer, the atlas sampler, the atlas (2048 × 2048, blank), its bind
-// group, the picture sampler. The white texel is not yet written (`write_white_texel`).
+// Builds every object above but the pipelines and the vertex buffer, in this order: the texture layout, the
+// atlas sampler, the atlas (2048 × 2048, blank), its bind group, the picture sampler. The white texel is not
+// yet written (`write_white_texel`).
 GpuResources create_draw_pipeline(const gpu::Device& device, const gpu::Queue& queue, gpu::TextureFormat target_format);
 
 // Bind group "Draw": entry 0 the texture's view, entry 1 the sampler.
@@ -63,6 +70,11 @@ gpu::BindGroup create_texture_bind_group(const gpu::Device& device, const gpu::B
 // Replaces the atlas with a blank one of size × size texels and a new bind group; the caller writes
 // the white texel again and resets its allocator.
 void recreate_atlas(GpuResources& resources, std::uint32_t size);
+
+// Writes a frame's vertices to the vertex buffer from offset 0, first making it (kFirstVertexCapacity
+// vertices) or replacing it with one twice as large as often as they need; never larger than
+// kMaxFrameVertices, which a frame must not pass.
+void write_vertices(GpuResources& resources, std::span<const DrawVertex> vertices);
 
 // Writes opaque white to texel (0, 0) of the atlas: 4 bytes, 4 bytes per row, one row.
 void write_white_texel(const GpuResources& resources);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "draw/picture/picture.hpp"
 #include "draw/render/icon/icon_document.hpp"
 #include "draw/render/icon/icon_paint.hpp"
 
@@ -26,6 +27,25 @@ struct ContextFree {
   void operator()(cairo_t* context) const { cairo_destroy(context); }
 };
 using Handle = std::unique_ptr<RsvgHandle, HandleFree>;
+
+// The entries of librsvg this rasterizer calls; without them no icon can be drawn at all.
+struct Svg {
+  decltype(&::rsvg_handle_new_from_data) new_from_data = nullptr;
+  decltype(&::rsvg_handle_render_document) render_document = nullptr;
+  decltype(&::rsvg_handle_get_geometry_for_layer) geometry_for_layer = nullptr;
+};
+
+const Svg& svg() {
+  static const Svg entries = [] {
+    const Svg taken{svg_function<decltype(&::rsvg_handle_new_from_data)>("rsvg_handle_new_from_data"),
+                    svg_function<decltype(&::rsvg_handle_render_document)>("rsvg_handle_render_document"),
+                    svg_function<decltype(&::rsvg_handle_get_geometry_for_layer)>("rsvg_handle_get_geometry_for_layer")};
+    if (taken.new_from_data == nullptr || taken.render_document == nullptr || taken.geometry_for_layer == nullptr)
+      icon_data_broken("librsvg (librsvg-2.so.2) cannot be opened: the path rasterizer has no library");
+    return taken;
+  }();
+  return entries;
+}
 
 std::string escaped(std::string_view text) {
   std::string out;
@@ -63,7 +83,7 @@ std::string icon_document(std::string_view path_data, const CoverageStyle& style
 // characters of path data, so librsvg refusing one is a broken invariant.
 Handle open_document(const std::string& text) {
   GError* error = nullptr;
-  RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(text.data()), text.size(), &error);
+  RsvgHandle* handle = svg().new_from_data(reinterpret_cast<const guint8*>(text.data()), text.size(), &error);
   if (handle == nullptr) {
     std::string message = error != nullptr ? error->message : "no reason given";
     if (error != nullptr) g_error_free(error);
@@ -83,7 +103,7 @@ std::vector<std::uint8_t> render_mask(const std::string& document, std::uint32_t
     const std::unique_ptr<cairo_t, ContextFree> context(cairo_create(surface.get()));
     const RsvgRectangle viewport{0, 0, static_cast<double>(width), static_cast<double>(height)};
     GError* error = nullptr;
-    if (!rsvg_handle_render_document(handle.get(), context.get(), &viewport, &error)) {
+    if (!svg().render_document(handle.get(), context.get(), &viewport, &error)) {
       std::string message = error != nullptr ? error->message : "no reason given";
       if (error != nullptr) g_error_free(error);
       icon_data_broken("the path rasterizer failed: " + message);
@@ -135,7 +155,7 @@ std::optional<Rectangle> path_bounds(std::string_view path_data) {
   GError* error = nullptr;
   // The layer's geometry keeps the path where it lies (an element's alone is moved to the origin).
   const RsvgRectangle viewport{0, 0, 16, 16};
-  if (!rsvg_handle_get_geometry_for_layer(handle.get(), "#p", &viewport, &ink, &logical, &error)) {
+  if (!svg().geometry_for_layer(handle.get(), "#p", &viewport, &ink, &logical, &error)) {
     if (error != nullptr) g_error_free(error);
     return std::nullopt;
   }

@@ -126,9 +126,7 @@ TEST(PushBox, RefusesBadNumbers) {
 testing::Image drawn(const std::vector<DrawVertex>& vertices) {
   GpuResources& resources = testing::test_resources(gpu::TextureFormat::Rgba8UnormSrgb);
   const gpu::Texture target = testing::make_target(200, 100);
-  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(vertices.data()),
-                                            vertices.size() * sizeof(DrawVertex));
-  resources.queue.write_buffer(resources.vertex_buffer, 0, bytes);
+  write_vertices(resources, vertices);
   const DrawCall call{.kind = DrawKind::Atlas, .key = 0, .first_vertex = 0,
                       .end_vertex = static_cast<std::uint32_t>(vertices.size()), .scissor_x = 0, .scissor_y = 0,
                       .scissor_width = 200, .scissor_height = 100};

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "draw/picture/picture.hpp"
 #include "onestore/onestore.hpp"
 
 namespace canvas {
@@ -22,6 +23,31 @@ struct ContextFree {
   void operator()(cairo_t* context) const { cairo_destroy(context); }
 };
 using Handle = std::unique_ptr<RsvgHandle, HandleFree>;
+
+// The entries of librsvg the drawings are read and drawn with; null when the library cannot be had.
+struct Svg {
+  decltype(&::rsvg_handle_new_from_data) new_from_data = nullptr;
+  decltype(&::rsvg_handle_set_dpi) set_dpi = nullptr;
+  decltype(&::rsvg_handle_get_intrinsic_size_in_pixels) size_in_pixels = nullptr;
+  decltype(&::rsvg_handle_get_intrinsic_dimensions) dimensions = nullptr;
+  decltype(&::rsvg_handle_render_document) render_document = nullptr;
+};
+
+const Svg* svg() {
+  static const Svg entries{
+      draw::svg_function<decltype(&::rsvg_handle_new_from_data)>("rsvg_handle_new_from_data"),
+      draw::svg_function<decltype(&::rsvg_handle_set_dpi)>("rsvg_handle_set_dpi"),
+      draw::svg_function<decltype(&::rsvg_handle_get_intrinsic_size_in_pixels)>("rsvg_handle_get_intrinsic_size_in_pixels"),
+      draw::svg_function<decltype(&::rsvg_handle_get_intrinsic_dimensions)>("rsvg_handle_get_intrinsic_dimensions"),
+      draw::svg_function<decltype(&::rsvg_handle_render_document)>("rsvg_handle_render_document")};
+  const bool complete = entries.new_from_data != nullptr && entries.set_dpi != nullptr &&
+                        entries.size_in_pixels != nullptr && entries.dimensions != nullptr &&
+                        entries.render_document != nullptr;
+  return complete ? &entries : nullptr;
+}
+
+// What a drawing says when there is no library to read it with.
+constexpr const char* kNoSvgLibrary = "the SVG library (librsvg-2.so.2) cannot be opened";
 
 std::string taken_message(GError* error) {
   std::string reason = error != nullptr ? error->message : "no reason given";
@@ -54,21 +80,23 @@ struct SvgDocument {
 std::expected<SvgPicture, SvgError> parse_svg_picture(std::span<const std::uint8_t> bytes) {
   using namespace rasterize_detail;
   if (bytes.empty()) return std::unexpected(SvgError{"the file is empty"});
+  const Svg* library = svg();
+  if (library == nullptr) return std::unexpected(SvgError{kNoSvgLibrary});
   GError* error = nullptr;
   // No base file: an image named by a path or a file URL has nothing to resolve against and stays out.
-  RsvgHandle* handle = rsvg_handle_new_from_data(bytes.data(), bytes.size(), &error);
+  RsvgHandle* handle = library->new_from_data(bytes.data(), bytes.size(), &error);
   if (handle == nullptr) return std::unexpected(SvgError{taken_message(error)});
   auto document = std::make_shared<SvgDocument>(SvgDocument{Handle(handle)});
-  rsvg_handle_set_dpi(handle, kPixelsPerInch);
+  library->set_dpi(handle, kPixelsPerInch);
   SvgPicture parsed{document, {}};
   gdouble width = 0, height = 0;
-  if (rsvg_handle_get_intrinsic_size_in_pixels(handle, &width, &height) && width > 0 && height > 0) {
+  if (library->size_in_pixels(handle, &width, &height) && width > 0 && height > 0) {
     parsed.size = {width, height};
   } else {
     gboolean has_width = FALSE, has_height = FALSE, has_view_box = FALSE;
     RsvgLength given_width{}, given_height{};
     RsvgRectangle view_box{};
-    rsvg_handle_get_intrinsic_dimensions(handle, &has_width, &given_width, &has_height, &given_height, &has_view_box,
+    library->dimensions(handle, &has_width, &given_width, &has_height, &given_height, &has_view_box,
                                          &view_box);
     if (has_view_box && view_box.width > 0 && view_box.height > 0) parsed.size = {view_box.width, view_box.height};
   }
@@ -93,7 +121,8 @@ std::expected<std::vector<std::uint8_t>, SvgError> rasterize_svg(const SvgPictur
     cairo_scale(context.get(), width / picture.size.width, height / picture.size.height);
     const RsvgRectangle viewport{0, 0, picture.size.width, picture.size.height};
     GError* error = nullptr;
-    if (!rsvg_handle_render_document(picture.document->handle.get(), context.get(), &viewport, &error)) {
+    // A parsed picture had the library.
+    if (!svg()->render_document(picture.document->handle.get(), context.get(), &viewport, &error)) {
       return std::unexpected(SvgError{taken_message(error)});
     }
   }

@@ -50,9 +50,7 @@ testing::Image render(const std::vector<DrawVertex>& vertices, const std::vector
 // The same frame's main pass through the four pipelines that hold every shape.
 testing::Image render_whole(const std::vector<DrawVertex>& vertices, const std::vector<DrawCall>& draw_list) {
   const gpu::Texture target = testing::make_target(kWidth, kHeight);
-  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(vertices.data()),
-                                            vertices.size() * sizeof(DrawVertex));
-  resources().queue.write_buffer(resources().vertex_buffer, 0, bytes);
+  write_vertices(resources(), vertices);
   gpu::CommandEncoder encoder = resources().device.create_command_encoder();
   encode_draw_pass(encoder, resources(), {}, target.create_view(), kPaper, draw_list);
   resources().queue.submit(encoder.finish());

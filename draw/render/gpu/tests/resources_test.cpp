@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
+#include <vector>
 
 #include "draw/render/gpu/frame_passes.hpp"
 #include "draw/render/gpu/tests/gpu_fixture.hpp"
@@ -78,13 +80,58 @@ TEST(DrawResources, AreMadeAsTheRendererNeedsThem) {
   EXPECT_EQ(r.atlas.width(), kAtlasInitialSize);
   EXPECT_EQ(r.atlas.height(), kAtlasInitialSize);
   EXPECT_EQ(r.atlas.format(), gpu::TextureFormat::Rgba8UnormSrgb);
-  EXPECT_EQ(r.vertex_buffer.size(), 5'505'024u);
-  EXPECT_EQ(r.vertex_buffer.label(), "Draw vertices");
+  EXPECT_FALSE(r.vertex_buffer);  // made by the first frame
   EXPECT_TRUE(r.layer_targets.empty());
   EXPECT_EQ(r.atlas_sampler.descriptor().mag_filter, gpu::FilterMode::Nearest);
   EXPECT_EQ(r.picture_sampler.descriptor().min_filter, gpu::FilterMode::Linear);
   EXPECT_EQ(max_texture_dimension(r), r.device.limits().max_texture_dimension_2d);
   EXPECT_GE(max_texture_dimension(r), 4096u);
+}
+
+// The vertex buffer is made at its first size and doubles as frames need, never past the largest frame;
+// a smaller frame keeps it.
+TEST(DrawResources, TheVertexBufferGrowsAsFramesNeed) {
+  const auto& device = testing::test_device();
+  GpuResources r = create_draw_pipeline(device, device.queue(), gpu::TextureFormat::Rgba8Unorm);
+  struct Case {
+    std::uint32_t vertices;
+    std::uint64_t capacity;
+  };
+  const Case cases[] = {
+      {0, kFirstVertexCapacity},
+      {6, kFirstVertexCapacity},
+      {kFirstVertexCapacity, kFirstVertexCapacity},
+      {kFirstVertexCapacity + 1, 2 * kFirstVertexCapacity},
+      {6, 2 * kFirstVertexCapacity},
+      {3 * kFirstVertexCapacity, kMaxFrameVertices},
+      {kMaxFrameVertices, kMaxFrameVertices},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.vertices);
+    write_vertices(r, std::vector<DrawVertex>(c.vertices));
+    EXPECT_EQ(r.vertex_buffer.size(), c.capacity * kDrawVertexSize);
+    EXPECT_EQ(r.vertex_buffer.label(), "Draw vertices");
+  }
+}
+
+// A frame drawn after the buffer grew draws its last vertices: they sit past the first buffer's end.
+TEST(DrawResources, AFrameLargerThanTheFirstBufferIsDrawnWhole) {
+  const auto& device = testing::test_device();
+  GpuResources r = create_draw_pipeline(device, device.queue(), gpu::TextureFormat::Rgba8Unorm);
+  write_white_texel(r);
+  write_vertices(r, std::vector<DrawVertex>(6));
+  // Degenerate triangles first (as many as the first buffer holds whole), then the quad over the whole
+  // target, past that buffer's end.
+  std::vector<DrawVertex> vertices(kFirstVertexCapacity / 3 * 3);
+  const auto whole = quad({0, 0, kSize, kSize}, kSize, kSize, {0, 0, 1, 1}, white_texel(r));
+  vertices.insert(vertices.end(), whole.begin(), whole.end());
+  const DrawCall call{.kind = DrawKind::Atlas, .key = 0, .first_vertex = 0,
+                      .end_vertex = static_cast<std::uint32_t>(vertices.size()), .scissor_x = 0, .scissor_y = 0,
+                      .scissor_width = kSize, .scissor_height = kSize};
+  const gpu::Texture target = testing::make_target(kSize, kSize, r.target_format);
+  submit_frame(r, {.vertices = vertices, .layer_draw_lists = {}, .draw_list = std::span(&call, 1), .pictures = {}},
+               target.create_view(), {kSize, kSize}, {1, 1, 1, 1});
+  EXPECT_EQ(testing::pixel(testing::read_back(target), 4, 4), (std::array<std::uint8_t, 4>{0, 0, 255, 255}));
 }
 
 TEST(DrawResources, SolidShapesSampleTheWhiteTexel) {
