@@ -70,7 +70,7 @@ TEST_F(GuideReplay, EachSectionOpensAtItsFirstPageWithItsPagesListed) {
 TEST_F(GuideReplay, TheHelpCommandWritesAndOpensTheGuide) {
   const std::string script =
       make_file("help.txt", "resize 800 600\nwait 300\nmodifiers control shift\nkey p\nmodifiers\nwait 100\n"
-                            "type Quillmere Help\nwait 100\nkey Enter\nwait 2500\naccessibility " +
+                            "type Quillmere Help\nwait 100\nkey Enter\nsettle\naccessibility " +
                                 path("help-tree.txt") + "\nwait 100\nquit\n");
   const Outcome outcome = run({"--cache", path("cache")}, on_screen({{"QUILLMERE_REPLAY", script}}), 90s);
   ASSERT_EQ(outcome.status, 0) << outcome.err;

@@ -108,9 +108,15 @@ void run_and_continue(AppState& state, Work work) {
       std::fprintf(stderr, "%s\n", applied.error().c_str());
     return;
   }
-  // A loop that has ended takes nothing.
-  spawn_detached([proxy = state.proxy, work = std::move(work)]() mutable {
+  // Counted among the jobs in hand until its result is posted, so that a replay's settle waits for it
+  // as for any job. A loop that has ended takes nothing.
+  state.workers.running->fetch_add(1, std::memory_order_relaxed);
+  std::shared_ptr<void> running(nullptr, [count = state.workers.running](void*) {
+    count->fetch_sub(1, std::memory_order_release);
+  });
+  spawn_detached([proxy = state.proxy, work = std::move(work), running = std::move(running)]() mutable {
     (void)proxy.post(continuation_event(work()));
+    running.reset();
   });
 }
 
