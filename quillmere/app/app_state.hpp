@@ -258,8 +258,6 @@ struct AppState {
   std::optional<SectionlessNotebook> sectionless;
   std::optional<LockedSection> locked_section;
   std::shared_ptr<JobQueue> jobs = std::make_shared<JobQueue>();  // background work by section key
-  // The notebook folders and section files whose opening runs on a worker (continuations.hpp).
-  std::set<std::string, std::less<>> openings;
   WorkerState workers;  // the job counter and channel of the section-opening jobs
   std::filesystem::path cache_dir;
   PageVariants page_variants;  // the open section's page conflicts and versions

@@ -161,26 +161,11 @@ void resumed_handler(AppHandler& handler) {
   }
   const bool snapshot_mode = handler.screenshot_prefix.has_value();
   const bool replaying = std::getenv("QUILLMERE_REPLAY") != nullptr;
-  // The command line's sections open while the window is made. A notebook folder is the start request's
-  // own (it was made the current notebook), so only a section named in it, or alone, is opened here.
-  std::vector<std::future<std::expected<std::optional<OpenedContent>, std::string>>> opening;
+  // A notebook folder is the start request's own (it was made the current notebook): only a section named
+  // in it, or a path of another kind, is opened once the window is there.
+  std::optional<std::string> current;
+  if (const auto* list = std::get_if<NotebookListStart>(&start)) current = list->current;
   const bool opens_paths = !snapshot_mode || replaying;
-  if (opens_paths) {
-    for (const std::string& path : handler.open_paths) {
-      // A server's place waits for the window: its sign-in is a dialog there.
-      if (names_server_place(path)) {
-        opening.push_back(std::async(std::launch::deferred, [] {
-          return std::expected<std::optional<OpenedContent>, std::string>(std::nullopt);
-        }));
-        continue;
-      }
-      std::optional<std::string> shown;
-      if (const auto* list = std::get_if<NotebookListStart>(&start)) shown = list->current;
-      opening.push_back(std::async(std::launch::async, [path, shown, cache = launch.cache_dir, proxy = handler.proxy] {
-        return open_path_content(path, cache, proxy, shown);
-      }));
-    }
-  }
   auto built = create_main_window(std::move(start), std::move(launch), handler.settings_path, snapshot_mode,
                                   *handler.loop, handler.proxy);
   if (!built) {
@@ -192,12 +177,11 @@ void resumed_handler(AppHandler& handler) {
     handler.state = std::move(*built);
     std::vector<std::string> paths = std::move(handler.open_paths);
     handler.open_paths.clear();
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-      if (names_server_place(paths[i])) {
-        open_server_dialog(*handler.state, paths[i]);
-      } else {
-        show_opened_path(*handler.state, paths[i], opening[i].get());
-      }
+    for (const std::string& path : paths) {
+      const std::optional<OpenTarget> target = names_server_place(path) ? std::nullopt : classify_open_path(path);
+      const auto* folder = target ? std::get_if<open_target::NotebookFolder>(&*target) : nullptr;
+      if (folder != nullptr && !folder->section && folder->folder.string() == current) continue;
+      open_path_in_background(*handler.state, path);
     }
     std::vector<ReplayStep> early = std::move(handler.early_replay);
     handler.early_replay.clear();

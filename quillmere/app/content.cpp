@@ -84,45 +84,14 @@ std::expected<OpenedContent, std::string> open_section_content(const std::string
   return opened;
 }
 
-std::expected<std::optional<OpenedContent>, std::string> open_notebook_content(const std::string& folder,
-                                                                               const std::optional<std::string>& section,
-                                                                               const std::filesystem::path& cache_dir,
-                                                                               const EventProxy& proxy,
-                                                                               PasswordPrompt prompt) {
-  std::error_code ignored;
-  std::filesystem::create_directories(cache_dir, ignored);
-  // The notebook is held open from here on, its engine and watcher running; its sections open through it,
-  // so that what the engine learns reaches the section shown.
-  auto library = std::make_shared<Library>(
-      build_mounted_share_library(folder, cache_dir.string(), desktop_opening_world(prompt)));
-  start_library(library);
-  if (const std::string* unavailable = unavailable_text(*library)) return std::unexpected(*unavailable);
-  std::vector<std::string> paths;
-  if (section) {
-    paths.push_back(*section);
-  } else {
-    for (const ShownSection& listed : shown_library_of(*library, folder).sections) paths.push_back(listed.path);
-  }
-  // A notebook without sections is shown with none open.
-  if (paths.empty()) return std::optional<OpenedContent>(OpenedContent{onestore::Page{}, std::nullopt, false, library});
-  // The first section that opens with a page, else the first that opens; a protected or unreadable one
-  // is passed over.
-  std::string last_failure;
-  std::optional<OpenedContent> empty;
-  for (const std::string& entry : paths) {
-    SectionReadResult read = open_and_load(library, entry, notebook_change_events(proxy), std::nullopt);
-    if (!read) {
-      last_failure = read.error();
-      continue;
-    }
-    auto* opened = std::get_if<section_read::Section>(&*read);
-    if (opened == nullptr || (!opened->section->page && empty)) continue;
-    OpenedContent content{std::move(opened->page), section_view_of(std::move(*opened->section)), false, library};
-    if (content.section->current_page) return std::optional<OpenedContent>(std::move(content));
-    empty = std::move(content);
-  }
-  if (empty) return empty;
-  return std::unexpected(last_failure);
+std::expected<OpenedContent, std::string> location_content(SectionReadResult read) {
+  if (!read) return std::unexpected(std::move(read.error()));
+  if (auto* only = std::get_if<section_read::LibraryOnly>(&*read))
+    return OpenedContent{onestore::Page{}, std::nullopt, false, std::move(only->library)};
+  auto* opened = std::get_if<section_read::Section>(&*read);
+  if (opened == nullptr) return std::unexpected(std::string("The opening read no section"));
+  LibraryHandle library = opened->section->library;
+  return OpenedContent{std::move(opened->page), section_view_of(std::move(*opened->section)), false, std::move(library)};
 }
 
 namespace {
@@ -195,59 +164,6 @@ std::expected<void, std::string> show_opened_page(AppState& state, canvas::Opene
   update_window_title(state);
   request_redraw(state);
   return {};
-}
-
-std::expected<std::optional<OpenedContent>, std::string> open_path_content(const std::string& path,
-                                                                           const std::filesystem::path& cache_dir,
-                                                                           const EventProxy& proxy,
-                                                                           const std::optional<std::string>& shown_notebook) {
-  const std::optional<OpenTarget> target = classify_open_path(path);
-  if (!target) return std::unexpected(std::string(kUnusableOpenPath));
-  if (const auto* folder = std::get_if<open_target::NotebookFolder>(&*target)) {
-    // A folder already shown stays as it is unless a section of it is asked for.
-    if (!folder->section && shown_notebook == folder->folder.string()) return std::optional<OpenedContent>{};
-    return open_notebook_content(folder->folder.string(), folder->section, cache_dir, proxy);
-  }
-  if (std::holds_alternative<open_target::LooseSection>(*target)) {
-    auto section = open_section_content(path, std::nullopt, cache_dir, proxy);
-    if (!section) return std::unexpected(section.error());
-    return std::optional<OpenedContent>(std::move(*section));
-  }
-  // A package is offered for unpacking, on the UI thread (show_opened_path): nothing opens here.
-  return std::optional<OpenedContent>{};
-}
-
-namespace {
-
-// The text of a path that could not be opened: its file named, then the reason.
-std::string open_failure_text(const std::string& path, const std::string& reason) {
-  const std::string name = std::filesystem::path(path).filename().string();
-  return "\u201C" + (name.empty() ? path : name) + "\u201D can\u2019t be opened.\n" + reason;
-}
-
-}  // namespace
-
-void show_opened_path(AppState& state, const std::string& path,
-                      std::expected<std::optional<OpenedContent>, std::string> opened) {
-  // Said where the user looks, under "Couldn't open" with the file named: the path came from a dialog,
-  // a second start or the command line, and the window may still show something else.
-  const auto report = [&](const std::string& failure) {
-    std::fprintf(stderr, "Cannot open %s: %s\n", path.c_str(), failure.c_str());
-    show_message_detached(MessageKind::Warning, std::string(kCouldntOpenTitle), open_failure_text(path, failure));
-  };
-  const std::optional<OpenTarget> target = classify_open_path(path);
-  // A folder made ready on the worker that could not be made is told with its reason.
-  if (!target && !opened && opened.error() != kUnusableOpenPath) return report(opened.error());
-  if (!target) {
-    std::fprintf(stderr, "Cannot open %s: %s\n", path.c_str(),
-                 (opened ? std::string(kUnusableOpenPath) : opened.error()).c_str());
-    show_message_detached(MessageKind::Warning, std::string(kCouldntOpenTitle), std::string(kUnusableOpenPath));
-    return;
-  }
-  if (std::holds_alternative<open_target::NotebookPackage>(*target)) return open_unpack_dialog(state, path);
-  if (!opened) return report(opened.error());
-  if (!*opened) return;
-  if (auto shown = show_content(state, std::move(**opened)); !shown) report(shown.error());
 }
 
 namespace content_detail {
@@ -374,16 +290,14 @@ namespace content_detail {
 
 // A section opened through a notebook brings its notebook along: it becomes the current one, and one
 // the window did not hold (one just made, or opened from elsewhere) joins the open notebooks, its engine
-// already running. Whether it joined.
+// already running. A notebook read anew (its held listing had failed, or was read again) takes the held
+// one's place. Whether it joined.
 bool take_up_section_library(AppState& state, const LibraryHandle& library) {
   if (!library || std::holds_alternative<library_content::SingleSection>(library->content)) return false;
   if (unavailable_text(*library) != nullptr) return false;
-  if (LibraryHandle known = find_open_library(state, library->path)) {
-    state.open_library = std::move(known);
-    return false;
-  }
+  const LibraryHandle known = find_open_library(state, library->path);
   make_current_library(state, library);
-  return true;
+  return !known;
 }
 
 }  // namespace content_detail

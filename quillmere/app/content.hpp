@@ -33,12 +33,10 @@ std::shared_ptr<const notebook::SectionNotifier> refresh_notifier(const EventPro
                                                                            const std::optional<std::string>& title,
                                                                            const std::filesystem::path& cache_dir,
                                                                            const EventProxy& proxy);
-// A notebook folder's section (the first that opens with a page when none is named, else the first
-// that opens) and its first page, or the notebook alone when it has no sections; the last section's
-// failure when none opens. At the start `prompt` is Never: no password is asked before the window is up.
-[[nodiscard]] std::expected<std::optional<OpenedContent>, std::string> open_notebook_content(
-    const std::string& folder, const std::optional<std::string>& section, const std::filesystem::path& cache_dir,
-    const EventProxy& proxy, PasswordPrompt prompt = PasswordPrompt::Allowed);
+
+// What a location's opening read, as the window shows it: the section at its page, or the notebook
+// alone.
+[[nodiscard]] std::expected<OpenedContent, std::string> location_content(SectionReadResult read);
 
 // Puts the content's page into the canvas in place of the shown one, whose pending changes are queued
 // first.
@@ -60,21 +58,9 @@ SectionView section_view_of(LoadedSection loaded);
                                                                             const std::string& notebook,
                                                                             LibraryHandle rebuilt = nullptr);
 
-// What a path names opened: a notebook folder's first section with a page or the section named in it,
-// or a section file on its own; none for the notebook already shown and for a package. Needs no
-// application state, so it may run on another thread.
-[[nodiscard]] std::expected<std::optional<OpenedContent>, std::string> open_path_content(
-    const std::string& path, const std::filesystem::path& cache_dir, const EventProxy& proxy,
-    const std::optional<std::string>& shown_notebook);
 inline constexpr std::string_view kCouldntOpenTitle = kJobFailedTitle;  // as an opening job says it
 inline constexpr std::string_view kUnusableOpenPath =
     "Choose a notebook folder, its Open Notebook file, a section file or a package.";
-
-// Shows what was opened for the path, or offers a package for unpacking in the "unpack" dialog. A
-// failure, and a path that names none of these, is told in a warning "Couldn't open" (the file and the
-// reason), and nothing changes.
-void show_opened_path(AppState& state, const std::string& path,
-                      std::expected<std::optional<OpenedContent>, std::string> opened);
 
 // What the shown section's worker reported since the last call: pages another program changed (the page
 // list read again; the shown page merged with its newer stored version, the first page shown when it is

@@ -15,6 +15,7 @@
 #include "quillmere/app/failure_text.hpp"
 #include "quillmere/app/helpers.hpp"
 #include "quillmere/app/jobs/font_families.hpp"
+#include "quillmere/app/jobs/jobs.hpp"
 #include "quillmere/app/links/links.hpp"
 #include "quillmere/app/switch_section.hpp"
 #include "quillmere/app/window_title.hpp"
@@ -186,15 +187,16 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
     for (const std::string& path : list->notebooks)
       if (!list->current || path != *list->current) order.push_back(path);
     for (const std::string& path : order) {
-      auto opened = open_notebook_content(path, std::nullopt, launch.cache_dir, proxy, PasswordPrompt::Never);
+      // Read here, before the window is up: no password is asked for yet.
+      OpenLocationRequest request{notebook_change_events(proxy), nullptr, path, launch.cache_dir.string(),
+                                  std::nullopt, {}, PasswordPrompt::Never};
+      auto opened = location_content(open_location_head(request));
       if (!opened) {
         std::fprintf(stderr, "Cannot open the notebook at %s: %s\n", path.c_str(), opened.error().c_str());
         continue;
       }
-      if (*opened) {
-        content = std::move(**opened);
-        break;
-      }
+      content = std::move(*opened);
+      break;
     }
   }
   if (!content) {

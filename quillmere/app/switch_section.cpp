@@ -89,8 +89,10 @@ void take_restored(AppState& state, const LibraryHandle& library) {
     return saved_place(state, listed->path) > place;
   });
   open.insert(after, library);
-  // A window that shows nothing shows the first of them that comes.
-  if (!state.section_view && !state.sectionless && !state.locked_section) show_library(state, library);
+  // A window that shows nothing shows the first of them that comes, unless a path it was given is being
+  // opened.
+  if (!state.section_view && !state.sectionless && !state.locked_section && !location_under_way(state.workers))
+    show_library(state, library);
   request_redraw(state);
 }
 
@@ -303,7 +305,8 @@ void close_library(AppState& state, const LibraryHandle& library) {
   std::erase(state.settings.notebooks, path);
   std::erase(state.restoring, path);
   // An opening of it still under way shows nothing when it arrives.
-  state.openings.erase(path);
+  if (const LocationOpening* under_way = location_under_way(state.workers); under_way && under_way->location == path)
+    cancel_pending_open(state);
   drop_library_entries(state.history.undo, path);
   drop_library_entries(state.history.redo, path);
   const std::optional<std::string> shown = shown_without_section(state);

@@ -251,6 +251,15 @@ std::optional<std::string> first_listed_section(const Library& library) {
   return std::move(first->path);
 }
 
+std::vector<std::string> sections_outside_recycle_bin(const Library& library) {
+  std::vector<std::string> paths;
+  const LibraryGroup* root = library_root(library);
+  if (!root) return paths;
+  for (const LibraryGroup* group : walk(*root, true))
+    for (SectionListing& row : group_rows(*group)) paths.push_back(std::move(row.path));
+  return paths;
+}
+
 std::optional<SectionListing> first_group_section(std::span<const LibraryGroup* const> groups) {
   for (const LibraryGroup* group : groups) {
     std::vector<SectionListing> rows = group_rows(*group);

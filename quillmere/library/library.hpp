@@ -214,6 +214,8 @@ void spawn_detached(std::move_only_function<void()> body);
 // The rows of the group at `group`, unresolved sections left out; one row for a single section whatever
 // the group, none for an unavailable library or a group that is not there.
 [[nodiscard]] std::vector<SectionListing> library_sections(const Library& library, std::string_view group);
+// Every section outside the recycle bin, in the order of the groups walked breadth first.
+[[nodiscard]] std::vector<std::string> sections_outside_recycle_bin(const Library& library);
 // Outside the recycle bin: the first section of the groups walked breadth first.
 [[nodiscard]] std::optional<std::string> first_listed_section(const Library& library);
 // The first listed row of the first of these groups that lists one (unresolved sections are not listed).

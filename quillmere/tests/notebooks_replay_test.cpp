@@ -6,8 +6,14 @@
 // shown. The settings file keeps the open notebooks in their order at each step.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "quillmere/tests/window_fixture.hpp"
@@ -75,6 +81,36 @@ TEST_F(NotebooksReplay, SavedNotebooksAreListedTogetherOpenedMovedAndClosed) {
   EXPECT_NE(settings.find("\"notebooks\": [\n    \"" + work + "\"\n  ]"), std::string::npos) << settings;
 
   EXPECT_TRUE(draw::testing::matches_reference("notebooks-replay-listed", png(path("listed.png")), kAllowed, "../app"));
+}
+
+// Two notebooks handed to the running window by a second start, one after the other: the one named
+// last is shown, even when its section file is held by another program for a while and the first one
+// is read long before it.
+TEST_F(NotebooksReplay, OfTwoNotebooksHandedOverTheLastNamedIsShown) {
+  const std::string first = sections_notebook(path("First"), path("listing"), std::vector<const char*>{"Trips"}, "Harbour walk");
+  const std::string last = sections_notebook(path("Last"), path("listing"), std::vector<const char*>{"Ideas"}, "Lighthouse");
+  const std::string script = make_file("handed.txt", "resize 900 600\nwait 7000\naccessibility " + path("shown.txt") +
+                                                         "\nwait 200\nquit\n");
+  const auto env = on_screen({{"QUILLMERE_REPLAY", script}, {"XDG_CACHE_HOME", path("cache")},
+                              {"XDG_CONFIG_HOME", path("config")}});
+  const Running program = start({}, env);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  // Another program reads the last one's section for a second and a half.
+  const int holder = ::open((last + "/Ideas.one").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+  std::thread reader([holder] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ::close(holder);
+  });
+  const Outcome second = run({first, last}, on_screen({{"XDG_CACHE_HOME", path("cache")}, {"XDG_CONFIG_HOME", path("config")}}));
+  reader.join();
+  EXPECT_EQ(second.status, 0) << second.err;
+  const Outcome outcome = finish(program, std::chrono::seconds(120));
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const std::string shown = slurp(path("shown.txt"));
+  EXPECT_NE(shown.find("frame Lighthouse"), std::string::npos) << shown << outcome.err;
+  EXPECT_EQ(shown.find("frame Harbour walk"), std::string::npos) << shown;
 }
 
 // The notebook's menu offers New iCloud Notebook… last; its dialog suggests a name, and Create (or Enter

@@ -29,14 +29,15 @@ std::expected<void, std::string> show_asked_page(AppState& state, const std::opt
 }
 
 std::expected<void, std::string> open_section(AppState& state, const library_action::OpenSection& open) {
-  // The listing of the notebook asked for: the shown one's, or another open notebook's.
+  // The listing of the notebook asked for: the shown one's, or another open notebook's. Every opening
+  // names a notebook the window holds open (a section on its own is its own notebook).
   const LibraryHandle through = find_open_library(state, open.notebook);
   std::optional<ShownLibrary> other;
   const ShownLibrary* listing = notebook_listing(state, open.notebook, other);
-  const bool loose = listing != nullptr ? listing->kind == ShownLibraryKind::LooseSection
-                                        : state.library && state.library->kind == ShownLibraryKind::LooseSection;
+  if (!through || listing == nullptr)
+    return std::unexpected("Couldn't open the section " + open.section + ": the notebook is no longer open");
   // A protected section opens from its unlocked handle, or shows its locked notice.
-  if (!loose && listing != nullptr && section_is_protected(*listing, open.section)) {
+  if (listing->kind != ShownLibraryKind::LooseSection && section_is_protected(*listing, open.section)) {
     std::shared_ptr<notebook::Section> handle = open_section_handle(*listing, open.section);
     if (!handle) return lock_protected_section(state, open.notebook, open.section);
     auto content = open_handle_content(std::move(handle), open.notebook + "/" + open.section, open.notebook);
@@ -44,35 +45,22 @@ std::expected<void, std::string> open_section(AppState& state, const library_act
     if (auto shown = show_content(state, std::move(*content)); !shown) return shown;
     return show_asked_page(state, open.page);
   }
-  // An open notebook's section opens through it on a worker job, at the page last shown there; the frame
-  // shows it once its page is laid out.
-  if (!loose && through && listing != nullptr) {
-    // The shown section asked for: an opening under way is given up and the section stays as it is, at
-    // the page asked for. It is never opened a second time beside itself: its cache admits one
-    // connection, so the second would wait on the first until it gave up.
-    if (state.section_view && state.library && listing == &*state.library &&
-        library_section_path(*state.library, state.section_view->path) == open.section) {
-      if (state.workers.pending_since) cancel_pending_open(state);
-      return show_asked_page(state, open.page);
-    }
-    const std::string key = compose_key(*through, open.section);
-    std::optional<onestore::ExGuid> page = open.page ? open.page : remembered_page(state.workers.last_pages, key);
-    spawn_open_section_at_job(state.workers,
-                              OpenSectionAtRequest{notebook_change_events(state.proxy), through, open.section, page});
-    state.workers.pending_since = JobClock::now();
-    return {};
-  }
-  if (loose) {
-    auto content = open_section_content(open.section, std::nullopt, state.cache_dir, state.proxy);
-    if (!content) return std::unexpected("Couldn't open the section: " + content.error());
-    if (auto shown = show_content(state, std::move(*content)); !shown) return shown;
+  // The shown section asked for: an opening under way is given up and the section stays as it is, at the
+  // page asked for. It is never opened a second time beside itself: its cache admits one connection, so
+  // the second would wait on the first until it gave up.
+  if (state.section_view && state.library && listing == &*state.library &&
+      library_section_path(*state.library, state.section_view->path) == open.section) {
+    if (state.workers.pending_since) cancel_pending_open(state);
     return show_asked_page(state, open.page);
   }
-  auto content = open_notebook_content(open.notebook, open.section, state.cache_dir, state.proxy);
-  if (!content) return std::unexpected("Couldn't open the section " + open.section + ": " + content.error());
-  if (!*content) return std::unexpected("Couldn't open the section " + open.section + ": it has no page");
-  if (auto shown = show_content(state, std::move(**content)); !shown) return shown;
-  return show_asked_page(state, open.page);
+  // Any other section opens through its notebook on a worker job, at the page last shown there; the frame
+  // shows it once its page is laid out, the placeholder standing in meanwhile.
+  const std::string key = compose_key(*through, open.section);
+  std::optional<onestore::ExGuid> page = open.page ? open.page : remembered_page(state.workers.last_pages, key);
+  spawn_open_section_at_job(state.workers,
+                            OpenSectionAtRequest{notebook_change_events(state.proxy), through, open.section, page});
+  state.workers.pending_since = JobClock::now();
+  return {};
 }
 
 // The notebook the action names, read as a library for its section-file job.

@@ -24,16 +24,6 @@ void warn(std::string title, std::string text) {
   show_message_detached(MessageKind::Warning, std::move(title), std::move(text));
 }
 
-Result apply(AppState& state, continuation::LocationOpened& done) {
-  // The wait is over whatever comes of it: the placeholder gives way to the old page or to the new one.
-  state.workers.pending_since.reset();
-  // Given up meanwhile (its notebook closed), or made for a window that shows something else now.
-  if (state.openings.erase(done.location) == 0) return {};
-  if (window_place(state) != done.place) return {};
-  show_opened_path(state, done.location, std::move(done.opened));
-  return {};
-}
-
 Result apply(AppState& state, continuation::PackageUnpacked& done) {
   if (!done.notebook) {
     warn(kCouldntUnpack, std::move(done.notebook.error()));
@@ -92,12 +82,21 @@ Result apply(AppState& state, continuation::LinkResolved& done) {
   return {};
 }
 
-// The opening's key: the notebook folder (with the section asked for), or the section file.
-std::optional<std::string> opening_key(const std::string& path, const OpenTarget& target) {
-  if (const auto* folder = std::get_if<open_target::NotebookFolder>(&target))
-    return folder->section ? folder->folder.string() + "\n" + *folder->section : folder->folder.string();
-  if (std::holds_alternative<open_target::LooseSection>(target)) return path;
-  return std::nullopt;
+// Starts the location job for a notebook folder or a section file; the placeholder stands in for the
+// page once the opening takes long, and the window goes on drawing.
+void start_location_job(AppState& state, std::string location, std::optional<std::string> section,
+                        FolderPreparation prepare) {
+  if (const LocationOpening* under_way = location_under_way(state.workers);
+      under_way && under_way->location == location && under_way->section == section)
+    return;  // under way already
+  std::optional<std::string> shown_section;
+  if (state.section_view && state.library) shown_section = library_section_path(*state.library, state.section_view->path);
+  const SidebarContext context{state.open_libraries, state.open_library.get(), std::move(shown_section),
+                               state.cache_dir.string(), notebook_change_events(state.proxy)};
+  if (!spawn_sidebar_job(state.workers, context, location, section, std::move(prepare))) return;
+  state.workers.pending_since = JobClock::now();
+  state.workers.opening = LocationOpening{state.workers.job_counter, std::move(location), std::move(section)};
+  request_redraw(state);
 }
 
 // Runs `work` on a worker (or here, for tests that run jobs in place) and applies what it answers.
@@ -147,46 +146,33 @@ void open_path_in_background(AppState& state, const std::string& path) {
   // notebook opened on its own job as soon as its folder is listed.
   if (names_server_place(path)) return open_server_dialog(state, path);
   const std::optional<OpenTarget> target = classify_open_path(path);
-  const std::optional<std::string> key = target ? opening_key(path, *target) : std::nullopt;
   // A package and a path that names nothing usable need no reading: the UI thread answers at once.
-  if (!key) return show_opened_path(state, path, std::optional<OpenedContent>{});
-  // A notebook open already, but not shown: its section opens through the handle the window holds.
-  if (const auto* folder = std::get_if<open_target::NotebookFolder>(&*target)) {
-    const LibraryHandle open = find_open_library(state, folder->folder.string());
-    const bool shown = state.open_library && state.open_library->path == folder->folder.string();
-    const std::optional<std::string> section = folder->section ? folder->section : open ? first_listed_section(*open)
-                                                                                          : std::nullopt;
-    if (open && section && (!shown || folder->section)) {
-      state.outcomes.emplace_back(action::Library{library_action::OpenSection{open->path, *section}});
-      request_redraw(state);
-      return;
-    }
+  if (!target) {
+    std::fprintf(stderr, "Cannot open %s: %s\n", path.c_str(), kUnusableOpenPath.data());
+    show_message_detached(MessageKind::Warning, std::string(kCouldntOpenTitle), std::string(kUnusableOpenPath));
+    return;
   }
-  if (!state.openings.insert(*key).second) return;  // under way already
-  // The window goes on drawing; the placeholder stands in for the page once the opening takes long.
-  state.workers.pending_since = JobClock::now();
-  std::optional<std::string> shown;
-  if (state.section_view) shown = state.section_view->notebook;
-  run_and_continue(state, [location = *key, path, place = window_place(state), cache = state.cache_dir,
-                           proxy = state.proxy, shown]() -> Continuation {
-    return continuation::LocationOpened{location, place, open_path_content(path, cache, proxy, shown)};
-  });
+  if (std::holds_alternative<open_target::NotebookPackage>(*target)) return open_unpack_dialog(state, path);
+  const auto* folder = std::get_if<open_target::NotebookFolder>(&*target);
+  if (folder == nullptr) return start_location_job(state, path, std::nullopt, {});
+  // A notebook open already, but not shown: its section opens through the handle the window holds.
+  const LibraryHandle open = find_open_library(state, folder->folder.string());
+  const bool shown = state.open_library && state.open_library->path == folder->folder.string();
+  const std::optional<std::string> section = folder->section ? folder->section : open ? first_listed_section(*open)
+                                                                                        : std::nullopt;
+  if (open && section && (!shown || folder->section)) {
+    state.outcomes.emplace_back(action::Library{library_action::OpenSection{open->path, *section}});
+    request_redraw(state);
+    return;
+  }
+  start_location_job(state, folder->folder.string(), folder->section, {});
 }
 
 void open_prepared_folder_in_background(AppState& state, const std::filesystem::path& folder,
                                         FolderPreparation prepare) {
   const std::string path = folder.string();
   if (find_open_library(state, path)) return open_path_in_background(state, path);
-  if (!state.openings.insert(path).second) return;  // under way already
-  state.workers.pending_since = JobClock::now();
-  std::optional<std::string> shown;
-  if (state.section_view) shown = state.section_view->notebook;
-  run_and_continue(state, [path, place = window_place(state), cache = state.cache_dir, proxy = state.proxy, shown,
-                           prepare = std::move(prepare)]() -> Continuation {
-    auto ready = prepare();
-    if (!ready) return continuation::LocationOpened{path, place, std::unexpected(std::move(ready.error()))};
-    return continuation::LocationOpened{path, place, open_path_content(ready->string(), cache, proxy, shown)};
-  });
+  start_location_job(state, path, std::nullopt, std::move(prepare));
 }
 
 void follow_notebook_link_in_background(AppState& state, const std::string& notebook, std::string link) {

@@ -3,11 +3,11 @@
 // and in the order they arrive. A continuation may start another worker but never waits for one.
 //
 // What stays true:
-// - A location is opened by one worker at a time: asking again while it is under way starts nothing,
-//   so choosing the same folder twice in quick succession opens it once.
-// - A result whose window has moved on is dropped unread and without a message: an opening given up
-//   (its notebook closed meanwhile) or made for another notebook or page than the one now shown, and a
-//   colour written into a notebook the window has closed since.
+// - A location is opened by its location job (`spawn_sidebar_job`): asking again while that job is under
+//   way starts nothing, so choosing the same folder twice in quick succession opens it once.
+// - A result whose window has moved on is dropped unread and without a message: a link resolved for
+//   another page than the one now shown, and a colour written into a notebook the window has closed
+//   since.
 // - Every failure the user should see is a warning under the kind's own title.
 #pragma once
 
@@ -21,6 +21,7 @@
 #include <variant>
 
 #include "quillmere/app/content.hpp"
+#include "quillmere/app/jobs/jobs.hpp"
 #include "quillmere/app/jobs/print_job.hpp"
 #include "quillmere/app/user_event.hpp"
 
@@ -38,12 +39,6 @@ inline constexpr const char* kCouldntUnpack = "Couldn't unpack the notebook";
 inline constexpr const char* kCouldntSave = "Couldn't save";
 
 namespace continuation {
-// A chosen path opened on a worker (`open_path_content`): shown unless the window has moved on.
-struct LocationOpened {
-  std::string location;
-  WindowPlace place;  // where the window was when the opening started
-  std::expected<std::optional<OpenedContent>, std::string> opened;
-};
 // A package unpacked into a notebook folder, which then opens through its own opening job.
 struct PackageUnpacked {
   std::expected<std::string, std::string> notebook;
@@ -71,8 +66,7 @@ struct LinkResolved {
 };
 }  // namespace continuation
 
-using Continuation = std::variant<continuation::LocationOpened, continuation::PackageUnpacked,
-                                  continuation::CopySaved, continuation::Printed, continuation::NotebookColoured,
+using Continuation = std::variant<continuation::PackageUnpacked, continuation::CopySaved, continuation::Printed, continuation::NotebookColoured,
                                   continuation::LinkResolved>;
 
 // Applies the result; the error is what the event loop's handler logs (a failed copy's text, a shown
@@ -81,16 +75,14 @@ using Continuation = std::variant<continuation::LocationOpened, continuation::Pa
 // The result as the event a worker posts.
 [[nodiscard]] user_event::JobDone continuation_event(Continuation done);
 
-// Opens what the path names on a worker, as a chosen folder or file should: a notebook folder or a
-// section file is read there and shown by its continuation; a server location goes through the server
-// dialog's sign-in; a package is offered for unpacking and a path that names nothing usable is told at
-// once ("Couldn't open"). Under `run_jobs_in_place` the
-// worker's part runs on the calling thread.
+// Opens what the path names, as a chosen folder or file should: a notebook folder or a section file on
+// its location job (`spawn_sidebar_job`), behind the placeholder; a section of a notebook open already
+// through that notebook; a server location through the server dialog's sign-in; a package is offered
+// for unpacking and a path that names nothing usable is told at once ("Couldn't open").
 void open_path_in_background(AppState& state, const std::string& path);
-// The same for a notebook folder that `prepare` makes ready on the worker first (the guide, written
-// there the first time); what `prepare` answers is the folder to open, and its failure is told as the
-// opening's. A notebook open already at `folder` opens as `open_path_in_background` opens it.
-using FolderPreparation = std::function<std::expected<std::filesystem::path, std::string>()>;
+// The same for a notebook folder that `prepare` makes ready on the location job first (the guide,
+// written there the first time); what `prepare` answers is the folder to open, and its failure is told
+// as the opening's. A notebook open already at `folder` opens as `open_path_in_background` opens it.
 void open_prepared_folder_in_background(AppState& state, const std::filesystem::path& folder,
                                         FolderPreparation prepare);
 // Whether a path to open is meant as a place on a server ("smb://…"): the server dialog reaches it, or,

@@ -26,6 +26,11 @@ bool jobs_settled(const WorkerState& workers) {
          !workers.pending_library;
 }
 
+const LocationOpening* location_under_way(const WorkerState& workers) {
+  if (!workers.opening || workers.opening->job != workers.job_counter || jobs_settled(workers)) return nullptr;
+  return &*workers.opening;
+}
+
 FailureReport dialog_failure_report() {
   return [](std::string_view title, std::string_view text) {
     show_message_detached(MessageKind::Warning, std::string(title), std::string(text));
@@ -37,7 +42,10 @@ void drain_job_results(WorkerState& workers, const FailureReport& report) {
     const bool latest = result->job == workers.job_counter;
     std::visit(onestore::overloaded{
                    [&](job_outcome::Library& library) {
-                     if (latest) workers.pending_library = std::move(library);
+                     if (!latest) return;
+                     workers.pending_library = std::move(library);
+                     // The wait is over: the notebook is shown with no section open.
+                     workers.pending_since.reset();
                    },
                    [&](job_outcome::Opened& opened) {
                      if (latest) workers.pending_switch = std::move(opened.page_switch);

@@ -25,6 +25,13 @@ namespace quillmere {
 // Section key → the page last shown in that section.
 using LastPages = std::map<std::string, onestore::ExGuid, std::less<>>;
 
+// What a location job was started for: the notebook folder or section file, and the section asked for.
+struct LocationOpening {
+  std::uint64_t job = 0;
+  std::string location;
+  std::optional<std::string> section;
+};
+
 struct WorkerState {
   WorkerState();
 
@@ -41,6 +48,8 @@ struct WorkerState {
   // The laid-out page waiting to be shown, and since when a switch has been pending.
   std::unique_ptr<PageSwitch> pending_switch;
   std::optional<JobInstant> pending_since;
+  // The location the last location job opens: under way while its job is the newest and unsettled.
+  std::optional<LocationOpening> opening;
   // The newest library result, waiting for the window to take it up.
   std::optional<job_outcome::Library> pending_library;
   // The window's prefetch thread, started with its first frame; how the page shown last was made ready.
@@ -61,6 +70,8 @@ WorkerJob new_worker_job(WorkerState& workers);
 
 // Whether the window has no job running and no result waiting to be shown.
 [[nodiscard]] bool jobs_settled(const WorkerState& workers);
+// The location whose opening is the newest job, while that job has not settled.
+[[nodiscard]] const LocationOpening* location_under_way(const WorkerState& workers);
 
 // How a failed job is told to the user: a warning under `title`.
 using FailureReport = std::function<void(std::string_view title, std::string_view text)>;
@@ -69,7 +80,7 @@ FailureReport dialog_failure_report();
 
 // Takes every waiting result: the newest job's page switch replaces the pending one, its library waits
 // in `pending_library`; older ones are released. Each failure goes to standard error and to `report`
-// under "Couldn't open"; the newest job's failure also ends the pending switch.
+// under "Couldn't open"; the newest job's failure or library also ends the wait for its page.
 void drain_job_results(WorkerState& workers, const FailureReport& report);
 
 }  // namespace quillmere

@@ -39,7 +39,6 @@ void page_version_job(WorkerJob job, PageVersionRequest request);
 
 // --- Heads that open a section of a library ---
 
-inline constexpr const char* kNoNotebookSections = "This folder holds no notebook sections.";
 inline constexpr const char* kNewNotebookHasNoSection = "The new notebook has no section";
 inline constexpr const char* kRecycleBinEmpty = "The Recycle Bin is empty.";
 inline constexpr const char* kNotebookHasNoSections = "The notebook has no sections";
@@ -56,13 +55,22 @@ SectionEvents notebook_change_events(EventProxy proxy);
 [[nodiscard]] SectionReadResult open_and_load(const LibraryHandle& library, const std::string& path,
                                               const SectionEvents& events, std::optional<onestore::ExGuid> wanted);
 
-// Opening a location; with no library given one is built from the location and started.
+// What makes a folder ready before it opens (the guide, written the first time): the folder to open, or
+// why it cannot be.
+using FolderPreparation = std::function<std::expected<std::filesystem::path, std::string>()>;
+
+// Opening a location: a notebook folder, its table of contents, a section file of a notebook or one on
+// its own. With no library given one is built from the location and started (a server's password asked
+// for only when `prompt` allows); `prepare`, when given, runs first and answers the location. The job's
+// failure names the location's file: "“Work” can’t be opened." and the reason beneath.
 struct OpenLocationRequest {
   SectionEvents events;
   LibraryHandle library;
   std::string location;
   std::string cache_dir;
   std::optional<std::string> section_path;
+  FolderPreparation prepare;
+  PasswordPrompt prompt = PasswordPrompt::Allowed;
 };
 [[nodiscard]] SectionReadResult open_location_head(OpenLocationRequest& request);
 void open_location_job(WorkerJob job, OpenLocationRequest request);
@@ -178,7 +186,7 @@ struct SidebarContext {
 // Starts `open_location_job` unless the location is the shown notebook and nothing else of it is asked
 // for; whether a job started. A listed library that failed to open is not reused.
 bool spawn_sidebar_job(WorkerState& workers, const SidebarContext& context, std::string location,
-                       std::optional<std::string> section_path);
+                       std::optional<std::string> section_path, FolderPreparation prepare = {});
 void spawn_server_open_job(WorkerState& workers, OpenServerRequest request);
 void spawn_open_section_at_job(WorkerState& workers, OpenSectionAtRequest request);
 void spawn_open_page_job(WorkerState& workers, SectionQuery request);

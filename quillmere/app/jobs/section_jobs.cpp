@@ -1,6 +1,7 @@
 // The heads of the jobs that open a section of a library: a location, a server, a section at a page, a
 // new notebook, the recycle bin, and what is shown after pages are deleted.
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,18 +15,44 @@ namespace quillmere {
 
 namespace section_jobs_detail {
 
-// Steps shared by the location and server heads once the library is there.
+// The sections a notebook opens at when none is asked for, in the order it lists them: the recycle bin
+// and protected sections left out (a protected one waits for its password).
+std::vector<std::string> opening_candidates(const Library& library) {
+  std::vector<std::string> paths = sections_outside_recycle_bin(library);
+  std::erase_if(paths, [&](const std::string& path) { return section_is_protected(library, path); });
+  return paths;
+}
+
+// Steps shared by the location and server heads once the library is there. The wanted section opens
+// when the library lists it; otherwise the first section that opens with a page, else the first that
+// opens at all, one that cannot be opened passed over. A notebook without sections is shown alone, with
+// its notice.
 SectionReadResult open_chosen_section(const LibraryHandle& library, const std::optional<std::string>& wanted,
                                       const SectionEvents& events) {
   if (const std::string* text = unavailable_text(*library)) return std::unexpected(*text);
-  std::optional<std::string> chosen;
-  if (wanted && library_has_section(*library, *wanted)) chosen = *wanted;
-  if (!chosen) chosen = first_listed_section(*library);
-  if (!chosen) {
-    if (library_lists_unopened_entries(*library)) return section_read::LibraryOnly{library};
-    return std::unexpected(std::string(kNoNotebookSections));
+  if (wanted && library_has_section(*library, *wanted)) return open_and_load(library, *wanted, events, std::nullopt);
+  std::vector<std::string> candidates;
+  if (std::holds_alternative<library_content::SingleSection>(library->content)) candidates.push_back(library->path);
+  else candidates = opening_candidates(*library);
+  if (candidates.empty()) {
+    if (const std::optional<std::string> first = first_listed_section(*library))
+      return open_and_load(library, *first, events, std::nullopt);
+    return section_read::LibraryOnly{library};
   }
-  return open_and_load(library, *chosen, events, std::nullopt);
+  std::optional<SectionReadResult> empty;
+  std::string last_failure;
+  for (const std::string& path : candidates) {
+    SectionReadResult read = open_and_load(library, path, events, std::nullopt);
+    if (!read) {
+      last_failure = std::move(read.error());
+      continue;
+    }
+    const auto* opened = std::get_if<section_read::Section>(&*read);
+    if (opened == nullptr || !opened->section->pages.empty()) return read;
+    if (!empty) empty = std::move(read);
+  }
+  if (empty) return std::move(*empty);
+  return std::unexpected(std::move(last_failure));
 }
 
 template <class Head, class Request>
@@ -81,16 +108,41 @@ SectionReadResult open_and_load(const LibraryHandle& library, const std::string&
 }
 
 SectionReadResult open_location_head(OpenLocationRequest& request) {
+  if (request.prepare) {
+    auto ready = request.prepare();
+    if (!ready) return std::unexpected(std::move(ready.error()));
+    request.location = ready->string();
+  }
   if (!request.library) {
-    request.library = std::make_shared<Library>(build_mounted_share_library(request.location, request.cache_dir));
+    // A section file of a notebook opens through its notebook; one on its own is its own library.
+    const std::optional<OpenTarget> target =
+        request.location.starts_with("smb://") ? std::nullopt : classify_open_path(request.location);
+    if (const auto* folder = target ? std::get_if<open_target::NotebookFolder>(&*target) : nullptr) {
+      request.location = folder->folder.string();
+      if (!request.section_path) request.section_path = folder->section;
+    }
+    std::error_code ignored;
+    std::filesystem::create_directories(request.cache_dir, ignored);
+    request.library = std::make_shared<Library>(
+        target && std::holds_alternative<open_target::LooseSection>(*target)
+            ? library_for_path(request.location, request.cache_dir)
+            : build_mounted_share_library(request.location, request.cache_dir, desktop_opening_world(request.prompt)));
     start_library(request.library);
   }
   return section_jobs_detail::open_chosen_section(request.library, request.section_path, request.events);
 }
 
 void open_location_job(WorkerJob job, OpenLocationRequest request) {
-  section_jobs_detail::run_head(std::move(job), std::move(request),
-                                [](OpenLocationRequest& r) { return open_location_head(r); });
+  section_jobs_detail::run_head(std::move(job), std::move(request), [](OpenLocationRequest& r) {
+    SectionReadResult read = open_location_head(r);
+    if (read) return read;
+    // Said with the file named: the path may have come from a dialog, a second start or the command
+    // line while the window shows something else.
+    std::fprintf(stderr, "Cannot open %s: %s\n", r.location.c_str(), read.error().c_str());
+    const std::string name = std::filesystem::path(r.location).filename().string();
+    return SectionReadResult(std::unexpected("\u201C" + (name.empty() ? r.location : name) +
+                                             "\u201D can\u2019t be opened.\n" + read.error()));
+  });
 }
 
 SectionReadResult open_server_head(OpenServerRequest& request) {
@@ -248,7 +300,7 @@ void history_step_job(WorkerJob job, HistoryStepRequest request) {
 // --- Spawners ---
 
 bool spawn_sidebar_job(WorkerState& workers, const SidebarContext& context, std::string location,
-                       std::optional<std::string> section_path) {
+                       std::optional<std::string> section_path, FolderPreparation prepare) {
   LibraryHandle listed;
   for (const LibraryHandle& library : context.libraries) {
     if (library && library->path == location && !unavailable_text(*library)) {
@@ -261,7 +313,7 @@ bool spawn_sidebar_job(WorkerState& workers, const SidebarContext& context, std:
     return false;
   spawn_section_job(workers,
                     OpenLocationRequest{context.events, std::move(listed), std::move(location), context.cache_dir,
-                                        std::move(section_path)},
+                                        std::move(section_path), std::move(prepare), PasswordPrompt::Allowed},
                     &open_location_job);
   return true;
 }

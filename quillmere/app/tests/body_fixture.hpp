@@ -25,11 +25,13 @@
 #include "quillmere/app/body/frame_ui.hpp"
 #include "quillmere/app/content.hpp"
 #include "quillmere/app/frame.hpp"
+#include "quillmere/app/jobs/continuations.hpp"
 #include "quillmere/app/jobs/drain.hpp"
 #include "quillmere/app/links/links.hpp"
 #include "quillmere/app/main_window.hpp"
 #include "quillmere/app/saving.hpp"
 #include "quillmere/app/shell/panels.hpp"
+#include "quillmere/app/switch_section.hpp"
 #include "quillmere/app/sync/sync_popup.hpp"
 #include "quillmere/app/undo/filetime.hpp"
 #include "quillmere/app/undo/undo_op.hpp"
@@ -157,14 +159,20 @@ inline void add_page(const std::filesystem::path& file, const std::string& title
   out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
 }
 
-// Shows the notebook's first section with a page, as the window shows an opened notebook.
-inline void show_notebook(AppState& state, const std::string& folder) {
-  auto opened = open_notebook_content(folder, std::nullopt, state.cache_dir, state.proxy);
-  ASSERT_TRUE(opened.has_value()) << opened.error();
-  ASSERT_TRUE(opened->has_value());
-  auto shown = show_content(state, std::move(**opened));
-  ASSERT_TRUE(shown.has_value()) << shown.error();
+inline void finish_jobs(AppState& state);
+
+// Shows that section of the notebook (its first section with a page when none is named), as its
+// location job opens it over a library of its own.
+inline void show_notebook_at(AppState& state, const std::string& folder, std::optional<std::string> section) {
+  const SidebarContext context{{}, nullptr, std::nullopt, state.cache_dir.string(), notebook_change_events(state.proxy)};
+  ASSERT_TRUE(spawn_sidebar_job(state.workers, context, folder, std::move(section)));
+  state.workers.pending_since = JobClock::now();
+  finish_jobs(state);
+  ASSERT_TRUE(state.section_view || state.sectionless) << "the notebook at " << folder << " is not shown";
 }
+
+// Shows the notebook's first section with a page, as the window shows an opened notebook.
+inline void show_notebook(AppState& state, const std::string& folder) { show_notebook_at(state, folder, std::nullopt); }
 
 // The title of the shown page as the page list has it; empty when none is shown.
 inline std::string shown_page_title(const AppState& state) {
@@ -187,15 +195,19 @@ inline std::vector<std::string> tab_names(const AppState& state) {
 }
 
 // The worker jobs started so far run to their end and the page switch they leave is shown, as the frames
-// after them would (10 s at most).
+// after them would (60 s at most: a long section opens on its job under the sanitizers of a busy machine).
 inline void finish_jobs(AppState& state) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < until) {
     drain_job_results(state.workers, {});
     if (state.workers.pending_switch) {
       auto shown = show_page_switch(state);
       ASSERT_TRUE(shown.has_value()) << shown.error();
       follow_shown_section(state);
+    }
+    if (state.workers.pending_library) {
+      auto taken = take_up_pending_library(state);
+      ASSERT_TRUE(taken.has_value()) << taken.error();
     }
     if (!state.workers.pending_since) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "quillmere/app/content.hpp"
@@ -41,10 +42,15 @@ class Continuations : public desktop_testing::StandInTest {
     StandInTest::TearDown();
   }
   std::string notebook(const char* name) const { return (*books / name).string(); }
-  // What a worker that opened `name` would hand back, started while the window was at `place`.
-  Continuation opened(const char* name, WindowPlace place) {
-    return continuation::LocationOpened{notebook(name), std::move(place),
-                                        open_path_content(notebook(name), state->cache_dir, state->proxy, std::nullopt)};
+  // The jobs shown and those whose result is dropped alike run to their end (10 s at most).
+  void end_jobs() {
+    bt::finish_jobs(*state);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!jobs_settled(state->workers) && std::chrono::steady_clock::now() < until) {
+      drain_job_results(state->workers, {});
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(jobs_settled(state->workers)) << "a job did not end";
   }
   std::optional<std::string> shown_notebook() const {
     if (!state->section_view) return std::nullopt;
@@ -66,31 +72,12 @@ TEST_F(Continuations, EachKindShowsWarnsOrDropsAsItsWindowNowIs) {
   };
   const std::string work = notebook("Work");
   const std::string home = notebook("Home");
-  const auto under_way = [](std::string location) {
-    return [location](AppState& s) { s.openings.insert(location); };
-  };
   const Case cases[] = {
-      {"a folder opened while nothing else happened", under_way(work), [&] { return opened("Work", {}); }, work,
-       std::nullopt, std::nullopt},
-      {"a folder whose opening was given up", nullptr, [&] { return opened("Work", {}); }, std::nullopt,
-       std::nullopt, std::nullopt},
-      {"a folder opened for a window that shows another notebook now",
-       [&](AppState& s) {
-         bt::show_notebook(s, home);
-         s.openings.insert(work);
-       },
-       [&] { return opened("Work", {}); }, home, std::nullopt, std::nullopt},
-      {"a folder that names nothing to open", under_way(notebook("Nothing")),
-       [&]() -> Continuation {
-         return continuation::LocationOpened{notebook("Nothing"), {},
-                                             std::unexpected(std::string(kUnusableOpenPath))};
-       },
-       std::nullopt, std::string(kCouldntOpenTitle) + "|" + std::string(kUnusableOpenPath), std::nullopt},
       {"a package that failed to unpack", nullptr,
        [] { return continuation::PackageUnpacked{std::unexpected(std::string("The package is damaged"))}; },
        std::nullopt, "Couldn't unpack the notebook|The package is damaged", std::nullopt},
-      {"an unpacked package opens its folder", [](AppState& s) { s.history.run_jobs_in_place = true; },
-       [&] { return continuation::PackageUnpacked{home}; }, home, std::nullopt, std::nullopt},
+      {"an unpacked package opens its folder", nullptr, [&] { return continuation::PackageUnpacked{home}; }, home,
+       std::nullopt, std::nullopt},
       {"a copy saved", nullptr, [] { return continuation::CopySaved{}; }, std::nullopt, std::nullopt, std::nullopt},
       {"a copy that could not be saved", nullptr,
        [] { return continuation::CopySaved{std::unexpected(std::string("Disk full"))}; }, std::nullopt,
@@ -119,11 +106,13 @@ TEST_F(Continuations, EachKindShowsWarnsOrDropsAsItsWindowNowIs) {
     const WindowPlace before = window_place(*state);
     const auto applied = apply_continuation(*state, c.result());
     EXPECT_EQ(applied ? std::nullopt : std::optional<std::string>(applied.error()), c.error);
+    // What it started (the unpacked folder's location job) runs to its end.
+    bt::finish_jobs(*state);
     EXPECT_EQ(shown_notebook(), c.shown);
     if (!c.shown) {
       EXPECT_EQ(window_place(*state), before) << "nothing else is shown";
     }
-    EXPECT_TRUE(state->openings.empty()) << "no opening is left under way";
+    EXPECT_EQ(location_under_way(state->workers), nullptr) << "no opening is left under way";
     if (c.warning) ++warned;
     const std::vector<std::string> shown = messages_when(warned);
     ASSERT_EQ(shown.size(), warned);
@@ -152,9 +141,10 @@ TEST_F(Continuations, AColourWrittenRefreshesTheShownNotebooksListing) {
   EXPECT_EQ(state->library->current, 0u) << "the shown section stays current";
 }
 
-// Choosing the same folder twice before the first opening is done opens it once; closing the notebook
-// that is being opened drops what arrives; a package and an unusable path need no worker.
-TEST_F(Continuations, OpeningOnAWorkerIsNotRepeatedAndClosingDropsIt) {
+// Choosing the same folder twice before the first opening is done opens it once, on its location job;
+// closing the notebook that is being opened, or opening another place meanwhile, drops what arrives; a
+// package and an unusable path need no job.
+TEST_F(Continuations, OpeningOnItsJobIsNotRepeatedAndClosingDropsIt) {
   const std::string work = notebook("Work");
   open_path_in_background(*state, work);
   // Its table of contents names the same folder.
@@ -163,27 +153,39 @@ TEST_F(Continuations, OpeningOnAWorkerIsNotRepeatedAndClosingDropsIt) {
     if (file.path().extension() == ".onetoc2") toc = file.path();
   ASSERT_FALSE(toc.empty());
   open_path_in_background(*state, toc.string());
-  EXPECT_EQ(state->openings.size(), 1u);
-  EXPECT_TRUE(posted_testing::run_completions(*state, 1).empty());
+  EXPECT_EQ(state->workers.job_counter, 1u) << "one job opens it";
+  ASSERT_NE(location_under_way(state->workers), nullptr);
+  EXPECT_TRUE(state->workers.pending_since.has_value()) << "the placeholder waits for it";
+  bt::finish_jobs(*state);
   EXPECT_EQ(shown_notebook(), work);
   EXPECT_EQ(bt::shown_page_title(*state), "Trip plans");
-  EXPECT_TRUE(state->openings.empty());
+  EXPECT_EQ(location_under_way(state->workers), nullptr);
 
   const std::string home = notebook("Home");
   open_path_in_background(*state, home);
   close_library(*state, std::make_shared<Library>(new_library(home, "", "")));
-  EXPECT_TRUE(posted_testing::run_completions(*state, 1).empty());
+  end_jobs();
   EXPECT_EQ(shown_notebook(), work) << "the closed notebook's opening shows nothing";
 
+  // Another place asked for meanwhile: the newer opening is the one shown.
+  const std::string other = notebook("Other");
+  bt::write_notebook(*books, "Other", {{"Pond.one", "Fish", std::nullopt}});
+  open_path_in_background(*state, home);
+  open_path_in_background(*state, other);
+  end_jobs();
+  EXPECT_EQ(shown_notebook(), other);
+  EXPECT_EQ(bt::shown_page_title(*state), "Fish");
+
+  const std::uint64_t jobs = state->workers.job_counter;
   std::ofstream(folder / "notes.txt") << "plain text";
   open_path_in_background(*state, (folder / "notes.txt").string());
   EXPECT_EQ(messages_when(1), std::vector<std::string>{std::string(kCouldntOpenTitle) + "|" + std::string(kUnusableOpenPath)});
   open_path_in_background(*state, (fs::path(QUILLMERE_TESTDATA) / "sample-notebook.onepkg").string());
   ASSERT_TRUE(state->dialogs.unpack.has_value()) << "offered for unpacking at once";
   EXPECT_EQ(state->dialogs.unpack->name, "sample-notebook");
-  EXPECT_TRUE(state->openings.empty());
-  EXPECT_TRUE(state->proxy.take().empty()) << "no worker was started";
-  EXPECT_EQ(shown_notebook(), work);
+  EXPECT_EQ(state->workers.job_counter, jobs) << "no job was started";
+  EXPECT_EQ(location_under_way(state->workers), nullptr);
+  EXPECT_EQ(shown_notebook(), other);
 }
 
 }  // namespace continuations_test

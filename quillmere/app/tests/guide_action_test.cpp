@@ -109,8 +109,7 @@ TEST(GuideAction, TheActionShowsTheGuide) {
     ActionRecord open = action::OpenGuideNotebook{};
     const auto ran = run_queued_action(*state, open);
     ASSERT_TRUE(ran.has_value()) << ran.error();
-    // The guide is opened on a worker, which hands what it opened to the window.
-    posted_testing::run_completions(*state, 1);
+    // The guide is written and opened on its location job, which hands what it opened to the window.
     bt::finish_jobs(*state);
     bt::frame(*state, {1180, 760});
     ASSERT_TRUE(state->section_view.has_value());

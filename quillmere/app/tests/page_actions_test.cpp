@@ -362,10 +362,11 @@ TEST_F(PageActionsAsking, DeletingForGoodAsksFirstAndShowsTheNearestEarlierPage)
   state.workers.layout = make_layout_handle(std::shared_ptr<canvas::CanvasFonts>(&fonts, [](canvas::CanvasFonts*) {}),
                                             &canvas::equation_content());
   const ExGuid second = book.page_titled("Second"), third = book.page_titled("Third");
+  const std::uint64_t jobs = state.workers.job_counter;  // the notebook's opening
   ::setenv("QUILLMERE_STANDIN_STATUS", "1", 1);  // Cancel
   ASSERT_TRUE(book.run(action::DeletePages{std::nullopt, {third}}));
   EXPECT_EQ(book.published("Plans.one"), (Lines{"Plan", "Second", "Third"})) << "Cancel deletes nothing";
-  EXPECT_EQ(state.workers.job_counter, 0u);
+  EXPECT_EQ(state.workers.job_counter, jobs);
   EXPECT_EQ(calls(), (desktop_testing::StandInCalls{{"--question",
                                                      "--title=Are you sure you want to delete this page for good?",
                                                      "--text=It can't be restored.", "--ok-label=Delete",

@@ -107,14 +107,16 @@ TEST(SectionQuery, HighlightsTheNamedParagraphsAtAnyDepth) {
 TEST(SectionQuery, LoadsThroughTheSectionsOwnerThread) {
   bt::TempFolder folder;
   bt::write_notebook(folder, "Work", {{"Plans.one", "Plan", std::nullopt}});
-  auto opened = open_notebook_content((folder / "Work").string(), std::nullopt, folder / "cache", EventProxy{});
+  OpenLocationRequest request{[] {}, nullptr, (folder / "Work").string(), (folder / "cache").string(), std::nullopt, {},
+                              PasswordPrompt::Allowed};
+  auto opened = location_content(open_location_head(request));
   ASSERT_TRUE(opened.has_value()) << opened.error();
-  ASSERT_TRUE(opened->has_value());
-  const SectionView& view = *(*opened)->section;
+  ASSERT_TRUE(opened->section.has_value());
+  const SectionView& view = *opened->section;
   auto page = query_section_thread({std::vector<onestore::ExGuid>{id(1)}, view.section, *view.current_page});
   ASSERT_TRUE(page.has_value()) << page.error();
   EXPECT_EQ(page->title, "Plan");
-  EXPECT_EQ(*page, (*opened)->page);  // nothing named is on it
+  EXPECT_EQ(*page, opened->page);  // nothing named is on it
 
   EXPECT_EQ(query_section_thread({std::nullopt, nullptr, *view.current_page}).error(), "The section thread stopped");
 }

@@ -95,6 +95,13 @@ class ServerDialogTest : public ::testing::Test {
 
   ServerDialogState& form() { return state->server_dialog->state; }
 
+  // The notebook at `url` read as the start reads the saved notebooks: no password is asked.
+  std::expected<OpenedContent, std::string> opened_at_start(const std::string& url) {
+    OpenLocationRequest request{notebook_change_events(state->proxy), nullptr, url, state->cache_dir.string(),
+                                std::nullopt, {}, PasswordPrompt::Never};
+    return location_content(open_location_head(request));
+  }
+
   // Frames until `done` holds (the dialog's threads answer meanwhile), at most 15 s.
   bool frames_until(const std::function<bool()>& done) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
@@ -658,18 +665,18 @@ TEST_F(ServerDialogTest, ANotebookOpenedWhileItsServerIsStoppedShowsOfflineAndPu
       "smb://" + std::string(server_testing::kUser) + "@" + share.address() + "/notes/" + share.folder + "/Team";
   {
     // Opened once with the server there, so that this computer keeps the notebook.
-    auto first = open_notebook_content(url, std::nullopt, state->cache_dir, state->proxy, PasswordPrompt::Never);
+    auto first = opened_at_start(url);
     ASSERT_TRUE(first.has_value()) << first.error();
-    ASSERT_TRUE(first->has_value());
-    ASSERT_FALSE((*first)->library->offline);
+    ASSERT_TRUE(first->section.has_value());
+    ASSERT_FALSE(first->library->offline);
   }
   StoppedServer server;
   ASSERT_TRUE(server.stop());
 
-  auto opened = open_notebook_content(url, std::nullopt, state->cache_dir, state->proxy, PasswordPrompt::Never);
+  auto opened = opened_at_start(url);
   ASSERT_TRUE(opened.has_value()) << opened.error();
-  ASSERT_TRUE(opened->has_value());
-  ASSERT_TRUE(show_content(*state, std::move(**opened)).has_value());
+  ASSERT_TRUE(opened->section.has_value());
+  ASSERT_TRUE(show_content(*state, std::move(*opened)).has_value());
   bt::settle(*state, kSize, 1);
   ASSERT_TRUE(state->section_view.has_value());
   ASSERT_TRUE(state->open_library && state->open_library->offline);
@@ -718,14 +725,14 @@ TEST_F(ServerDialogTest, ANotebookNotSignedInAtTheStartIsSignedInToFromTheWindow
       "smb://" + std::string(server_testing::kUser) + "@" + share.address() + "/notes/" + share.folder + "/Team";
   {
     const KeyringStandIn keyring(folder, server_testing::kPassword);
-    auto first = open_notebook_content(url, std::nullopt, state->cache_dir, state->proxy, PasswordPrompt::Never);
+    auto first = opened_at_start(url);
     ASSERT_TRUE(first.has_value()) << first.error();
   }
   const KeyringStandIn keyring(folder, "");
-  auto opened = open_notebook_content(url, std::nullopt, state->cache_dir, state->proxy, PasswordPrompt::Never);
+  auto opened = opened_at_start(url);
   ASSERT_TRUE(opened.has_value()) << opened.error();
-  ASSERT_TRUE(opened->has_value());
-  ASSERT_TRUE(show_content(*state, std::move(**opened)).has_value());
+  ASSERT_TRUE(opened->section.has_value());
+  ASSERT_TRUE(show_content(*state, std::move(*opened)).has_value());
   bt::settle(*state, kSize, 1);
   ASSERT_TRUE(state->open_library && state->open_library->offline);
   EXPECT_EQ(*state->open_library->offline, "Sign in to reach this notebook\u2019s server.");

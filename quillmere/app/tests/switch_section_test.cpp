@@ -251,10 +251,8 @@ TEST(RebuiltLibrary, TheSectionFileJobsChannelResultLeavesTheShownSectionOpen) {
   TwoNotebooks window;
   AppState& state = *window.state;
   // Trips alone is opened: a section of the file renamed would still be at work on it as the test ends.
-  auto trips = open_notebook_content(window.work, std::string("Trips.one"), state.cache_dir, state.proxy);
-  ASSERT_TRUE(trips.has_value() && trips->has_value()) << (trips ? "no page" : trips.error());
-  auto shown = show_content(state, std::move(**trips));
-  ASSERT_TRUE(shown.has_value()) << shown.error();
+  open_path_in_background(state, window.work + "/Trips.one");
+  bt::finish_jobs(state);
   bt::frame(state, kWindow);
   ASSERT_EQ(window.shown_section(), window.work + "/Trips.one");
 
@@ -389,7 +387,7 @@ TEST(OpenNotebooks, TheyStayOpenInTheirOrderAndMoveUpAndDown) {
   state.outcomes.clear();
   open_path_in_background(state, window.work);
   EXPECT_EQ(window.queued_openings(), (std::vector<std::pair<std::string, std::string>>{{window.work, "Plans.one"}}));
-  EXPECT_TRUE(state.openings.empty());
+  EXPECT_EQ(location_under_way(state.workers), nullptr);
 
   // The saved list follows the open list, whatever it said before.
   state.settings.notebooks = {"/gone"};

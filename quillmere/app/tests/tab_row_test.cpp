@@ -423,10 +423,7 @@ TEST_F(NotebookTabs, BackToTheNotebookFromItsRecycleBin) {
   auto binned = notebook::create_section(*opened, notebook::kRecycleBinFolder, "Old", body_testing::page_titled("Gone", 9));
   ASSERT_TRUE(binned.has_value()) << notebook::to_string(binned.error());
   state->library.reset();
-  auto content = open_notebook_content(notebook, *binned, state->cache_dir, state->proxy);
-  ASSERT_TRUE(content.has_value()) << content.error();
-  ASSERT_TRUE(content->has_value());
-  ASSERT_TRUE(show_content(*state, std::move(**content)).has_value());
+  body_testing::show_notebook_at(*state, notebook, *binned);
   body_testing::settle(*state, size, 1);
   ASSERT_TRUE(is_recycle_bin_path(state->library->sections[state->library->current].path));
   EXPECT_EQ(body_testing::tab_names(*state), (std::vector<std::string>{"Old"}))
@@ -458,10 +455,7 @@ TEST_F(NotebookTabs, ATabPastTheRecycleBinStandsForItsOwnSection) {
   ASSERT_TRUE(far.has_value()) << notebook::to_string(far.error());
   ASSERT_TRUE(notebook::create_section(*opened, "Trips", "Near", body_testing::page_titled("Town", 11)).has_value());
   state->library.reset();
-  auto content = open_notebook_content(notebook, *far, state->cache_dir, state->proxy);
-  ASSERT_TRUE(content.has_value()) << content.error();
-  ASSERT_TRUE(content->has_value());
-  ASSERT_TRUE(show_content(*state, std::move(**content)).has_value());
+  body_testing::show_notebook_at(*state, notebook, *far);
   body_testing::settle(*state, size, 1);
   ASSERT_EQ(body_testing::tab_names(*state), (std::vector<std::string>{"Alpha", "Beta", "Gamma", "Far", "Near"}));
   const std::optional<std::size_t> near = section_index(*state->library, "Trips/Near.one");

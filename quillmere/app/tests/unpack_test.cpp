@@ -139,7 +139,8 @@ TEST(UnpackOpening, TheDocumentsFolderComesFromTheVariableTheUserFoldersFileOrTh
 TEST(UnpackOpening, APackageOpenedAsAPathOpensTheDialog) {
   auto state = bt::headless_state(false);
   frames(*state, 1);
-  show_opened_path(*state, kPackage.string(), open_path_content(kPackage.string(), "/nonexistent", state->proxy, {}));
+  state->cache_dir = "/nonexistent";
+  open_path_in_background(*state, kPackage.string());
   frames(*state);
   ASSERT_TRUE(state->dialogs.unpack.has_value());
   EXPECT_EQ(state->dialogs.unpack->name, "sample-notebook");
@@ -158,7 +159,7 @@ TEST_F(OpeningAnUnusablePath, SaysWhatCanBeChosenAndChangesNothing) {
   frames(*state, 1);
   // One at a time: two stand-ins writing their log at once would mix their lines.
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    show_opened_path(*state, paths[i].string(), open_path_content(paths[i].string(), folder / "cache", state->proxy, {}));
+    open_path_in_background(*state, paths[i].string());
     frames(*state);
     ASSERT_EQ(calls_when(i + 1).size(), i + 1);
   }
@@ -201,9 +202,9 @@ TEST(OpeningAChosenPath, NotebookTableOfContentsOrLoneSection) {
     SCOPED_TRACE(c.what);
     auto state = bt::headless_state(false);
     state->cache_dir = folder / "cache";
-    state->history.run_jobs_in_place = true;
     frames(*state, 1);
     open_path_in_background(*state, c.path.string());
+    bt::finish_jobs(*state);
     frames(*state);
     ASSERT_TRUE(state->library.has_value());
     EXPECT_EQ(state->library->path, c.library);
@@ -440,8 +441,9 @@ TEST_F(UnpackJobDone, AnExportedNotebookUnpacksAndOpensInTheWindow) {
 
   start_unpack_job(state->proxy, UnpackJob{exported.path, (folder / "Opened").string(), "Opened", std::nullopt,
                                            folder / "cache"});
-  // The unpacking, then the opening of its folder.
-  EXPECT_TRUE(posted_testing::run_completions(*state, 2).empty());
+  // The unpacking, then the opening of its folder on its location job.
+  EXPECT_TRUE(posted_testing::run_completions(*state, 1).empty());
+  bt::finish_jobs(*state);
   ASSERT_TRUE(state->section_view.has_value());
   EXPECT_TRUE(fs::equivalent(state->section_view->notebook, folder / "Opened")) << state->section_view->notebook;
   EXPECT_EQ(bt::shown_page_title(*state), "Trip plans");
