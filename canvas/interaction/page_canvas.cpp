@@ -9,6 +9,7 @@
 #include "canvas/editor/edits.hpp"
 #include "canvas/editor/geometry.hpp"
 #include "canvas/editor/queries.hpp"
+#include "canvas/editor/reload.hpp"
 #include "canvas/gpu/page/picture/picture_jobs.hpp"
 #include "canvas/interaction/view.hpp"
 
@@ -111,7 +112,10 @@ PageEditor replace_page(PageCanvas& canvas, PageEditor editor, PagePictures pict
 }
 
 std::expected<void, CanvasFailure> restore_editor(PageCanvas& canvas, PageEditor editor) {
-  canvas.editor = std::move(editor);
+  // The earlier state is brought to the stored page the canvas shows now: what changed there since
+  // wins, with the undo steps that touch it; the default font stays the canvas's.
+  if (auto adopted = adopt_editor(canvas.editor, std::move(editor), canvas.layout); !adopted)
+    return std::unexpected(CanvasFailure{adopted.error()});
   if (canvas.pictures) {
     auto refreshed = refresh_page_pictures(canvas.pictures->set, canvas.editor, canvas.layout);
     if (!refreshed) return std::unexpected(refreshed.error());

@@ -240,8 +240,10 @@ PageCanvas new_canvas(PageEditor editor, LayoutContext layout, PagePictures pict
 PageEditor replace_page(PageCanvas& canvas, PageEditor editor, PagePictures pictures, draw::Point origin,
                         std::optional<ViewPlace> place);
 
-// The editor takes over an earlier state from the application's history; the picture set is brought up
-// to date for it, and a focused object the state no longer holds gives the focus back to the text.
+// The editor takes over an earlier state of the same page from the application's history, once that
+// state is brought to the stored page the canvas's editor is based on (without such a page the canvas
+// keeps its editor); the picture set is brought up to date for it, and a focused object the state no
+// longer holds gives the focus back to the text.
 [[nodiscard]] std::expected<void, CanvasFailure> restore_editor(PageCanvas& canvas, PageEditor editor);
 
 // --- Focus ---

@@ -350,7 +350,7 @@ TEST(StaleFocus, ADeletedFocusedPictureGivesTheFocusBackToTheText) {
   EXPECT_EQ(outcome.flags(), kEdited);
   EXPECT_EQ(canvas->focus, ObjectFocus{object_focus::Text{}});
 
-  // A restored state without the picture does the same; one that still holds it keeps the focus.
+  // A restored state that deleted the picture does the same; one that still holds it keeps the focus.
   auto with_picture = canvas_of(page, {800, 300});
   ASSERT_TRUE(with_picture);
   set_focus(*with_picture, object_focus::Picture{id});
@@ -358,9 +358,11 @@ TEST(StaleFocus, ADeletedFocusedPictureGivesTheFocusBackToTheText) {
   ASSERT_TRUE(same);
   ASSERT_TRUE(restore_editor(*with_picture, std::move(same->editor)));
   EXPECT_EQ(with_picture->focus, ObjectFocus{object_focus::Picture{id}});
-  Ids other;
-  auto without = open_page_view(page_of({text_outline(other, {"Text"})}), editor_context());
+  auto without = open_page_view(page, editor_context());
   ASSERT_TRUE(without);
+  index = 0;
+  while (!std::holds_alternative<canvas_object::Picture>(without->editor.objects.at(index))) ++index;
+  (void)remove_picture_object(without->editor, index);
   ASSERT_TRUE(restore_editor(*with_picture, std::move(without->editor)));
   EXPECT_EQ(with_picture->focus, ObjectFocus{object_focus::Text{}});
   EXPECT_EQ(reveal_selection(*with_picture).flags(), kEdited);

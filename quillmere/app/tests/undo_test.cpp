@@ -421,6 +421,25 @@ TEST(UndoCommand, EditsOfAPageSurviveASwitchToAnotherPage) {
   EXPECT_EQ(page_texts(state.canvas->editor), typed);
 }
 
+// The default font the Options set belongs to the window, not to a page: a page whose kept editor comes
+// back with its undo steps takes the window's font, as every page shown does.
+TEST(UndoCommand, APageLeftComesBackWithTheWindowsDefaultFont) {
+  Notebook book;
+  AppState& state = *book.state;
+  const canvas::DefaultFont chosen{"Georgia", std::nullopt, 14.0f};
+  state.settings.default_font = chosen;
+  state.canvas->editor.default_font = chosen;
+  const ExGuid plan = *state.section_view->current_page;
+  book.type("first words");
+  ASSERT_TRUE(show_section_page(state, book.page_titled("Second")));
+  bt::finish_jobs(state);
+  EXPECT_EQ(state.canvas->editor.default_font, chosen);
+  ASSERT_TRUE(show_section_page(state, plan));
+  bt::finish_jobs(state);
+  ASSERT_FALSE(state.canvas->editor.undo.empty()) << "the kept editor is back";
+  EXPECT_EQ(state.canvas->editor.default_font, chosen);
+}
+
 // Another program retitles a page the user wrote on and left: the editor kept for it held the page as it
 // was, so it goes with its marks, and the page comes back as stored, with the new title. The shown page
 // and its history are not touched.
