@@ -25,6 +25,7 @@
 #include "canvas/document/splice.hpp"
 #include "canvas/document/walk.hpp"
 #include "canvas/editor/geometry.hpp"
+#include "canvas/editor/object_identities.hpp"
 #include "canvas/editor/page_changes.hpp"
 #include "canvas/editor/recording/recording.hpp"
 #include "canvas/editor/table/table.hpp"
@@ -369,8 +370,11 @@ std::expected<InverseEdit, EditorError> apply_change(PageEditor& editor, const L
       if (!pushed) return std::unexpected(pushed.error());
       moves = std::move(*pushed);
     }
-    auto before = present_positions(moves, editor);
-    if (!before) return std::unexpected(before.error());
+    auto resolved = resolve_position_changes(editor, moves);
+    if (!resolved) return std::unexpected(resolved.error());
+    std::vector<ObjectPosition> before;
+    before.reserve(resolved->size());
+    for (const auto& [move, present] : *resolved) before.push_back(present);
 
     if (finish_open && editor.provisional) {
       InverseEdit open = std::move(editor.provisional->undo);
@@ -388,7 +392,7 @@ std::expected<InverseEdit, EditorError> apply_change(PageEditor& editor, const L
     for (const ObjectPosition& move : moves) {
       if (!move_by_identity(editor, move)) broken("validated object position");
     }
-    return InverseEdit{std::move(inverse), std::move(*before), previous};
+    return InverseEdit{std::move(inverse), std::move(before), previous};
   }
 }
 

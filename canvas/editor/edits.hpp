@@ -56,8 +56,6 @@ float outline_bottom(const PageEditor& editor, const ExGuid& outline, float base
                                                                 bool equations);
 [[nodiscard]] EditorStatus layout_precheck(const PageEditor& editor, const LayoutContext& context,
                                            const DocumentSplice& splice);
-[[nodiscard]] std::expected<std::vector<ObjectPosition>, EditorError> present_positions(
-    const std::vector<ObjectPosition>& positions, const PageEditor& editor);
 
 // The place of the first editable outline with that identity (a working copy standing for its list
 // entry), else of the first page object with it; the page date and outline references have none.

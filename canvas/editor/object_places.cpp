@@ -87,18 +87,6 @@ bool move_by_identity(PageEditor& editor, const ObjectPosition& position) {
   return true;
 }
 
-std::expected<std::vector<ObjectPosition>, EditorError> present_positions(const std::vector<ObjectPosition>& positions,
-                                                                          const PageEditor& editor) {
-  std::vector<ObjectPosition> present;
-  present.reserve(positions.size());
-  for (const ObjectPosition& position : positions) {
-    auto now = outline_by_identity(editor, position.identity);
-    if (!now) return std::unexpected(EditorError{editor_error::Edit{EditError::InvalidRange}});
-    present.push_back(*now);
-  }
-  return present;
-}
-
 // ---- Objects the title pushes ------------------------------------------------------------------------
 
 float outline_bottom(const PageEditor& editor, const ExGuid& outline, float base) {
