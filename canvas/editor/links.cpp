@@ -140,13 +140,6 @@ Format field_format(Format base) {
   base.hyperlink_label = true;
   return base;
 }
-// `base` made a visible link label.
-Format label_format(Format base) {
-  base.hidden = false;
-  base.hyperlink = true;
-  base.hyperlink_label = true;
-  return base;
-}
 
 }  // namespace links_detail
 
@@ -361,7 +354,7 @@ EditorStatus apply_link(PageEditor& editor, const LayoutContext& context, std::s
     if (!typing) return std::unexpected(typing.error());
     base = std::move(*typing);
   }
-  Format shown_format = lkd::label_format(*base);
+  Format shown_format = link_label_format(*base);
   const std::string field = lkd::field_text(trimmed);
   const std::array<TextPiece, 2> spans{TextPiece{field, lkd::field_format(*base)}, TextPiece{shown, shown_format}};
   FormattedText link = text_from_spans(spans);
@@ -513,18 +506,15 @@ std::expected<bool, EditorError> link_after_typing(PageEditor& editor, const Lay
     const Format& f = span.format;
     if (lkd::is_on(f.hyperlink) || lkd::is_on(f.hidden) || lkd::is_on(f.math)) return false;
   }
-  // The field quotes the recognised text, so that following the link opens what the user typed.
+  // The recognised text becomes the label, and a field quoting it goes in before it, so that following
+  // the link opens what the user typed.
   const std::string field = lkd::field_text(range->text);
-  std::vector<TextPiece> pieces{TextPiece{field, lkd::field_format(range->spans.front().format)}};
-  for (std::size_t i = 0; i < range->spans.size(); ++i)
-    pieces.push_back({onestore::span_text(*range, i), lkd::label_format(range->spans[i].format)});
-  FormattedText link = text_from_spans(pieces);
+  const std::array<TextPiece, 1> field_piece{TextPiece{field, lkd::field_format(range->spans.front().format)}};
   const std::uint32_t link_start = *onestore::utf16_offset(text->text, from);
-  const std::uint32_t link_end = *onestore::utf16_offset(text->text, to);
-  auto field_units = onestore::utf16_units(pieces.front().text);
+  auto field_units = onestore::utf16_units(field);
   if (!field_units) return std::unexpected(lkd::edit_error(field_units.error()));
-  FormattedText changed = *text;
-  auto replaced = onestore::replace_text_range(changed, {{link_start, link_end}, std::move(link)});
+  FormattedText changed = link_range(*text, from, to);
+  auto replaced = onestore::replace_text_range(changed, {{link_start, link_start}, text_from_spans(field_piece)});
   if (!replaced) return std::unexpected(lkd::edit_error(replaced.error()));
   // The selection keeps its place in the text: positions from the link on move past the new field.
   OutlineSelection selection = outline.selection;

@@ -57,8 +57,15 @@ FormattedText change_range_format(const FormattedText& text, std::uint64_t start
   return reformat_range(text, start, end, [&](Format& f) { apply_character_command(command, on, selection, f); });
 }
 
+Format link_label_format(Format format) {
+  format.hidden = false;
+  format.hyperlink = true;
+  format.hyperlink_label = true;
+  return format;
+}
+
 FormattedText link_range(const FormattedText& text, std::uint64_t start, std::uint64_t end) {
-  return reformat_range(text, start, end, [](Format& f) { f.hyperlink = true; });
+  return reformat_range(text, start, end, [](Format& f) { f = link_label_format(std::move(f)); });
 }
 
 FormattedText unlink_range(const FormattedText& text, std::uint64_t start, std::uint64_t end) {

@@ -29,7 +29,10 @@ using FormatChange = std::function<void(onestore::Format&)>;
 [[nodiscard]] FormattedText change_range_format(const FormattedText& text, std::uint64_t start, std::uint64_t end,
                                                 const FormatCommand& command, bool on,
                                                 const onestore::Format& selection);
+// The range becomes the visible label of a link (its field, when it has one, is the caller's to write).
 [[nodiscard]] FormattedText link_range(const FormattedText& text, std::uint64_t start, std::uint64_t end);
+// A run's format made a link's visible label: a link, not hidden, marked as its label.
+[[nodiscard]] onestore::Format link_label_format(onestore::Format format);
 // A set hyperlink or hidden flag becomes false (an unset one stays unset); the label flag is cleared.
 [[nodiscard]] FormattedText unlink_range(const FormattedText& text, std::uint64_t start, std::uint64_t end);
 

@@ -26,6 +26,13 @@ Format linked(Format f) {
   f.hyperlink = true;
   return f;
 }
+// What link_range makes of a run: a link's visible label.
+Format labelled(Format f) {
+  f.hidden = false;
+  f.hyperlink = true;
+  f.hyperlink_label = true;
+  return f;
+}
 Format with_bold_false() {
   Format f;
   f.bold = false;
@@ -53,11 +60,11 @@ TEST(ReformatRange, CutsChangesAndJoins) {
   };
   const std::vector<Case> cases{
       {"a link over the end of one run", [&] { return link_range(plain, 6, 11); },
-       {{6, Format{}}, {11, linked(Format{})}}},
+       {{6, Format{}}, {11, labelled(Format{})}}},
       {"a link over the rest joins the two", [&] { return link_range(link_range(plain, 6, 11), 0, 6); },
-       {{11, linked(Format{})}}},
+       {{11, labelled(Format{})}}},
       {"a link across two runs of two sizes", [&] { return link_range(two_sizes, 3, 8); },
-       {{3, sized(11.0f)}, {5, linked(sized(11.0f))}, {8, linked(sized(14.0f))}, {11, sized(14.0f)}}},
+       {{3, sized(11.0f)}, {5, labelled(sized(11.0f))}, {8, labelled(sized(14.0f))}, {11, sized(14.0f)}}},
       {"an empty range changes nothing", [&] { return link_range(two_sizes, 4, 4); }, runs(two_sizes)},
       {"an empty range merges equal neighbours",
        [&] { return link_range(pieces({{"ab", Format{}}, {"cd", Format{}}}), 1, 1); }, {{4, Format{}}}},
@@ -82,7 +89,7 @@ TEST(ReformatRange, CutsChangesAndJoins) {
 TEST(ReformatRange, AnEmptyTextIsAlwaysInside) {
   const FormattedText empty = onestore::rich_text_with_format(std::string(), sized(12.0f));
   const FormattedText result = link_range(empty, 0, 0);
-  EXPECT_EQ(runs(result), (std::vector<std::pair<std::uint64_t, Format>>{{0, linked(sized(12.0f))}}));
+  EXPECT_EQ(runs(result), (std::vector<std::pair<std::uint64_t, Format>>{{0, labelled(sized(12.0f))}}));
 }
 
 TEST(ReformatRange, UnlinkClearsOnlyWhatWasSet) {

@@ -26,6 +26,7 @@
 #include "canvas/editor/tests/editor_edits_fixture.hpp"
 #include "canvas/editor/tests/editor_store_fixture.hpp"
 #include "canvas/editor/typing.hpp"
+#include "canvas/interaction/commands.hpp"
 #include "canvas/interaction/tests/pointer_fixture.hpp"
 #include "canvas/interaction/tests/canvas_store_check.hpp"
 
@@ -428,6 +429,34 @@ TEST(TypeText, ControlCharactersAreDroppedAndOtherTextTyped) {
     EXPECT_EQ(outcome.changed(), std::string(c.result) != "Alpha beta gamma");
     expect_stored(k.s.page, *k.canvas);
   }
+}
+
+// Typing an address and then a space makes the address a link, with a field that quotes it, as one
+// more undo step; the store takes the same link.
+TEST(TypeText, ASpaceTypedAfterAnAddressMakesItALink) {
+  KeysPage k = keys_page();
+  ASSERT_TRUE(k.canvas);
+  for (const char c : std::string_view("www.example.com "))
+    expect_succeeded(key_pressed(*k.canvas, draw::UiKey{std::string(1, c)}, std::string(1, c)));
+  const FormattedText& text = *paragraph_text(active_outline(k.canvas->editor).document, 0);
+  EXPECT_EQ(visible_text(text), "www.example.com Alpha beta gamma");
+  auto links = paragraph_links(text, 0);
+  ASSERT_TRUE(links);
+  ASSERT_EQ(links->size(), 1u);
+  EXPECT_EQ((*links)[0].address, "www.example.com");
+  auto label = range_text(text, (*links)[0].label_start, (*links)[0].label_end);
+  ASSERT_TRUE(label);
+  EXPECT_EQ(*label, "www.example.com");
+  EXPECT_EQ(active_outline(k.canvas->editor).selection.focus_offset, (*links)[0].label_end + 1)
+      << "the caret stays after the space";
+  expect_stored(k.s.page, *k.canvas);
+  // Undo takes the link away and leaves the typed text.
+  expect_succeeded(undo_redo(*k.canvas, false));
+  const FormattedText& undone = *paragraph_text(active_outline(k.canvas->editor).document, 0);
+  EXPECT_EQ(visible_text(undone), "www.example.com Alpha beta gamma");
+  auto none = paragraph_links(undone, 0);
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->empty());
 }
 
 TEST(TypeText, TextForAFocusedObjectIsDropped) {
