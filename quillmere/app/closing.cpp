@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <span>
 #include <thread>
 
 #include "quillmere/app/commands/executor.hpp"
@@ -15,7 +16,7 @@ namespace quillmere {
 
 namespace closing_detail {
 
-std::vector<TemporaryOutline> outline_records(const std::vector<canvas::EditableOutline>& outlines) {
+std::vector<TemporaryOutline> outline_records(std::span<const canvas::EditableOutline> outlines) {
   std::vector<TemporaryOutline> records;
   records.reserve(outlines.size());
   for (const canvas::EditableOutline& outline : outlines) {
@@ -25,6 +26,14 @@ std::vector<TemporaryOutline> outline_records(const std::vector<canvas::Editable
     records.push_back(std::move(kept));
   }
   return records;
+}
+
+// The identities of the page's objects, in page order; those that carry none are passed over.
+std::vector<onestore::ExGuid> object_identities(std::span<const canvas::CanvasObject> objects) {
+  std::vector<onestore::ExGuid> identities;
+  for (const canvas::CanvasObject& object : objects)
+    if (auto id = canvas::page_object_identity(object)) identities.push_back(*id);
+  return identities;
 }
 
 // The outline the editor holds apart from the page's list: a working copy or a new outline.
@@ -37,11 +46,11 @@ const canvas::EditableOutline* outline_apart(const canvas::PageEditor& editor) {
 }  // namespace closing_detail
 
 TemporaryPage temporary_page_record(const canvas::PageEditor& editor) {
+  const canvas::PageContents contents = canvas::page_contents(editor);
   TemporaryPage record;
   record.title = editor.page_title;
-  for (const canvas::CanvasObject& object : editor.objects)
-    if (auto id = canvas::page_object_identity(object)) record.objects.push_back(*id);
-  record.outlines = closing_detail::outline_records(editor.outlines);
+  record.objects = closing_detail::object_identities(contents.objects);
+  record.outlines = closing_detail::outline_records(contents.outlines);
   return record;
 }
 
@@ -49,12 +58,11 @@ bool temporary_page_unchanged(const canvas::PageEditor& editor, const TemporaryP
   if (const canvas::EditableOutline* apart = closing_detail::outline_apart(editor))
     if (!canvas::is_blank_outline(*apart)) return false;
   if (editor.page_title != record.title) return false;
-  std::vector<onestore::ExGuid> present;
-  for (const canvas::CanvasObject& object : editor.objects)
-    if (auto id = canvas::page_object_identity(object)) present.push_back(*id);
+  const canvas::PageContents contents = canvas::page_contents(editor);
+  const std::vector<onestore::ExGuid> present = closing_detail::object_identities(contents.objects);
   for (const onestore::ExGuid& kept : record.objects)
     if (std::find(present.begin(), present.end(), kept) == present.end()) return false;
-  return closing_detail::outline_records(editor.outlines) == record.outlines;
+  return closing_detail::outline_records(contents.outlines) == record.outlines;
 }
 
 std::size_t wait_for_queue(const QueueProbe& probe, std::chrono::milliseconds wait, std::chrono::milliseconds step) {
