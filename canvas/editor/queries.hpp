@@ -72,8 +72,7 @@ std::optional<ColumnBorder> table_column_border_at(const EditableOutline& outlin
 // --- Outlines by identity ---
 
 // The first outline in list order, not the page title, whose bounds (outline_bounds) start at least 10.8
-// points below the band's top and above its bottom and reach over the whole span [left, right]; the space
-// tool takes it as the outline below the space it opens.
+// points below the band's top and above its bottom and reach over the whole span [left, right].
 struct OutlineBelow {
   const EditableOutline* outline = nullptr;
   ExGuid identity;

@@ -78,6 +78,14 @@ std::expected<onestore::Page, std::string> temporary_page(std::vector<onestore::
   return page;
 }
 
+std::expected<canvas::OpenedPage, canvas::PageError> empty_page_view(const canvas::LayoutContext& layout) {
+  auto document = canvas::document_from_texts({onestore::rich_text_with_format("", onestore::Format{})});
+  if (!document) return std::unexpected(canvas::page_error_from(canvas::EditorError{canvas::editor_error::Edit{document.error()}}));
+  auto editor = canvas::new_outline_editor(layout, std::move(*document), 480);
+  if (!editor) return std::unexpected(canvas::page_error_from(editor.error()));
+  return canvas::OpenedPage{canvas::PagePictures{}, std::move(*editor)};
+}
+
 std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
     StartState start, LaunchBundle launch, std::optional<std::filesystem::path> settings_path, bool snapshot_mode,
     EventLoop& loop, EventProxy proxy) {
@@ -199,17 +207,11 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
       break;
     }
   }
-  if (!content) {
-    // An empty temporary page: one empty paragraph in the default format, 480 points wide.
-    auto paragraph = canvas::with_new_identity(onestore::rich_text_with_format("", onestore::Format{}), onestore::Format{});
-    if (!paragraph) return std::unexpected(std::string("The empty page could not be made"));
-    std::vector<onestore::PageParagraph> paragraphs;
-    paragraphs.push_back(std::move(*paragraph));
-    auto page = temporary_page(std::move(paragraphs), 480, 0);
-    if (!page) return std::unexpected(page.error());
-    // With no notebook to show the window shows its welcome view; the canvas keeps the empty page.
-    content = OpenedContent{std::move(*page), std::nullopt, !std::holds_alternative<NotebookListStart>(start), nullptr};
-  }
+  // With no page to show the canvas holds the empty page; with no notebook the window shows its welcome
+  // view.
+  const bool empty = !content;
+  if (empty)
+    content = OpenedContent{onestore::Page{}, std::nullopt, !std::holds_alternative<NotebookListStart>(start), nullptr};
 
   // 10-11. Scale, input method, theme.
   const float scale = state.window->scale_factor();
@@ -244,7 +246,7 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
   state.section_view = std::move(content->section);
   LibraryHandle library = std::move(content->library);
   if (library) make_current_library(state, library);
-  auto opened = canvas::open_page_view(std::move(content->page), layout);
+  auto opened = empty ? empty_page_view(layout) : canvas::open_page_view(std::move(content->page), layout);
   if (!opened) return std::unexpected(page_failure(opened.error()));
   state.canvas.emplace(canvas::new_canvas(std::move(opened->editor), layout, std::move(opened->pictures), {0, 0},
                                           {size.width, size.height}, kClickInterval, scale));

@@ -30,9 +30,7 @@ std::optional<std::string> shown_section_path(const AppState& app) {
 std::optional<canvas::PageEditor> empty_page_canvas(AppState& app) {
   if (!app.canvas || !app.fonts) return std::nullopt;
   const canvas::LayoutContext layout{*app.fonts, &canvas::equation_content()};
-  auto blank = temporary_page({}, 480, 0);
-  if (!blank) return std::nullopt;
-  auto opened = canvas::open_page_view(std::move(*blank), layout);
+  auto opened = empty_page_view(layout);
   if (!opened) return std::nullopt;
   return canvas::replace_page(*app.canvas, std::move(opened->editor), std::move(opened->pictures), {0, 0},
                               std::nullopt);
