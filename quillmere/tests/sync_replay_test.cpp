@@ -1,10 +1,13 @@
 // The sync status popup in the running program: a first start, read by the tests' screen reader over a
 // private accessibility bus, gives the places of the sync button and of "Sync Now" in the open popup;
 // replay scripts then click them as a user would. Opening the popup and closing it with Escape asks for
-// nothing; "Sync Now" is traced as the request it makes.
+// nothing; "Sync Now" is traced as the request it makes; "Show in Files" shows the open section's file,
+// whose folder the desktop's opener (a stand-in first on the path) is asked to open.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 #include "quillmere/app/action_trace.hpp"
@@ -30,7 +33,7 @@ std::map<std::string, Point> read_extents(const std::string& out) {
   std::istringstream lines(out);
   std::string line;
   while (std::getline(lines, line)) {
-    for (const char* name : {"Notebook Sync Status", "Sync Now"}) {
+    for (const char* name : {"Notebook Sync Status", "Sync Now", "Show in Files"}) {
       if (!line.starts_with(std::string(name) + " ")) continue;
       int x = 0, y = 0, w = 0, h = 0;
       if (std::sscanf(line.c_str() + std::string_view(name).size(), " %d %d %d %d", &x, &y, &w, &h) == 4 && w > 0)
@@ -45,7 +48,7 @@ std::string at(Point p) { return std::to_string(p.x) + " " + std::to_string(p.y)
 class SyncReplay : public WindowProgram {
  protected:
   // The places of the sync button and, once the reader has opened the popup through the button's own
-  // action, of "Sync Now"; empty when the reader could not run.
+  // action, of "Sync Now" and "Show in Files"; empty when the reader could not run.
   std::map<std::string, Point> places(const std::string& section) {
     if (::access(kLauncher, X_OK) != 0 || ::access("/usr/bin/python3", X_OK) != 0) {
       ADD_FAILURE() << "no at-spi2-core or python3 for the screen reader";
@@ -88,7 +91,7 @@ class SyncReplay : public WindowProgram {
         const Outcome clicked = tool(on_screen(), {"xdotool", "mousemove", "--window", window, std::to_string(button.x),
                                                    std::to_string(button.y), "click", "1"});
         EXPECT_EQ(clicked.status, 0) << clicked.err;
-        found.merge(reader({"wait:Sync Now", "extents:Sync Now"}));
+        found.merge(reader({"wait:Sync Now", "extents:Sync Now", "extents:Show in Files"}));
       }
       const Outcome outcome = finish(program, std::chrono::seconds(120));
       EXPECT_EQ(outcome.status, 0) << outcome.err;
@@ -100,17 +103,19 @@ class SyncReplay : public WindowProgram {
     return found;
   }
 
-  Outcome replay(const std::string& section, const std::string& name, const std::string& steps) {
+  Outcome replay(const std::string& section, const std::string& name, const std::string& steps,
+                 std::map<std::string, std::optional<std::string>> more = {}) {
     const std::string script = make_file(name, "resize 800 600\nwait 500\n" + steps + "quit\n");
-    return run({"--section", section, kFirstPage, "--cache", path("cache")},
-               on_screen({{"QUILLMERE_REPLAY", script}, {"QUILLMERE_TRACE_ACTIONS", "1"}}));
+    more.insert({{"QUILLMERE_REPLAY", script}, {"QUILLMERE_TRACE_ACTIONS", "1"}});
+    return run({"--section", section, kFirstPage, "--cache", path("cache")}, on_screen(std::move(more)));
   }
 };
 
 TEST_F(SyncReplay, SyncNowIsAskedForAndEscapeClosesThePopup) {
   const std::string section = section_copy("synced.one");
   const std::map<std::string, Point> found = places(section);
-  ASSERT_TRUE(found.contains("Notebook Sync Status") && found.contains("Sync Now")) << found.size();
+  ASSERT_TRUE(found.contains("Notebook Sync Status") && found.contains("Sync Now") && found.contains("Show in Files"))
+      << found.size();
   const std::string open = "move " + at(found.at("Notebook Sync Status")) + "\npress\nrelease\nwait 300\n";
 
   // Opened, looked at, Sync Now clicked, closed with Escape.
@@ -130,6 +135,22 @@ TEST_F(SyncReplay, SyncNowIsAskedForAndEscapeClosesThePopup) {
   const Outcome escaped = replay(section, "escape.txt", open + "key Escape\nwait 200\n");
   ASSERT_EQ(escaped.status, 0) << escaped.err;
   EXPECT_EQ(quillmere::traced_actions(escaped.err), std::vector<std::string>{}) << escaped.err;
+
+  // Show in Files: with no file manager on the bus, the section's folder goes to the desktop's opener.
+  std::filesystem::create_directories(path("bin"));
+  std::filesystem::create_symlink(kDialogStandIn.second, path("bin/xdg-open"));
+  const Outcome shown =
+      replay(section, "show-file.txt", open + "move " + at(found.at("Show in Files")) + "\npress\nrelease\nwait 1500\n",
+             {kDialogStandIn,
+              {"QUILLMERE_STANDIN_STATUS", "0"},
+              {"QUILLMERE_STANDIN_LOG", path("standin.log")},
+              {"PATH", path("bin") + ":" + std::getenv("PATH")}});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(quillmere::traced_actions(shown.err), std::vector<std::string>{"Action sync request=show-file"}) << shown.err;
+  // The opener's arguments, each ended by a NUL, the call by 036 and a NUL.
+  const std::string asked = slurp(path("standin.log"));
+  EXPECT_EQ(asked, std::filesystem::path(section).parent_path().string() + std::string("\0\036\0", 3))
+      << ::testing::PrintToString(asked);
 }
 
 }  // namespace sync_replay_test

@@ -5,6 +5,7 @@
 // the pane's field (the page found and listed), Escape back to the page and F7 (the misspelt word and
 // its suggestions), then Alt+O twice, which leaves the pane closed. The window's
 // tree is dumped and a snapshot taken in each mode (kept in QUILLMERE_KEEP_SNAPSHOTS when that is set).
+// A second program lists a note tagged today under each of the Tags Summary's date choices in turn.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -77,6 +78,38 @@ TEST_F(TaskPaneReplay, ThePaneShowsTagsResultsAndTheSpellingCheck) {
   const std::string none = slurp(closed);
   EXPECT_EQ(none.find("Search Results"), std::string::npos) << none << outcome.err;
   EXPECT_EQ(none.find("Current spelling:"), std::string::npos) << none;
+}
+
+// The Tags Summary's "Search:" choices by their days: a paragraph tagged To Do today is listed under
+// "Today's notes" and "This week's notes", not under "Yesterday's notes" or "Older notes". Each choice is
+// made in the combo's menu with the keyboard, counted from its first row.
+TEST_F(TaskPaneReplay, TheTagsSummarysDateChoicesKeepTheNotesOfTheirDays) {
+  const std::string folder = two_section_notebook(path("Household"), path("listing"), "Archive", "Old notes");
+  const auto choose = [&](int downs, const std::string& dump) {
+    std::string steps = "move 1050 735\npress\nrelease\nwait 400\nkey Home\n";
+    for (int i = 0; i < downs; ++i) steps += "key Down\n";
+    return steps + "key Enter\nwait 600\naccessibility " + path(dump) + "\n";
+  };
+  const std::string script = make_file(
+      "dates.txt", "resize 1180 760\nwait 1500\n"
+                   "move 500 400\npress\nrelease\ntype Buy seeds\nmodifiers control\nkey 1\nmodifiers\nwait 1500\n" +
+                       palette_command("Find Tags") + "wait 1500\n" + choose(6, "yesterday.txt") +
+                       choose(5, "today.txt") + choose(7, "week.txt") + choose(9, "older.txt") + "wait 200\nquit\n");
+  const Outcome outcome = run({folder}, on_screen({{"QUILLMERE_REPLAY", script}, {"XDG_CACHE_HOME", path("cache")},
+                                                   {"XDG_CONFIG_HOME", path("config")}}),
+                              std::chrono::seconds(120));
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  struct Case {
+    const char* dump;
+    const char* choice;
+    bool listed;
+  };
+  for (const Case& c : {Case{"yesterday.txt", "Yesterday's notes", false}, Case{"today.txt", "Today's notes", true},
+                        Case{"week.txt", "This week's notes", true}, Case{"older.txt", "Older notes", false}}) {
+    const std::string tree = slurp(path(c.dump));
+    EXPECT_NE(tree.find(std::string("combo box Search = ") + c.choice), std::string::npos) << c.dump << "\n" << tree;
+    EXPECT_EQ(tree.find("list item To Do Buy seeds") != std::string::npos, c.listed) << c.dump << "\n" << tree;
+  }
 }
 
 }  // namespace task_pane_replay_test

@@ -1,8 +1,9 @@
 // Unread pages in the running program: a notebook of two sections written by the notebook library and a
 // read.json that marks two pages of "Plans" and the page of "Archive" unread, opened as `quillmere
-// FOLDER`. The list draws the unread titles in bold; a replay script shows each unread page of "Plans"
-// and then leaves the section for "Archive". Once the program has ended, read.json holds "Plans" with
-// nothing unread and "Archive" with its page still unread: it was shown, never left.
+// FOLDER`. The list draws the unread titles in bold, and the tab strip the tabs of the sections holding
+// them; a replay script shows each unread page of "Plans" and then leaves the section for "Archive".
+// Once the program has ended, read.json holds "Plans" with nothing unread and "Archive" with its page
+// still unread: it was shown, never left.
 //
 // The places are the window's at 1180 × 760: the list's rows, 29 points each, start at y 80 on the
 // right of the page; the second tab's middle is at (120, 62).
@@ -104,7 +105,8 @@ TEST_F(UnreadReplay, UnreadPagesShownAndLeftAreReadInTheFile) {
   EXPECT_GE(kept[keys.at("Plans.one")]["read"].get<std::uint32_t>(), seen + 60) << "left, so seen up to then";
   EXPECT_EQ(kept[keys.at("Archive.one")]["unread"], Json::array({archive.at("Old notes")})) << read.dump();
   EXPECT_FALSE(fs::exists(cache + "/read.partial"));
-  // The list with "Seed list" and "Tools" in bold, then "Archive" with "Old notes" in bold.
+  // The list with "Seed list" and "Tools" in bold under both tabs in bold, then "Archive" with "Old notes"
+  // in bold, its tab still bold and that of "Plans", read now, no longer.
   EXPECT_TRUE(draw::testing::matches_reference("unread-page-list", png(path("unread.png")), kAllowed, "../app"));
   EXPECT_TRUE(draw::testing::matches_reference("unread-page-list-left", png(path("left.png")), kAllowed, "../app"));
 }

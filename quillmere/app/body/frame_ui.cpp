@@ -23,6 +23,7 @@
 #include "quillmere/app/palette/palette.hpp"
 #include "quillmere/app/password/password_dialog.hpp"
 #include "quillmere/app/server/server_dialog.hpp"
+#include "quillmere/app/shell/corners.hpp"
 #include "quillmere/app/sync/sync_popup.hpp"
 #include "quillmere/app/unread/unread_marks.hpp"
 #include "quillmere/app/themes/themes.hpp"
@@ -74,6 +75,11 @@ void insert_blended(ui::UiContext& ui, std::vector<ui::DrawCommand> commands, co
   }
 }
 
+// Whether the window's surface is composed with its alpha, so that a cleared pixel shows what lies behind.
+bool composes_with_alpha(const AppState& state) {
+  return state.surface.config.alpha_mode == draw::gpu::CompositeAlphaMode::PreMultiplied;
+}
+
 void stroke_blended(ui::UiContext& ui, std::span<const ui::PathPoint> points, bool closed,
                     const OutlineColours& colours, float scale) {
   insert_blended(ui, ui::stroke_path_commands(points, closed, colours.top), colours, scale);
@@ -91,6 +97,10 @@ void post_layout_strokes(AppState& state, const WindowBodyResult& body, ui::Wind
   if (const std::optional<ui::Rect> page = ui::ui_last_rect(ui, page_node_id())) {
     const ui::PathPoint points[] = {
         {page->x0, page->y0, r}, {page->x1, page->y0, r}, {page->x1, page->y1, r}, {page->x0, page->y1, r}};
+    // The page is drawn square: outside its rounded outline the frame's own blend covers it again. Listed
+    // clockwise, every corner of the rectangle turns, so no corner takes the plain colour.
+    fill_corners_gradient(ui, points, body.palette[0], body.palette[1], frame->y0, frame->y1 - frame->y0,
+                          body.palette[0]);
     stroke_blended(ui, points, true, colours, scale);
   }
   const std::optional<ui::Rect> strip = ui::ui_last_rect(ui, ui::ui_id_with(ui::kRootId, "sections"));
@@ -105,6 +115,14 @@ void post_layout_strokes(AppState& state, const WindowBodyResult& body, ui::Wind
                                     {size.width - 0.5f, 0.5f, edge},
                                     {size.width - 0.5f, size.height - 0.5f, edge},
                                     {0.5f, size.height - 0.5f, edge}};
+    // Outside the window's rounded corners nothing is drawn, when the compositor shows what is clear;
+    // an opaque surface would show the cleared corners black, so it keeps them square.
+    if (composes_with_alpha(state)) {
+      const float outer = edge + 0.5f;  // the stroke's outer edge
+      const ui::PathPoint window_corners[] = {
+          {0, 0, outer}, {size.width, 0, outer}, {size.width, size.height, outer}, {0, size.height, outer}};
+      fill_corners_colour(ui, window_corners, std::nullopt);
+    }
     const OutlineColours window{colours.top, colours.bottom, 0, size.height};
     stroke_blended(ui, points, true, window, scale);
   }

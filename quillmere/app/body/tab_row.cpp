@@ -14,6 +14,7 @@
 #include "quillmere/app/page/page_area.hpp"
 #include "quillmere/app/page_list/page_list.hpp"
 #include "quillmere/app/search/search_pane.hpp"
+#include "quillmere/app/sidebar/sidebar.hpp"
 #include "quillmere/app/window_title.hpp"
 
 namespace quillmere {
@@ -250,11 +251,16 @@ ui::Id build_tab_row(AppState& state, const FramePalette& palette, float sidebar
 
   std::vector<ui::TabSpec> tabs;
   std::vector<std::size_t> row;  // the library's index of each tab
+  std::vector<RailSectionItem> items;  // what the tabs' texts point into
   std::size_t selected = 0;
   if (library && (notebook_open || state.locked_section)) {
     row = tab_row_sections(*library, shown);
-    const std::vector<SectionTabEntry> entries = section_tab_entries(sections_as_shown(*library));
-    for (const std::size_t at : row) tabs.push_back({library->sections[at].name, rgb_to_rgba(entries[at].colour)});
+    // A tab being renamed already reads as the name typed over it; a section with unread pages is bold.
+    std::optional<PendingSectionName> renaming;
+    if (state.section_rename)
+      renaming = PendingSectionName{library->path, state.section_rename->section, state.section_rename->field.text};
+    items = rail_section_items(sections_as_shown(*library), library->path, renaming, unread_markers(state));
+    for (const std::size_t at : row) tabs.push_back({items[at].label, rgb_to_rgba(items[at].rgb), items[at].marked});
     selected = tab_of(row, shown).value_or(tabs.size());
   } else if (state.single_page) {
     tabs.push_back({"Temporary page", rgb_to_rgba(kDefaultSectionColour)});

@@ -95,13 +95,6 @@ std::uint32_t section_tab_colour(const std::optional<std::uint32_t>& colour) {
   return colour.value_or(kDefaultSectionColour);
 }
 
-std::vector<SectionTabEntry> section_tab_entries(std::span<const ShownSection> sections) {
-  std::vector<SectionTabEntry> tabs;
-  tabs.reserve(sections.size());
-  for (const ShownSection& section : sections) tabs.push_back({section.path, section_tab_colour(section.color)});
-  return tabs;
-}
-
 ui::Rgba section_swatch_colour(const std::optional<std::uint32_t>& colour, const ui::UiTheme& theme) {
   // The tab's step of the palette: the shade a tab of that section is drawn in.
   return ui::theme_palette(theme, rgb_to_rgba(section_tab_colour(colour)))[2];

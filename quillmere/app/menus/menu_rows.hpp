@@ -61,17 +61,10 @@ struct FontLabel {
 // "Name (Substitute)". Without a context, the plain names.
 std::vector<FontLabel> font_menu_labels(const canvas::CanvasFonts* fonts);
 
-// A section tab: the section it stands for and its colour (0xRRGGBB).
-struct SectionTabEntry {
-  std::string_view path;
-  std::uint32_t colour = kDefaultSectionColour;
-  friend bool operator==(const SectionTabEntry&, const SectionTabEntry&) = default;
-};
 // A 0xRRGGBB colour as the toolkit draws it.
 ui::Rgba rgb_to_rgba(std::uint32_t rgb);
 // The section's colour when it has one (black included), else the default.
 std::uint32_t section_tab_colour(const std::optional<std::uint32_t>& colour);
-std::vector<SectionTabEntry> section_tab_entries(std::span<const ShownSection> sections);
 
 // A row of a section list: the name and its swatch in the theme's shade of the section's colour.
 struct SectionColourRow {

@@ -9,6 +9,7 @@
 #include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/switch_section.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
+#include "quillmere/library/library_place.hpp"
 
 namespace quillmere {
 
@@ -55,6 +56,26 @@ notebook::NotebookResult<notebook::SectionKey> unlock_key(const AppState& app, c
   return notebook::unlock_section_caches(*notebook, dialog.section, password.view());
 }
 
+// Unlocking: the key found through the notebook as it is held open and kept there as the section's
+// unlocked record, so that what opens the section from the notebook later (a job, the prefetch) finds it
+// unlocked. A notebook not held open is listed afresh, as the other modes do.
+notebook::NotebookResult<notebook::SectionKey> unlocked_key(const AppState& app, const PasswordDialogState& dialog,
+                                                            const SecretText& password) {
+  const LibraryHandle open = find_open_library(app, dialog.notebook);
+  if (!open) return unlock_key(app, dialog, password);
+  std::optional<notebook::NotebookError> failed;
+  const std::optional<UnlockedSection> kept = change_library_section(
+      *open, dialog.section, [&](notebook::Notebook& notebook, std::string_view path) {
+        auto key = notebook::unlock_section_caches(notebook, path, password.view());
+        if (!key) failed = key.error();
+        return key;
+      });
+  if (kept) return *kept;
+  if (failed) return std::unexpected(std::move(*failed));
+  // Held open as something other than a notebook folder, or no longer listing the section.
+  return unlock_key(app, dialog, password);
+}
+
 bool wrong_password(const notebook::NotebookError& error) {
   return error.kind() == notebook::NotebookErrorKind::Protected;
 }
@@ -70,7 +91,7 @@ void queue_job(AppState& app, const PasswordDialogState& dialog, std::optional<S
 }
 
 DialogStep unlock(AppState& app, PasswordDialogState& dialog) {
-  auto key = unlock_key(app, dialog, dialog.fields[0]);
+  auto key = unlocked_key(app, dialog, dialog.fields[0]);
   if (!key) {
     if (wrong_password(key.error())) {
       dialog.incorrect = true;

@@ -106,14 +106,6 @@ std::int64_t local_day_today() {
   return local_day_of_unix(std::max(static_cast<std::int64_t>(std::time(nullptr)), kTime32Epoch));
 }
 
-std::vector<SearchHit> date_scope_filter(std::vector<SearchHit> hits, std::int64_t today, std::uint8_t filter,
-                                         bool drop_excluded) {
-  std::erase_if(hits, [&](const SearchHit& hit) {
-    return (drop_excluded && hit.excluded) || !passes_date_filter(local_day_number(hit.edited), today, filter);
-  });
-  return hits;
-}
-
 void add_hit_pages(std::span<const SearchHit> hits, std::set<onestore::ExGuid>& pages) {
   for (const SearchHit& hit : hits) pages.insert(hit.row.page);
 }
@@ -127,7 +119,7 @@ std::optional<SearchHit> search_page(const onestore::ExGuid& id, const onestore:
   std::vector<SearchResult> rows = notebook::collect_search_results(std::span(&entry, 1), query.terms, {},
                                                                     notebook::SearchScope::All, search_text_services());
   if (rows.empty()) return std::nullopt;
-  return SearchHit{std::move(rows.front()), edited, false};
+  return SearchHit{std::move(rows.front()), edited};
 }
 
 Walk<SearchHit, notebook::NotebookError> search_section_pages(std::vector<onestore::ExGuid> pages,

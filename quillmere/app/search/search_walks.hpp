@@ -1,9 +1,10 @@
-// The search's list operations: pages of a section searched one at a time as a walk, hits kept by the
-// date filters of the search filter menu, result rows made of ranked hits, and the rows of a result pane
-// that fall in its band, with their tops below the group headers.
+// The search's list operations: pages of a section searched one at a time as a walk, the day ranges of
+// the search filter menu's date filters (the Tags Summary keeps its notes by them), result rows made of
+// ranked hits, and the rows of a result pane that fall in its band, with their tops below the group
+// headers.
 //
-// Dates are local days: a hit's edit time (Time32, seconds since 1980-01-01 UTC) shifted by the local
-// time zone's offset at that moment, in whole days since 1970-01-01. Weeks start on Sunday.
+// Dates are local days: an edit time (Time32, seconds since 1980-01-01 UTC) shifted by the local time
+// zone's offset at that moment, in whole days since 1970-01-01. Weeks start on Sunday.
 #pragma once
 
 #include <cstddef>
@@ -25,12 +26,11 @@ namespace quillmere {
 // ranges and a body's snippet.
 [[nodiscard]] const notebook::SearchTextServices& search_text_services();
 
-// One page that holds every term of a query: its row as the results list shows it, the time it was
-// searched with (Time32) and whether the query's options set it aside.
+// One page that holds every term of a query: its row as the results list shows it and the time it was
+// searched with (Time32).
 struct SearchHit {
   SearchResult row;
   std::uint32_t edited = 0;
-  bool excluded = false;
 };
 
 // The search filter's date filters, by their numbers in the filter menu (scope_labels).
@@ -48,10 +48,6 @@ inline constexpr std::uint8_t kOlderFilter = 9;
 [[nodiscard]] std::int64_t week_start_of(std::int64_t day);
 // Whether local day `day` passes filter `filter` (5 to 9; any other number passes every day) for `today`.
 [[nodiscard]] bool passes_date_filter(std::int64_t day, std::int64_t today, std::uint8_t filter);
-// The hits whose local day passes filter `filter` for today being `today`, in order; filters 0 to 4 keep
-// every hit. With `drop_excluded`, the hits set aside go as well.
-[[nodiscard]] std::vector<SearchHit> date_scope_filter(std::vector<SearchHit> hits, std::int64_t today,
-                                                       std::uint8_t filter, bool drop_excluded);
 // Each hit's page added to the set.
 void add_hit_pages(std::span<const SearchHit> hits, std::set<onestore::ExGuid>& pages);
 

@@ -47,9 +47,7 @@ void fill_corners(ui::UiContext& ui, std::span<const ui::PathPoint> corners, std
 }
 
 void fill_corners_colour(ui::UiContext& ui, std::span<const ui::PathPoint> corners, std::optional<ui::Rgba> colour) {
-  corners_detail::fill_each(ui, corners, [&](const ui::PathCorner& corner) {
-    return corner.turn ? std::optional<ui::Rgba>() : colour;
-  });
+  fill_corners(ui, corners, std::nullopt, colour);
 }
 
 }  // namespace quillmere

@@ -89,7 +89,7 @@ std::vector<RailSectionItem> rail_section_items(std::span<const ShownSection> se
   items.reserve(sections.size());
   for (const ShownSection& section : sections) {
     const bool renamed = rename && rename->notebook == notebook && rename->section == section.path;
-    items.push_back({std::string(renamed ? rename->name : section.name), section.color.value_or(kUncolouredSectionRgb),
+    items.push_back({std::string(renamed ? rename->name : section.name), section_tab_colour(section.color),
                      markers.contains(sidebar_key(notebook, section.path))});
   }
   return items;

@@ -108,8 +108,8 @@ using UnreadMarkers = std::unordered_set<std::string>;
 
 // --- The folded rail's items ---
 
-// A section as the rail beside a folded sidebar lists it: its label, its colour (0xRRGGBB) and whether its
-// row is marked for unread pages.
+// A section as its tab lists it: its label, its colour (0xRRGGBB) and whether its row is marked for
+// unread pages.
 struct RailSectionItem {
   std::string label;
   std::uint32_t rgb = 0;
@@ -122,9 +122,9 @@ struct PendingSectionName {
   std::string_view section;
   std::string_view name;
 };
-inline constexpr std::uint32_t kUncolouredSectionRgb = 0x8AA8E4;  // RGB 138, 168, 228
-// The current notebook's sections in order: the typed name in place of the label of the section being
-// renamed, the default colour for one without its own, marked when `markers` holds its row's key.
+// The current notebook's sections in order, as their tabs show them: the typed name in place of the
+// label of the section being renamed, the tab colour (the default for one without its own), marked
+// when `markers` holds its row's key.
 [[nodiscard]] std::vector<RailSectionItem> rail_section_items(std::span<const ShownSection> sections,
                                                               std::string_view notebook,
                                                               std::optional<PendingSectionName> rename,

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 
 #include "quillmere/app/action_trace.hpp"
 #include "quillmere/app/app_state.hpp"
@@ -15,6 +14,7 @@
 #include "quillmere/library/smb_location.hpp"
 #include "quillmere/app/shell/controls.hpp"
 #include "quillmere/app/update/update_reply.hpp"
+#include "quillmere/desktop/desktop_services.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
 
 namespace quillmere {
@@ -23,16 +23,20 @@ namespace sync_popup_detail {
 
 void trace_request(std::string_view request) { trace_action("sync", {{"request", std::string(request)}}); }
 
-void warn_detached(std::string title, std::string text) {
-  show_message_detached(MessageKind::Warning, std::move(title), std::move(text));
-}
-
 // The file "Show in Files" reveals: the shown section's, for the notebook shown; else the notebook's own
-// place. None for a notebook on a server.
+// place. None for what has no file on this computer (a notebook reached over a share it has not mounted).
 std::optional<std::string> file_to_show(const AppState& state, bool current) {
-  if (current && state.section_view) return state.section_view->path;
-  if (state.sync.notebook && !is_server_location(*state.sync.notebook)) return state.sync.notebook;
-  return std::nullopt;
+  const LibraryHandle open = state.sync.notebook ? find_open_library(state, *state.sync.notebook) : nullptr;
+  if (current && state.section_view) {
+    const std::string& file = state.section_view->path;
+    if (open) return library_local_path(*open, file);
+    // Without its notebook held open: the section's own file, unless it lies on a server.
+    if (is_server_location(file)) return std::nullopt;
+    return file;
+  }
+  if (open) return library_local_folder(*open);
+  if (!state.sync.notebook || is_server_location(*state.sync.notebook)) return std::nullopt;
+  return state.sync.notebook;
 }
 
 // The open section's pages with conflict copies, once its lists are the ones read for it.
@@ -154,11 +158,7 @@ void apply_sync_requests(AppState& state, const SyncPanelResult& result, bool cu
   }
   if (result.show_file) {
     trace_request("show-file");
-    if (const std::optional<std::string> file = file_to_show(state, current)) {
-      const std::string folder = std::filesystem::path(*file).parent_path().string();
-      if (auto opened = desktop_open(folder.empty() ? *file : folder); !opened)
-        warn_detached("Show in Files", "Couldn\u2019t show the file: " + opened.error());
-    }
+    if (const std::optional<std::string> file = file_to_show(state, current)) show_in_file_manager(*file);
   }
   if (result.sign_in || result.open_page) {
     trace_request(result.sign_in ? "sign-in" : "open-page");

@@ -2,6 +2,8 @@
 // rows, the notices, the banner's texts and menus, and frames drawn headless against references.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "quillmere/app/body/banner.hpp"
 #include "quillmere/app/body/body_actions.hpp"
 #include "quillmere/app/body/frame_ui.hpp"
@@ -13,6 +15,7 @@
 #include "quillmere/app/body/window_body.hpp"
 #include "quillmere/app/navigation/navigation_menu.hpp"
 #include "quillmere/app/links/links.hpp"
+#include "quillmere/app/page/page_area.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
 #include "quillmere/app/tests/work_notebook.hpp"
 #include "quillmere/library/display_names.hpp"
@@ -717,6 +720,42 @@ TEST(BodySnapshots, SavedServersRenameAndOwnFrame) {
     bt::settle(*state, {1180, 760}, 2);
     EXPECT_TRUE(bt::matches_app_reference(dark ? "own-frame-page-colour-dark-2x" : "own-frame-page-colour-light-2x",
                                           bt::drawn(*state, {1180, 760}, 2)));
+  }
+}
+
+// A window that draws its own rounded frame: the page, drawn square, is covered outside its rounded
+// outline by the frame's blend; the window's own corners are cleared only when the compositor shows
+// what is clear, and stay drawn on a surface it shows opaque.
+TEST(WindowBody, RoundedCornersOfThePageAndTheWindow) {
+  bt::TempFolder folder;
+  bt::write_notebook(folder, "Work", {{"Plans.one", "Week plan", 0x00E4A88A}});
+  for (const bool translucent : {false, true}) {
+    SCOPED_TRACE(translucent ? "translucent" : "opaque");
+    auto state = bt::headless_state(false);
+    state->cache_dir = folder / "cache";
+    state->draws_own_frame = true;
+    state->window_inset = 12;
+    if (translucent) state->surface.config.alpha_mode = draw::gpu::CompositeAlphaMode::PreMultiplied;
+    bt::show_notebook(*state, (folder / "Work").string());
+    record_outcome(*state, canvas::set_page_setup(*state->canvas, 0x00B4E6FA, std::nullopt, std::nullopt));
+    state->outcomes.clear();
+    bt::settle(*state, {1180, 760}, 1);
+    const draw::testing::Image image = bt::drawn(*state, {1180, 760}, 1);
+    ASSERT_EQ(image.width, 1180u);
+    const auto pixel = [&](float x, float y) {
+      const std::size_t at = (static_cast<std::size_t>(y) * image.width + static_cast<std::size_t>(x)) * 4;
+      return std::array<int, 4>{image.rgba[at], image.rgba[at + 1], image.rgba[at + 2], image.rgba[at + 3]};
+    };
+    const std::optional<ui::Rect> page = ui::ui_last_rect(state->ui, page_node_id());
+    ASSERT_TRUE(page.has_value());
+    // The page's corner pixel takes the frame's colour beside the page, not the page's yellow inside it.
+    const std::array<int, 4> corner = pixel(page->x0, page->y0), beside = pixel(page->x0 - 3, page->y0);
+    const std::array<int, 4> inside = pixel(page->x0 + 20, page->y0 + 20);
+    for (std::size_t c = 0; c < 3; ++c) EXPECT_NEAR(corner[c], beside[c], 3) << "channel " << c;
+    EXPECT_NE(corner, inside);
+    EXPECT_EQ(pixel(0, 0)[3], translucent ? 0 : 255) << "the window's corner";
+    EXPECT_EQ(pixel(1179, 759)[3], translucent ? 0 : 255) << "the window's far corner";
+    EXPECT_EQ(pixel(590, 0)[3], 255) << "the window's top edge";
   }
 }
 

@@ -119,12 +119,10 @@ TEST(FontMenuLabels, NameTheSubstituteOnlyWhereOneStandsIn) {
   EXPECT_EQ(font_menu_labels(nullptr)[0], (FontLabel{"Calibri", "Calibri"}));
 }
 
-TEST(SectionTabEntries, OnlyASectionWithoutAColourTakesTheDefault) {
+TEST(SectionColourRows, OnlyASectionWithoutAColourTakesTheDefault) {
   const ShownSection sections[] = {{"A.one", "A", std::nullopt, false},
                                    {"B.one", "B", 0x000000, false},  // black is a colour
                                    {"g/C.one", "C", 0xFF8000, false}};
-  EXPECT_EQ(section_tab_entries(sections), (std::vector<SectionTabEntry>{{"A.one", 0x8AA8E4}, {"B.one", 0x000000},
-                                                                         {"g/C.one", 0xFF8000}}));
   const ui::UiTheme theme = ui::theme_light();
   const std::vector<SectionColourRow> rows = section_color_rows(sections, theme);
   ASSERT_EQ(rows.size(), 3u);

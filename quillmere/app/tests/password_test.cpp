@@ -250,6 +250,13 @@ TEST_F(Protection, UnlockWithTheRightPasswordShowsTheSection) {
   EXPECT_FALSE(section_is_locked(*state->library, "Private.one"));
   EXPECT_FALSE(ui::ui_popup_is_open(state->ui, popup()));
   EXPECT_TRUE(laid_out(*state, ui::ui_id_with(ui::kRootId, "page")));
+  // The notebook held open keeps the section's key, which what opens the section from it later needs;
+  // Lock All takes it out again.
+  const LibraryHandle open = find_open_library(*state, notebook);
+  ASSERT_TRUE(open);
+  EXPECT_TRUE(open_section_handle(*open, "Private.one").has_value());
+  ASSERT_TRUE(lock_all_sections(*state).has_value());
+  EXPECT_FALSE(open_section_handle(*open, "Private.one").has_value());
 }
 
 TEST_F(Protection, StatusOffersWhatTheSectionAllows) {

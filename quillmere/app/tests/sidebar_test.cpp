@@ -157,9 +157,10 @@ TEST(SidebarDrag, WhatADropAsksOfTheNotebook) {
   }
 }
 
-TEST(SidebarRows, TheRailsItemsTakeTheTypedNameTheDefaultColourAndTheMarks) {
+TEST(SidebarRows, TheTabsItemsTakeTheTypedNameTheDefaultColourAndTheMarks) {
   const std::vector<ShownSection> sections{{"Plans.one", "Plans", 0x112233, false},
-                                           {"Garden/Beds.one", "Beds", std::nullopt, false}};
+                                           {"Garden/Beds.one", "Beds", std::nullopt, false},
+                                           {"Night.one", "Night", 0x000000, false}};  // black is a colour
   const UnreadMarkers markers{sidebar_key("/n/Work", "Garden/Beds.one"), sidebar_key("/n/Home", "Plans.one")};
   struct Case {
     const char* name;
@@ -167,11 +168,12 @@ TEST(SidebarRows, TheRailsItemsTakeTheTypedNameTheDefaultColourAndTheMarks) {
     std::vector<RailSectionItem> items;
   };
   const Case cases[] = {
-      {"no rename", std::nullopt, {{"Plans", 0x112233, false}, {"Beds", kUncolouredSectionRgb, true}}},
+      {"no rename", std::nullopt,
+       {{"Plans", 0x112233, false}, {"Beds", 0x8AA8E4, true}, {"Night", 0x000000, false}}},
       {"a rename of Plans", PendingSectionName{"/n/Work", "Plans.one", "Goals"},
-       {{"Goals", 0x112233, false}, {"Beds", kUncolouredSectionRgb, true}}},
+       {{"Goals", 0x112233, false}, {"Beds", 0x8AA8E4, true}, {"Night", 0x000000, false}}},
       {"another notebook's rename", PendingSectionName{"/n/Home", "Plans.one", "Goals"},
-       {{"Plans", 0x112233, false}, {"Beds", kUncolouredSectionRgb, true}}},
+       {{"Plans", 0x112233, false}, {"Beds", 0x8AA8E4, true}, {"Night", 0x000000, false}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

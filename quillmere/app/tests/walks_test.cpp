@@ -1,5 +1,5 @@
 // The window's walks and the search's list operations: a walk asked past a failure, the date filters
-// over a table of hits (a Sunday, a Wednesday, a zone east of UTC), the result pane's rows under their
+// over a table of tagged notes (a Sunday, a Wednesday, zones east and west of UTC), the result pane's rows under their
 // group headers, and pages read for printing from a notebook the notebook library wrote: the open
 // page's held copy used once, blank pages left out, a section that cannot be opened ending the walk.
 #include "quillmere/app/walk.hpp"
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "quillmere/app/jobs/page_reads.hpp"
+#include "quillmere/app/pane/pane_order.hpp"
 #include "quillmere/app/search/search_walks.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
 #include "quillmere/app/tests/page_window.hpp"
@@ -115,21 +116,24 @@ class LocalZone {
   std::optional<std::string> was_;
 };
 
-TEST(DateScopeFilter, KeepsTheHitsOfTheFiltersDaysWithWeeksFromSunday) {
-  struct Hit {
+// The Tags Summary's "Search:" choices over tagged notes, as the pane filters them: the date choices keep
+// the notes of their days (weeks from Sunday, days by the local zone), the place choices every date;
+// "Show only unchecked items" drops the notes checked off.
+TEST(DateScopeFilter, KeepsTheNotesOfTheChoicesDaysWithWeeksFromSunday) {
+  struct Dated {
     std::string name;
     std::uint32_t edited;
-    bool excluded = false;
+    bool checked_off = false;
   };
   // December 2026: the 13th and the 20th are Sundays.
-  const std::vector<Hit> hits = {
+  const std::vector<Dated> days = {
       {"Sat 12th", time32_utc(2026, 12, 12, 12, 0)},  {"Sun 13th", time32_utc(2026, 12, 13, 9, 0)},
       {"Fri 18th", time32_utc(2026, 12, 18, 12, 0)},  {"Sat 19th", time32_utc(2026, 12, 19, 12, 0)},
       {"Sun 20th", time32_utc(2026, 12, 20, 8, 0)},   {"Mon 21st", time32_utc(2026, 12, 21, 8, 0)},
-      {"Sun 20th set aside", time32_utc(2026, 12, 20, 9, 0), true},
+      {"Sun 20th checked off", time32_utc(2026, 12, 20, 9, 0), true},
   };
   // 00:30 on Sunday the 20th in a zone nine hours east of UTC is still Saturday in UTC.
-  const std::vector<Hit> east = {
+  const std::vector<Dated> east = {
       {"Sat 19th 23:30 there", time32_utc(2026, 12, 19, 14, 30)},
       {"Sun 20th 00:30 there", time32_utc(2026, 12, 19, 15, 30)},
       {"Sun 13th 00:30 there", time32_utc(2026, 12, 12, 15, 30)},
@@ -137,49 +141,49 @@ TEST(DateScopeFilter, KeepsTheHitsOfTheFiltersDaysWithWeeksFromSunday) {
   struct Case {
     std::string name;
     const char* zone;
-    const std::vector<Hit>* hits;
+    const std::vector<Dated>* notes;
     std::int64_t today;
-    std::uint8_t filter;
-    bool drop_excluded;
+    TagScope choice;
+    bool unchecked_only;
     std::vector<std::string> kept;
   };
   const std::int64_t sunday = day_of(2026, 12, 20);
   const std::int64_t wednesday = day_of(2026, 12, 23);
   const std::vector<Case> cases = {
-      {"yesterday on a Sunday is Saturday", "UTC", &hits, sunday, kYesterdayFilter, false, {"Sat 19th"}},
-      {"last week on a Sunday: the Sunday before to Saturday", "UTC", &hits, sunday, kLastWeekFilter, false,
+      {"yesterday on a Sunday is Saturday", "UTC", &days, sunday, TagScope::Yesterday, false, {"Sat 19th"}},
+      {"last week on a Sunday: the Sunday before to Saturday", "UTC", &days, sunday, TagScope::LastWeek, false,
        {"Sun 13th", "Fri 18th", "Sat 19th"}},
-      {"this week on a Sunday starts today", "UTC", &hits, sunday, kThisWeekFilter, false,
-       {"Sun 20th", "Mon 21st", "Sun 20th set aside"}},
-      {"today and later", "UTC", &hits, sunday, kTodayFilter, true, {"Sun 20th", "Mon 21st"}},
-      {"older: before the Sunday before", "UTC", &hits, sunday, kOlderFilter, false, {"Sat 12th"}},
-      {"last week on a Wednesday", "UTC", &hits, wednesday, kLastWeekFilter, false,
+      {"this week on a Sunday starts today", "UTC", &days, sunday, TagScope::ThisWeek, false,
+       {"Sun 20th", "Mon 21st", "Sun 20th checked off"}},
+      {"today and later", "UTC", &days, sunday, TagScope::Today, true, {"Sun 20th", "Mon 21st"}},
+      {"older: before the Sunday before", "UTC", &days, sunday, TagScope::Older, false, {"Sat 12th"}},
+      {"last week on a Wednesday", "UTC", &days, wednesday, TagScope::LastWeek, false,
        {"Sun 13th", "Fri 18th", "Sat 19th"}},
-      {"yesterday on a Wednesday", "UTC", &hits, wednesday, kYesterdayFilter, false, {}},
-      {"a scope filter keeps every hit", "UTC", &hits, sunday, 3, false,
-       {"Sat 12th", "Sun 13th", "Fri 18th", "Sat 19th", "Sun 20th", "Mon 21st", "Sun 20th set aside"}},
-      {"a scope filter drops the hits set aside", "UTC", &hits, sunday, 1, true,
+      {"yesterday on a Wednesday", "UTC", &days, wednesday, TagScope::Yesterday, false, {}},
+      {"a place keeps every date", "UTC", &days, sunday, TagScope::Notebook, false,
+       {"Sat 12th", "Sun 13th", "Fri 18th", "Sat 19th", "Sun 20th", "Mon 21st", "Sun 20th checked off"}},
+      {"a place with unchecked items only", "UTC", &days, sunday, TagScope::Section, true,
        {"Sat 12th", "Sun 13th", "Fri 18th", "Sat 19th", "Sun 20th", "Mon 21st"}},
-      {"east of UTC: yesterday by the local day", "JST-9", &east, sunday, kYesterdayFilter, false,
+      {"east of UTC: yesterday by the local day", "JST-9", &east, sunday, TagScope::Yesterday, false,
        {"Sat 19th 23:30 there"}},
-      {"east of UTC: today by the local day", "JST-9", &east, sunday, kTodayFilter, false, {"Sun 20th 00:30 there"}},
-      {"east of UTC: last week from the local Sunday", "JST-9", &east, sunday, kLastWeekFilter, false,
+      {"east of UTC: today by the local day", "JST-9", &east, sunday, TagScope::Today, false, {"Sun 20th 00:30 there"}},
+      {"east of UTC: last week from the local Sunday", "JST-9", &east, sunday, TagScope::LastWeek, false,
        {"Sat 19th 23:30 there", "Sun 13th 00:30 there"}},
-      {"west of UTC: Sunday 08:00 UTC is Saturday there", "XST+10", &hits, sunday, kYesterdayFilter, false,
-       {"Sat 19th", "Sun 20th", "Sun 20th set aside"}},
+      {"west of UTC: Sunday 08:00 UTC is Saturday there", "XST+10", &days, sunday, TagScope::Yesterday, false,
+       {"Sat 19th", "Sun 20th", "Sun 20th checked off"}},
   };
   for (const Case& c : cases) {
     const LocalZone zone(c.zone);
-    std::vector<SearchHit> given;
-    for (std::size_t i = 0; i < c.hits->size(); ++i) {
-      SearchHit& hit = given.emplace_back();
-      hit.row.title = (*c.hits)[i].name;
-      hit.edited = (*c.hits)[i].edited;
-      hit.excluded = (*c.hits)[i].excluded;
+    std::vector<TaggedNote> notes;
+    for (const Dated& dated : *c.notes) {
+      TaggedNote& note = notes.emplace_back();
+      note.text = dated.name;
+      note.time = dated.edited;
+      note.completed = dated.checked_off ? 1 : 0;
     }
+    filter_tagged_notes(notes, c.choice, c.today, c.unchecked_only);
     std::vector<std::string> kept;
-    for (const SearchHit& hit : date_scope_filter(given, c.today, c.filter, c.drop_excluded))
-      kept.push_back(hit.row.title);
+    for (const TaggedNote& note : notes) kept.push_back(note.text);
     EXPECT_EQ(kept, c.kept) << c.name;
   }
 }
