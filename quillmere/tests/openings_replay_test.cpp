@@ -3,8 +3,8 @@
 // - a section file on its own, opened first and then left for a notebook chosen in the Open dialog, is
 //   reached again by Back, by Forward and by a search result: each time through the section job, never
 //   by reading it on the UI thread;
-// - a protected section unlocked from its notice is read and laid out on the job too: the window goes on
-//   drawing meanwhile, the placeholder standing in for the page, and the page is shown once it is ready.
+// - a protected section unlocked from its notice is read and laid out on the job too, its page taken up by
+//   the frame once it is ready (the profile's "switch shown" line), as a clear section's is.
 //
 // The places are the window's at 800 × 600: the notebook's second tab's middle at (114, 63).
 #include <gtest/gtest.h>
@@ -38,6 +38,15 @@ std::vector<std::string> page_frames(const std::string& tree) {
     frames.push_back(line);
   }
   return frames;
+}
+
+// How many pages opening jobs laid out the frame took up: the profile's "switch shown" lines.
+std::size_t job_switches(const std::string& err) {
+  std::size_t switches = 0;
+  for (std::size_t at = err.find("profile\tswitch shown\t"); at != std::string::npos;
+       at = err.find("profile\tswitch shown\t", at + 1))
+    ++switches;
+  return switches;
 }
 
 class OpeningsReplay : public WindowProgram {
@@ -75,6 +84,7 @@ TEST_F(OpeningsReplay, ASectionOnItsOwnIsReachedAgainByBackForwardAndASearchResu
                        "key Down\nwait 300\nkey Enter\nwait 1000\n" + dump("found.txt") + "wait 200\nquit\n");
   auto environment = env(script);
   environment["QUILLMERE_STANDIN_ANSWER"] = folder + "/" + std::string(notebook::kTocFileName);
+  environment["QUILLMERE_PROFILE"] = "1";
   const Outcome outcome = run({"--cache", path("cache"), loose}, environment, std::chrono::seconds(180));
   ASSERT_EQ(outcome.status, 0) << outcome.err;
 
@@ -91,16 +101,19 @@ TEST_F(OpeningsReplay, ASectionOnItsOwnIsReachedAgainByBackForwardAndASearchResu
     EXPECT_EQ(page_frames(tree), std::vector<std::string>{step.page}) << tree << outcome.err;
   }
   EXPECT_NE(slurp(path("results.txt")).find("list item Harbour walk"), std::string::npos) << slurp(path("results.txt"));
+  // Every page shown came from an opening job: the start's, the Open dialog's, Back, Forward and the
+  // search result.
+  EXPECT_EQ(job_switches(outcome.err), 5u) << outcome.err;
   EXPECT_EQ(outcome.err.find("Couldn't open"), std::string::npos) << outcome.err;
   EXPECT_EQ(outcome.err.find("no longer open"), std::string::npos) << outcome.err;
   const std::string log = fs::exists(path("standin.log")) ? slurp(path("standin.log")) : "";
   EXPECT_EQ(log.find("--text="), std::string::npos) << "a message was shown: " << log;
 }
 
-// Unlocked from its notice, the protected section's page is read and laid out away from the window:
-// frames go on being drawn, the placeholder among them, until the page is shown. The password is
-// nowhere in what the program writes.
-TEST_F(OpeningsReplay, AProtectedSectionUnlockedFromItsNoticeOpensBehindThePlaceholder) {
+// Unlocked from its notice, the protected section's page is read and laid out away from the window and
+// taken up by a frame once it is ready. A wrong password first is refused in the dialog. The passwords
+// are nowhere in what the program writes.
+TEST_F(OpeningsReplay, AProtectedSectionUnlockedFromItsNoticeOpensOnTheSectionJob) {
   const std::string folder = two_section_notebook(path("Household"), path("listing"), "Ideas", "Lighthouse");
   {
     auto listed = notebook::list_notebook_folder(folder, path("protecting"));
@@ -108,31 +121,32 @@ TEST_F(OpeningsReplay, AProtectedSectionUnlockedFromItsNoticeOpensBehindThePlace
     auto set = notebook::set_section_password(*listed, "Ideas.one", "lantern7", std::nullopt);
     ASSERT_TRUE(set.has_value()) << notebook::to_string(set.error());
   }
-  const std::string frames = path("frames");
-  fs::create_directories(frames);
   const std::string script = make_file(
       "unlock.txt", "resize 800 600\nwait 1500\nsettle\nmove 114 63\npress left\nrelease left\nwait 800\n"
-                    "accessibility " + path("notice.txt") + "\nkey Enter\nwait 600\ntype lantern7\nkey Enter\n"
+                    "accessibility " + path("notice.txt") + "\nkey Enter\nwait 600\ntype lantern8\nkey Enter\n"
+                    "wait 500\nsettle\naccessibility " + path("wrong.txt") + "\ntype lantern7\nkey Enter\n"
                     "idle 3000\nsettle\naccessibility " + path("unlocked.txt") + "\nwait 200\nquit\n");
   auto environment = env(script);
-  environment["QUILLMERE_FRAMES"] = frames;
+  environment["QUILLMERE_PROFILE"] = "1";
   const Outcome outcome = run({"--cache", path("cache"), folder}, environment, std::chrono::seconds(180));
   ASSERT_EQ(outcome.status, 0) << outcome.err;
 
   const std::string notice = slurp(path("notice.txt"));
   EXPECT_NE(notice.find("This section is password protected."), std::string::npos) << notice;
+  // A wrong password is refused in the dialog, which stays for another try.
+  const std::string wrong = slurp(path("wrong.txt"));
+  EXPECT_NE(wrong.find("Password is incorrect."), std::string::npos) << wrong;
+  EXPECT_EQ(wrong.find("Lighthouse"), std::string::npos) << "nothing of the section is shown\n" << wrong;
   const std::string unlocked = slurp(path("unlocked.txt"));
   EXPECT_EQ(page_frames(unlocked), std::vector<std::string>{"Lighthouse \u00B7 Ideas.one"}) << unlocked << outcome.err;
   EXPECT_EQ(unlocked.find("This section is password protected."), std::string::npos) << unlocked;
-  std::size_t drawn = 0, waiting = 0;
-  for (const auto& entry : fs::directory_iterator(frames)) {
-    if (entry.path().extension() != ".png") continue;
-    ++drawn;
-    if (placeholder_shown(png(entry.path().string()))) ++waiting;
+  // The opening job's page is taken up by the frame, which says so on the profile's lines; the notebook
+  // itself was read in place at the start, and the notice needs no job.
+  EXPECT_EQ(job_switches(outcome.err), 1u) << outcome.err;
+  for (const char* password : {"lantern7", "lantern8"}) {
+    EXPECT_EQ(outcome.err.find(password), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.out.find(password), std::string::npos) << outcome.out;
   }
-  EXPECT_GT(waiting, 0u) << drawn << " frames, none with the placeholder";
-  EXPECT_EQ(outcome.err.find("lantern7"), std::string::npos) << outcome.err;
-  EXPECT_EQ(outcome.out.find("lantern7"), std::string::npos) << outcome.out;
   const std::string log = fs::exists(path("standin.log")) ? slurp(path("standin.log")) : "";
   EXPECT_FALSE(fs::exists(path("standin.log"))) << "a message was shown: " << log;
 }

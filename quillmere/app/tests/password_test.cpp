@@ -527,6 +527,25 @@ TEST_F(Protection, LeavingRelocksOnlyWhenTheSettingsAsk) {
   }
 }
 
+// Lock All while an unlocked section's pages are read on its job: what the job read is not shown when it
+// arrives; the section's notice is.
+TEST_F(Protection, ASectionLockedWhileItsPagesAreReadShowsItsNoticeInstead) {
+  state->settings.passwords.lock_on_leave = false;
+  unlock_private();
+  open("Plans.one");
+  ASSERT_EQ(shown(), "Plans.one");
+  ActionRecord record = action::Library{library_action::OpenSection{notebook, "Private.one"}};
+  ASSERT_TRUE(run_body_action(*state, record).has_value());
+  ASSERT_TRUE(state->workers.pending_since.has_value()) << "the section opens on a job";
+  ASSERT_TRUE(execute_command(*state, Command::LockAll).has_value());
+  bt::settle(*state, kSize, 1);
+  EXPECT_EQ(shown(), "");
+  ASSERT_TRUE(state->locked_section.has_value());
+  EXPECT_EQ(state->locked_section->path, "Private.one");
+  EXPECT_TRUE(section_is_locked(*state->library, "Private.one"));
+  EXPECT_TRUE(laid_out(*state, ui::ui_id_with(ui::kRootId, "locked-notice")));
+}
+
 TEST_F(Protection, TheIdleLockFiresAfterTheSettingsMinutes) {
   state->settings.passwords.lock_after = 10;
   unlock_private();
