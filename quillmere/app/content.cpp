@@ -60,11 +60,6 @@ std::shared_ptr<const notebook::SectionNotifier> refresh_notifier(const EventPro
   return std::make_shared<const notebook::SectionNotifier>(sync_events(event_loop_notifier(proxy)));
 }
 
-std::expected<OpenedContent, std::string> open_handle_content(std::shared_ptr<notebook::Section> section,
-                                                              std::string path, std::string notebook) {
-  return content_detail::page_of(std::move(section), std::move(path), std::move(notebook), std::nullopt);
-}
-
 std::expected<OpenedContent, std::string> open_section_content(const std::string& file,
                                                                const std::optional<std::string>& title,
                                                                const std::filesystem::path& cache_dir,
@@ -300,12 +295,32 @@ bool take_up_section_library(AppState& state, const LibraryHandle& library) {
   return !known;
 }
 
+// The protected section a job read, when it has been locked since (Lock All, the idle lock, a password
+// set): none for any other section.
+std::optional<ProtectionTarget> locked_since_read(AppState& state, const LoadedSection& loaded) {
+  if (!loaded.library || loaded.index >= loaded.entries.size()) return std::nullopt;
+  std::optional<ShownLibrary> other;
+  const ShownLibrary* listing = notebook_listing(state, loaded.library->path, other);
+  const std::string& path = loaded.entries[loaded.index].path;
+  if (listing == nullptr || listing->kind != ShownLibraryKind::NotebookFolder || !section_is_locked(*listing, path))
+    return std::nullopt;
+  return ProtectionTarget{loaded.library->path, path};
+}
+
 }  // namespace content_detail
 
 std::expected<void, std::string> show_page_switch(AppState& state) {
   std::unique_ptr<PageSwitch> taken = std::move(state.workers.pending_switch);
   if (!taken) return {};
   state.workers.pending_since.reset();
+  // Nothing decrypted of a section that locked while it was read reaches the screen: the read's handle
+  // is closed apart and the section's notice shown, as for any opening of a locked section.
+  if (auto* target = std::get_if<switch_target::Section>(&taken->target); target && target->section)
+    if (std::optional<ProtectionTarget> locked = content_detail::locked_since_read(state, *target->section)) {
+      close_left_sections({std::move(target->section->section)});
+      taken.reset();
+      return lock_protected_section(state, locked->notebook, locked->section);
+    }
   // What was typed on the page left is queued before the page goes.
   if (auto committed = commit_page_edit(state); !committed) std::fprintf(stderr, "%s\n", committed.error().c_str());
   std::optional<SectionView> section;

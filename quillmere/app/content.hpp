@@ -24,9 +24,6 @@ struct OpenedContent {
 
 // Posts `SyncNotice` when the section's worker has news (an event-loop notifier).
 std::shared_ptr<const notebook::SectionNotifier> refresh_notifier(const EventProxy& proxy);
-// The first page of a section already open (an unlocked protected section's handle), shown as `path`.
-[[nodiscard]] std::expected<OpenedContent, std::string> open_handle_content(std::shared_ptr<notebook::Section> section,
-                                                                          std::string path, std::string notebook);
 
 // A section file on its own and its page of that title, or its first page without a title.
 [[nodiscard]] std::expected<OpenedContent, std::string> open_section_content(const std::string& file,

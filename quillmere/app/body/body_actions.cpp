@@ -5,7 +5,6 @@
 
 #include "quillmere/app/body/tab_row.hpp"
 #include "quillmere/app/commands/page_actions.hpp"
-#include "quillmere/app/content.hpp"
 #include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/recycle/recycle.hpp"
 #include "quillmere/app/frame.hpp"
@@ -36,14 +35,12 @@ std::expected<void, std::string> open_section(AppState& state, const library_act
   const ShownLibrary* listing = notebook_listing(state, open.notebook, other);
   if (!through || listing == nullptr)
     return std::unexpected("Couldn't open the section " + open.section + ": the notebook is no longer open");
-  // A protected section opens from its unlocked handle, or shows its locked notice.
+  // A protected section opens from the handle its unlocking left in the notebook's table, or shows its
+  // locked notice.
+  std::shared_ptr<notebook::Section> unlocked;
   if (listing->kind != ShownLibraryKind::LooseSection && section_is_protected(*listing, open.section)) {
-    std::shared_ptr<notebook::Section> handle = open_section_handle(*listing, open.section);
-    if (!handle) return lock_protected_section(state, open.notebook, open.section);
-    auto content = open_handle_content(std::move(handle), open.notebook + "/" + open.section, open.notebook);
-    if (!content) return std::unexpected("Couldn't open the section " + open.section + ": " + content.error());
-    if (auto shown = show_content(state, std::move(*content)); !shown) return shown;
-    return show_asked_page(state, open.page);
+    unlocked = open_section_handle(*listing, open.section);
+    if (!unlocked) return lock_protected_section(state, open.notebook, open.section);
   }
   // The shown section asked for: an opening under way is given up and the section stays as it is, at the
   // page asked for. It is never opened a second time beside itself: its cache admits one connection, so
@@ -54,11 +51,12 @@ std::expected<void, std::string> open_section(AppState& state, const library_act
     return show_asked_page(state, open.page);
   }
   // Any other section opens through its notebook on a worker job, at the page last shown there; the frame
-  // shows it once its page is laid out, the placeholder standing in meanwhile.
+  // shows it once its page is laid out, the placeholder standing in meanwhile. An unlocked one's pages are
+  // read there too, through its handle.
   const std::string key = compose_key(*through, open.section);
   std::optional<onestore::ExGuid> page = open.page ? open.page : remembered_page(state.workers.last_pages, key);
-  spawn_open_section_at_job(state.workers,
-                            OpenSectionAtRequest{notebook_change_events(state.proxy), through, open.section, page});
+  spawn_open_section_at_job(state.workers, OpenSectionAtRequest{notebook_change_events(state.proxy), through,
+                                                                open.section, page, std::move(unlocked)});
   state.workers.pending_since = JobClock::now();
   return {};
 }

@@ -38,7 +38,9 @@ void build_no_pages(AppState& state, const FramePalette& palette) {
   empty_view(state, palette, ui::ui_id(state.ui, "no pages"), palette.top, "No pages in this section", rows);
 }
 
-bool shows_locked_notice(const AppState& state) { return state.locked_section && !state.section_view; }
+bool shows_locked_notice(const AppState& state) {
+  return state.locked_section && !state.section_view && !state.workers.pending_since;
+}
 
 void build_locked_notice(AppState& state, const FramePalette& palette) {
   ui::UiContext& ui = state.ui;

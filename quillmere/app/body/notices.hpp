@@ -21,7 +21,8 @@ void build_no_sections(AppState& state, const FramePalette& palette);
 // The empty-section notice, when the shown section has no pages.
 bool shows_no_pages(const AppState& state);
 void build_no_pages(AppState& state, const FramePalette& palette);
-// The locked-section notice, when a locked section waits and no section is shown.
+// The locked-section notice, when a locked section waits and no section is shown; while an opening is
+// under way (the section just unlocked being read) the page area stands in, with its placeholder.
 bool shows_locked_notice(const AppState& state);
 void build_locked_notice(AppState& state, const FramePalette& palette);
 

@@ -54,6 +54,9 @@ SectionEvents notebook_change_events(EventProxy proxy);
 // The section opened through the library and loaded, `wanted` chosen when it lists it.
 [[nodiscard]] SectionReadResult open_and_load(const LibraryHandle& library, const std::string& path,
                                               const SectionEvents& events, std::optional<onestore::ExGuid> wanted);
+// An opened section, listed in `library` at `path`, loaded the same way.
+[[nodiscard]] SectionReadResult load_opened(std::shared_ptr<notebook::Section> section, const LibraryHandle& library,
+                                            const std::string& path, std::optional<onestore::ExGuid> wanted);
 
 // What makes a folder ready before it opens (the guide, written the first time): the folder to open, or
 // why it cannot be.
@@ -88,11 +91,15 @@ struct OpenServerRequest {
 [[nodiscard]] SectionReadResult open_server_head(OpenServerRequest& request);
 void open_server_job(WorkerJob job, OpenServerRequest request);
 
+// A section of an open notebook at a wanted page. A protected section the window has unlocked comes with
+// the handle the window holds of it: its pages are read through that handle, as its cache admits no
+// second connection beside it.
 struct OpenSectionAtRequest {
   SectionEvents events;
   LibraryHandle library;
   std::string section_path;
   std::optional<onestore::ExGuid> page;
+  std::shared_ptr<notebook::Section> unlocked;
 };
 [[nodiscard]] SectionReadResult open_section_at_head(const OpenSectionAtRequest& request);
 void open_section_at_job(WorkerJob job, OpenSectionAtRequest request);

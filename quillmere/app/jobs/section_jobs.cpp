@@ -97,7 +97,12 @@ SectionReadResult open_and_load(const LibraryHandle& library, const std::string&
   auto opened = open_library_section(*library, path, events);
   if (!opened) return std::unexpected(std::move(opened.error().text));
   profile_log("switch section open", start);
-  auto listed = load_section(std::make_shared<notebook::Section>(std::move(*opened)), library, path);
+  return load_opened(std::make_shared<notebook::Section>(std::move(*opened)), library, path, wanted);
+}
+
+SectionReadResult load_opened(std::shared_ptr<notebook::Section> section, const LibraryHandle& library,
+                              const std::string& path, std::optional<onestore::ExGuid> wanted) {
+  auto listed = load_section(std::move(section), library, path);
   if (!listed) return std::unexpected(std::move(listed.error()));
   // A section without pages is shown all the same, with nothing on its page: the window gives it its
   // notice, and a new page can be added there.
@@ -161,6 +166,7 @@ void open_server_job(WorkerJob job, OpenServerRequest request) {
 }
 
 SectionReadResult open_section_at_head(const OpenSectionAtRequest& request) {
+  if (request.unlocked) return load_opened(request.unlocked, request.library, request.section_path, request.page);
   return open_and_load(request.library, request.section_path, request.events, request.page);
 }
 

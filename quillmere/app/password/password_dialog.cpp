@@ -5,6 +5,7 @@
 #include "notebook/notebook.hpp"
 #include "quillmere/app/app_state.hpp"
 #include "quillmere/app/content.hpp"
+#include "quillmere/app/jobs/jobs.hpp"
 #include "quillmere/app/library/open_sections.hpp"
 #include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/switch_section.hpp"
@@ -51,29 +52,7 @@ bool is_protected(const AppState& app, const PasswordDialogState& dialog) {
 // The key of the section for this password, its stale caches folded in; the notebook library's failure.
 notebook::NotebookResult<notebook::SectionKey> unlock_key(const AppState& app, const PasswordDialogState& dialog,
                                                           const SecretText& password) {
-  auto notebook = notebook::list_notebook_folder(dialog.notebook, app.cache_dir.string());
-  if (!notebook) return std::unexpected(std::move(notebook.error()));
-  return notebook::unlock_section_caches(*notebook, dialog.section, password.view());
-}
-
-// Unlocking: the key found through the notebook as it is held open and kept there as the section's
-// unlocked record, so that what opens the section from the notebook later (a job, the prefetch) finds it
-// unlocked. A notebook not held open is listed afresh, as the other modes do.
-notebook::NotebookResult<notebook::SectionKey> unlocked_key(const AppState& app, const PasswordDialogState& dialog,
-                                                            const SecretText& password) {
-  const LibraryHandle open = find_open_library(app, dialog.notebook);
-  if (!open) return unlock_key(app, dialog, password);
-  std::optional<notebook::NotebookError> failed;
-  const std::optional<UnlockedSection> kept = change_library_section(
-      *open, dialog.section, [&](notebook::Notebook& notebook, std::string_view path) {
-        auto key = notebook::unlock_section_caches(notebook, path, password.view());
-        if (!key) failed = key.error();
-        return key;
-      });
-  if (kept) return *kept;
-  if (failed) return std::unexpected(std::move(*failed));
-  // Held open as something other than a notebook folder, or no longer listing the section.
-  return unlock_key(app, dialog, password);
+  return section_key_for(dialog.notebook, dialog.section, password.view(), app.cache_dir.string());
 }
 
 bool wrong_password(const notebook::NotebookError& error) {
@@ -91,38 +70,16 @@ void queue_job(AppState& app, const PasswordDialogState& dialog, std::optional<S
 }
 
 DialogStep unlock(AppState& app, PasswordDialogState& dialog) {
-  auto key = unlocked_key(app, dialog, dialog.fields[0]);
-  if (!key) {
-    if (wrong_password(key.error())) {
-      dialog.incorrect = true;
-      dialog.fields[0].wipe();
-    } else {
-      show_message_detached(MessageKind::Warning, "Couldn't unlock the section", notebook::to_string(key.error()));
-    }
-    return DialogStep::Stay;
-  }
-  std::optional<std::uint32_t> colour;
-  auto opened = notebook::retry_opening([&]() -> notebook::NotebookResult<notebook::Section> {
-    auto notebook = notebook::list_notebook_folder(dialog.notebook, app.cache_dir.string());
-    if (!notebook) return std::unexpected(std::move(notebook.error()));
-    // The listing knows no colour of a locked section; its file keeps one under the password. A file
-    // whose colour cannot be read fails the open below the same way.
-    if (auto read = notebook::read_unlocked_section(*notebook, dialog.section, *key); read && read->color)
-      colour = stored_color_to_rgb(*read->color);
-    return notebook::open_notebook_section(*notebook, dialog.section, *key, refresh_notifier(app.proxy));
-  });
-  if (!opened) {
-    show_message_detached(MessageKind::Warning, "Couldn't unlock the section", notebook::to_string(opened.error()));
-    return DialogStep::Stay;
-  }
-  // Kept in its notebook's table, shown or not: a section reached from another notebook opens from it.
-  std::optional<ShownLibrary> other;
-  if (ShownLibrary* listing = notebook_listing(app, dialog.notebook, other)) {
-    spawn_unlock_section(*listing, dialog.section, std::make_shared<notebook::Section>(std::move(*opened)),
-                         Clock::now(), colour);
-  }
-  app.outcomes.emplace_back(action::Library{library_action::OpenSection{dialog.notebook, dialog.section}});
-  return DialogStep::Close;
+  // The password given is tried once; OK again meanwhile changes nothing.
+  if (dialog.unlocking) return DialogStep::Stay;
+  dialog.incorrect = false;
+  dialog.unlocking = true;
+  // The job keeps a copy of its own; the field's own buffer is wiped at once.
+  UnlockJob job{dialog.notebook, dialog.section, SecretText(dialog.fields[0].view()), app.cache_dir.string(),
+                refresh_notifier(app.proxy)};
+  dialog.fields[0].wipe();
+  spawn_reporting_job(app.workers, app.proxy, std::move(job), &carry_out_unlock_job, &finish_unlock_job);
+  return DialogStep::Stay;
 }
 
 // The new password at `at` and its confirmation after it: the problem when there is one.
@@ -256,6 +213,49 @@ std::string_view password_dialog_title(PasswordMode mode) {
 std::string section_protection_text(std::string_view section, bool is_protected) {
   return "Section \u201C" + section_display_name(section) +
          (is_protected ? "\u201D is password protected." : "\u201D is not password protected.");
+}
+
+std::expected<void, std::string> finish_unlock_job(AppState& app, UnlockReport report) {
+  using namespace password_dialog_detail;
+  request_redraw(app);
+  // The dialog that asked, still open: it closes once the section is open, or says why it is not.
+  PasswordDialogState* dialog = app.password_dialog && app.password_dialog->mode == PasswordMode::Unlock &&
+                                        app.password_dialog->unlocking &&
+                                        app.password_dialog->notebook == report.notebook &&
+                                        app.password_dialog->section == report.section
+                                    ? &*app.password_dialog
+                                    : nullptr;
+  if (dialog != nullptr) dialog->unlocking = false;
+  if (!report.opened) {
+    if (wrong_password(report.opened.error())) {
+      if (dialog != nullptr) dialog->incorrect = true;
+      return {};
+    }
+    const std::string text = notebook::to_string(report.opened.error());
+    show_message_detached(MessageKind::Warning, "Couldn't unlock the section", text);
+    return std::unexpected("Couldn't unlock the section: " + text);
+  }
+  std::shared_ptr<notebook::Section> opened = std::move(*report.opened);
+  // Given up while it was tried (the dialog cancelled or replaced): the section stays locked.
+  std::optional<ShownLibrary> other;
+  ShownLibrary* listing = dialog != nullptr ? notebook_listing(app, report.notebook, other) : nullptr;
+  if (listing == nullptr) {
+    close_handles_apart({std::move(opened)});
+    return {};
+  }
+  app.password_dialog.reset();
+  ui::ui_close_popups(app.ui, ui::ui_id_with(ui::kRootId, "password"));
+  // The key is kept as the notebook's unlocked record, so that what opens the section from the notebook
+  // later (a job, the prefetch) finds it unlocked, and Lock All and the idle lock drop it there.
+  if (const LibraryHandle open = find_open_library(app, report.notebook); open && report.key)
+    (void)change_library_section(*open, report.section,
+                                 [&](notebook::Notebook&, std::string_view) -> notebook::NotebookResult<UnlockedSection> {
+                                   return *report.key;
+                                 });
+  // Kept in its notebook's table, shown or not: a section reached from another notebook opens from it.
+  spawn_unlock_section(*listing, report.section, std::move(opened), Clock::now(), report.colour);
+  app.outcomes.emplace_back(action::Library{library_action::OpenSection{report.notebook, report.section}});
+  return {};
 }
 
 DialogStep confirm_password_dialog(AppState& app, PasswordDialogState& dialog) {

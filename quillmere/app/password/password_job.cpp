@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "quillmere/app/library/library.hpp"
 #include "quillmere/app/undo/notebook_jobs.hpp"
 #include "quillmere/library/open_section.hpp"
 #include "quillmere/library/opening.hpp"
@@ -64,6 +65,38 @@ PasswordReport carry_out_password_job(PasswordJob& job) {
       std::fprintf(stderr, "Couldn't read %s again: %s\n", job.open->path.c_str(), rebuilt.error().c_str());
     }
   }
+  return report;
+}
+
+notebook::NotebookResult<notebook::SectionKey> section_key_for(const std::string& notebook, std::string_view section,
+                                                              std::string_view password, const std::string& cache_dir) {
+  auto listed = notebook::list_notebook_folder(notebook, cache_dir);
+  if (!listed) return std::unexpected(std::move(listed.error()));
+  return notebook::unlock_section_caches(*listed, section, password);
+}
+
+UnlockReport carry_out_unlock_job(UnlockJob& job) {
+  UnlockReport report{job.notebook, job.section, nullptr, std::nullopt, std::nullopt};
+  const auto opened = [&]() -> notebook::NotebookResult<std::shared_ptr<notebook::Section>> {
+    auto key = section_key_for(job.notebook, job.section, job.password.view(), job.cache_dir);
+    // Done with the password: the key is all the opening needs.
+    job.password.wipe();
+    if (!key) return std::unexpected(std::move(key.error()));
+    auto section = notebook::retry_opening([&]() -> notebook::NotebookResult<notebook::Section> {
+      auto notebook = notebook::list_notebook_folder(job.notebook, job.cache_dir);
+      if (!notebook) return std::unexpected(std::move(notebook.error()));
+      // The listing knows no colour of a locked section; its file keeps one under the password. A file
+      // whose colour cannot be read fails the open below the same way.
+      if (auto read = notebook::read_unlocked_section(*notebook, job.section, *key); read && read->color)
+        report.colour = stored_color_to_rgb(*read->color);
+      return notebook::open_notebook_section(*notebook, job.section, *key, job.events);
+    });
+    if (!section) return std::unexpected(std::move(section.error()));
+    report.key = std::move(*key);
+    return std::make_shared<notebook::Section>(std::move(*section));
+  };
+  report.opened = opened();
+  job.password.wipe();
   return report;
 }
 

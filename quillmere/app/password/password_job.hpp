@@ -64,4 +64,35 @@ struct PasswordJob {
 // (also after a failed rewrite: the listing shows the file as it is).
 [[nodiscard]] PasswordReport carry_out_password_job(PasswordJob& job);
 
+// The key of the section for this password, its stale caches folded in; the notebook library's failure
+// (Protected for a wrong password).
+[[nodiscard]] notebook::NotebookResult<notebook::SectionKey> section_key_for(const std::string& notebook,
+                                                                            std::string_view section,
+                                                                            std::string_view password,
+                                                                            const std::string& cache_dir);
+
+// A locked section unlocked with the password typed into its notice's dialog: drawing the key from the
+// password and opening the section read and hash, so they run on a job of their own.
+struct UnlockJob {
+  std::string notebook;  // the folder
+  std::string section;   // relative to it
+  SecretText password;   // wiped once the key is drawn from it
+  std::string cache_dir;
+  std::shared_ptr<const notebook::SectionNotifier> events;
+};
+
+// What the unlock job hands back: the opened section, or the notebook library's failure (Protected for a
+// wrong password), and the colour its file keeps under the password (0xRRGGBB).
+struct UnlockReport {
+  std::string notebook;
+  std::string section;
+  notebook::NotebookResult<std::shared_ptr<notebook::Section>> opened;
+  std::optional<std::uint32_t> colour;
+  // The key the password gave, for the notebook's unlocked record; none when the opening failed.
+  std::optional<notebook::SectionKey> key;
+};
+
+// On the job's thread: the key drawn, the section's stale caches folded in, the section opened with it.
+[[nodiscard]] UnlockReport carry_out_unlock_job(UnlockJob& job);
+
 }  // namespace quillmere

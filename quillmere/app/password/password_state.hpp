@@ -19,6 +19,7 @@ struct PasswordDialogState {
   std::string section;   // relative to the notebook
   std::string notebook;  // the folder
   bool incorrect = false;  // the password given last was refused
+  bool unlocking = false;  // Unlock: the password given is being tried on a job
   std::vector<SecretText> fields;  // the mode's password fields, in row order; each wipes itself
   std::optional<std::string> problem;  // Set and Change: why OK was refused
 };

@@ -299,6 +299,8 @@ std::expected<void, std::string> finish_password_job(AppState& app, PasswordRepo
 
 std::expected<void, std::string> lock_protected_section(AppState& app, const std::string& notebook,
                                                         const std::string& section) {
+  // An opening still under way would show another section over the notice once it arrived.
+  if (app.workers.pending_since) cancel_pending_open(app);
   if (app.library) app.library->pending.reset();
   if (auto committed = commit_page_edit(app); !committed) return committed;
   Handles closing;

@@ -430,7 +430,7 @@ TEST(SectionJobs, ALockedSectionOpensOnceUnlockedThroughTheSameLibrary) {
   }
   nb.read();
   Workers workers;
-  spawn_open_section_at_job(workers.state, OpenSectionAtRequest{[] {}, nb.library, "Ideas.one", std::nullopt});
+  spawn_open_section_at_job(workers.state, OpenSectionAtRequest{[] {}, nb.library, "Ideas.one", std::nullopt, nullptr});
   const auto refused = workers.drain_after_result();
   ASSERT_EQ(refused.size(), 1u);
   EXPECT_EQ(refused[0].second, "The section is password protected");
@@ -440,7 +440,7 @@ TEST(SectionJobs, ALockedSectionOpensOnceUnlockedThroughTheSameLibrary) {
   });
   ASSERT_TRUE(unlocked && unlocked->has_value());
   remember_unlocked_section(*nb.library, "Ideas.one", **unlocked);
-  spawn_open_section_at_job(workers.state, OpenSectionAtRequest{[] {}, nb.library, "Ideas.one", std::nullopt});
+  spawn_open_section_at_job(workers.state, OpenSectionAtRequest{[] {}, nb.library, "Ideas.one", std::nullopt, nullptr});
   EXPECT_TRUE(workers.drain_after_result().empty());
   EXPECT_EQ(shown_title(workers.state), "Idea");
   EXPECT_EQ(workers.state.job_counter, 2u);

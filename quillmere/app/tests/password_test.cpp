@@ -159,11 +159,28 @@ class Protection : public ::testing::Test {
     open_dialog_frames();
   }
 
+  // The unlock job waited for (20 s at most) and its report taken up, as the loop takes it up.
+  void finish_unlock() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto trying = [&] { return state->password_dialog && state->password_dialog->unlocking; };
+    while (trying() && std::chrono::steady_clock::now() < until) {
+      for (UserEvent& event : state->proxy.take())
+        if (auto* done = std::get_if<user_event::JobDone>(&event)) {
+          auto finished = done->work(*state);
+          EXPECT_TRUE(finished.has_value()) << finished.error();
+        }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_FALSE(trying()) << "the unlock job did not end";
+    drain_job_results(state->workers, {});
+  }
+
   void unlock_private() {
     unlock_dialog();
     state->password_dialog->fields[0].buffer() = kPassword;
     bt::click(state->ui, button("OK"));
     bt::frame(*state, kSize);
+    finish_unlock();
     ASSERT_FALSE(state->password_dialog.has_value());
     run_outcomes();
     bt::settle(*state, kSize, 1);
@@ -233,6 +250,7 @@ TEST_F(Protection, UnlockRefusesAWrongPasswordAndZeroesIt) {
   const std::size_t capacity = state->password_dialog->fields[0].buffer().capacity();
   bt::key(state->ui, draw::NamedKey::Enter);
   bt::frame(*state, kSize);
+  finish_unlock();
   ASSERT_TRUE(state->password_dialog.has_value());
   EXPECT_TRUE(state->password_dialog->incorrect);
   EXPECT_TRUE(state->password_dialog->fields[0].empty());
@@ -514,6 +532,25 @@ TEST_F(Protection, LeavingRelocksOnlyWhenTheSettingsAsk) {
     ASSERT_TRUE(lock_all_sections(*state).has_value());
     open("Plans.one");
   }
+}
+
+// Lock All while an unlocked section's pages are read on its job: what the job read is not shown when it
+// arrives; the section's notice is.
+TEST_F(Protection, ASectionLockedWhileItsPagesAreReadShowsItsNoticeInstead) {
+  state->settings.passwords.lock_on_leave = false;
+  unlock_private();
+  open("Plans.one");
+  ASSERT_EQ(shown(), "Plans.one");
+  ActionRecord record = action::Library{library_action::OpenSection{notebook, "Private.one"}};
+  ASSERT_TRUE(run_body_action(*state, record).has_value());
+  ASSERT_TRUE(state->workers.pending_since.has_value()) << "the section opens on a job";
+  ASSERT_TRUE(execute_command(*state, Command::LockAll).has_value());
+  bt::settle(*state, kSize, 1);
+  EXPECT_EQ(shown(), "");
+  ASSERT_TRUE(state->locked_section.has_value());
+  EXPECT_EQ(state->locked_section->path, "Private.one");
+  EXPECT_TRUE(section_is_locked(*state->library, "Private.one"));
+  EXPECT_TRUE(laid_out(*state, ui::ui_id_with(ui::kRootId, "locked-notice")));
 }
 
 TEST_F(Protection, TheIdleLockFiresAfterTheSettingsMinutes) {
