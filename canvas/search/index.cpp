@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <utility>
 
 namespace canvas {
@@ -13,15 +14,14 @@ constexpr std::size_t kLeadCharacters = 24;
 constexpr std::size_t kWindowCharacters = 90;
 constexpr std::string_view kEllipsis = "\u2026";
 
-void append_tag(PageIndexing& indexing, const onestore::Page& page, const onestore::Tag& tag,
-                const PageParagraph& paragraph, std::string_view paragraph_text) {
+void append_tag(std::vector<TagIndexEntry>& tags, const PageIndexEntry& entry, const onestore::Page& page,
+                const onestore::Tag& tag, const PageParagraph& paragraph, std::string_view paragraph_text) {
   if (!tag.definition) return;
   const auto found = page.definitions.find(*tag.definition);
   if (found == page.definitions.end()) return;
   const auto* definition = std::get_if<onestore::kind::TagDefinition>(&found->second.kind);
   if (definition == nullptr || !definition->label) return;
-  const PageIndexEntry& entry = indexing.entry;
-  indexing.entry.tags.push_back({
+  tags.push_back({
       .key = entry.key,
       .page_title = entry.title,
       .label = *definition->label,
@@ -34,15 +34,15 @@ void append_tag(PageIndexing& indexing, const onestore::Page& page, const onesto
   });
 }
 
-void append_paragraph_tags(PageIndexing& indexing, const onestore::Page& page, const PageParagraph& paragraph,
-                           std::string_view search_text) {
+void append_paragraph_tags(std::vector<TagIndexEntry>& tags, const PageIndexEntry& entry, const onestore::Page& page,
+                           const PageParagraph& paragraph, std::string_view search_text) {
   if (const onestore::TextObject* leaf = text_object(paragraph)) {
     for (auto tag = leaf->tags.rbegin(); tag != leaf->tags.rend(); ++tag) {
-      append_tag(indexing, page, *tag, paragraph, search_text);
+      append_tag(tags, entry, page, *tag, paragraph, search_text);
     }
   }
   for (auto tag = paragraph.tags.rbegin(); tag != paragraph.tags.rend(); ++tag) {
-    append_tag(indexing, page, *tag, paragraph, search_text);
+    append_tag(tags, entry, page, *tag, paragraph, search_text);
   }
 }
 
@@ -73,9 +73,13 @@ PageIndexing index_page(std::string_view key, const ExGuid& page_identity, const
   // The text is written into one buffer per thread that keeps its capacity, so that the entry's copy
   // is one allocation at its size rather than the growth of a new string for every page.
   thread_local std::string written;
+  // So are the tag entries, which the entry then takes at their number: one allocation, not a growth.
+  thread_local std::vector<TagIndexEntry> tags;
+  tags.clear();
   out.skipped = page_text_into(page, written, [&](const PageParagraph& paragraph, std::string_view search_text) {
-    index_detail::append_paragraph_tags(out, page, paragraph, search_text);
+    index_detail::append_paragraph_tags(tags, out.entry, page, paragraph, search_text);
   });
+  out.entry.tags.assign(std::make_move_iterator(tags.begin()), std::make_move_iterator(tags.end()));
   out.entry.folded_title = fold_text(page.title);
   out.entry.folded_text = fold_text(written);
   out.entry.text = written;
@@ -165,9 +169,14 @@ SearchSnippet search_snippet(const PageIndexEntry& entry, std::span<const std::s
   const std::size_t window_end = starts[last - base];
   SearchSnippet snippet;
   const bool cut_before = first > 0;
+  const std::string_view body = line.substr(window_start, starts[body_end - base] - window_start);
+  // Sized once: a snippet is made for every result in view.
+  snippet.text.reserve((cut_before ? index_detail::kEllipsis.size() : 0) + body.size() +
+                       (longer ? index_detail::kEllipsis.size() : 0));
   if (cut_before) snippet.text = index_detail::kEllipsis;
-  snippet.text.append(line.substr(window_start, starts[body_end - base] - window_start));
+  snippet.text.append(body);
   if (longer) snippet.text.append(index_detail::kEllipsis);
+  if (!matches.empty()) snippet.highlights.reserve(matches.size());
   const std::uint64_t shift = cut_before ? index_detail::kEllipsis.size() : 0;
   for (const MatchRange& match : matches) {
     if (match.start < window_start || match.end > window_end) continue;

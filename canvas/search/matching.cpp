@@ -248,6 +248,8 @@ std::vector<MatchRange> find_folded_matches(std::span<const std::string> terms, 
   for (const std::string& term : terms) {
     if (term.empty()) continue;
     for (std::size_t at = folded.find(term); at != std::string_view::npos; at = folded.find(term, at + term.size())) {
+      // A snippet's line holds a few matches: room for them at once rather than a growth for each.
+      if (occurrences.capacity() == 0) occurrences.reserve(4);
       occurrences.push_back({at, at + term.size()});
     }
   }
@@ -290,14 +292,16 @@ std::vector<MatchRange> find_text_matches(std::span<const std::string> terms, st
   // The text and its fold walked side by side, as source_byte_range maps them: a range starts at the
   // character whose fold holds its first byte and ends after the one whose fold holds its last. The
   // merged ranges are sorted and apart, so each is mapped in turn; ASCII folds to one byte.
-  // A line repeats its few characters beyond ASCII, and each one's fold is costly: the length of the
-  // fold is remembered by character, in a small table indexed by its low bits.
+  // Lines repeat their few characters beyond ASCII, and each one's fold is costly: the length of the
+  // fold is remembered by character, in a small table indexed by its low bits that the thread keeps
+  // from call to call (a results list asks for snippet after snippet). A fold depends on nothing but
+  // its character, so what is remembered never goes stale.
   struct FoldLength {
     char32_t c = 0;  // never a character beyond ASCII: nothing remembered
     std::size_t length = 0;
   };
-  std::array<FoldLength, 64> fold_lengths{};
-  std::string one_fold;
+  thread_local std::array<FoldLength, 64> fold_lengths{};
+  thread_local std::string one_fold;
   std::size_t next = 0;
   bool started = false;
   for (std::size_t at = 0, fold_start = 0; at < text.size() && next < ranges.size();) {
