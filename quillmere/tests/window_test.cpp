@@ -654,14 +654,15 @@ TEST_F(WaylandProgram, AnOwnFrameShowsTheDesktopPastItsRoundedCorners) {
   if (!installed("grim")) GTEST_SKIP() << "grim is not installed (scripts/install-deps installs it)";
   const std::string section = path("frame.one");
   fs::copy_file(kSection, section);
-  // The window keeps still once the snapshot is written: nothing asks for frames while it idles.
-  const std::string script = make_file("script.txt", "settle\nsnapshot " + path("drawn.png") + "\nidle 8000\nquit\n");
+  // A snapshot is written before its frame is presented: once the second is there, the first one's frame
+  // is on the screen, or a later one of the same still window. Nothing asks for frames while it idles.
+  const std::string script = make_file("script.txt", "settle\nsnapshot " + path("drawn.png") + "\nwait 300\nsnapshot " +
+                                                         path("later.png") + "\nidle 60000\nquit\n");
   const Running program = start({"--page", section, kFirstPage}, as_on_gnome({{"QUILLMERE_REPLAY", script}}));
-  for (int i = 0; i < 600 && !fs::exists(path("drawn.png")); ++i)
+  for (int i = 0; i < 600 && !fs::exists(path("later.png")); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  // The snapshot is written before the frame is presented.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   const Outcome grim = finish(start_command({"grim", path("screen.png")}, on_wayland()), std::chrono::seconds(20));
+  ::kill(program.pid, SIGTERM);
   const Outcome outcome = finish(program);
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   ASSERT_EQ(grim.status, 0) << grim.err;
