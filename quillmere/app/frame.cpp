@@ -165,8 +165,8 @@ std::expected<std::vector<draw::RenderLayer>, std::string> frame_layers(AppState
 
 draw::ClearColor frame_clear_colour(const AppState& state) { return frame_detail::clear_of(state.ui.theme.background); }
 
-std::expected<void, std::string> draw_frame(AppState& state, const draw::gpu::TextureView& target, draw::TargetSize size,
-                                           FrameDestination destination) {
+std::expected<void, std::string> draw_frame(AppState& state, const draw::gpu::TextureView& target,
+                                           draw::TargetSize size, FrameDestination destination) {
   using namespace frame_detail;
   const canvas::PageColors colors = page_colors(state);
   // A picture decoded after this frame is drawn by the frame its wake brings, with no input needed.
@@ -176,10 +176,11 @@ std::expected<void, std::string> draw_frame(AppState& state, const draw::gpu::Te
   if (!layers) return std::unexpected(layers.error());
   // A translucent window shows the desktop past its own frame's rounded corners. Pictures of the window
   // stay opaque, the corners in the window's colour.
-  if (destination == FrameDestination::Window && state.surface.composer && state.draws_own_frame)
-    if (std::optional<draw::RenderLayer> cut = window_corner_cut(state.window_inset, static_cast<float>(size.width) / scale,
-                                                                 static_cast<float>(size.height) / scale, scale))
+  if (destination == FrameDestination::Window && state.surface.composer && state.draws_own_frame) {
+    const float width = static_cast<float>(size.width) / scale, height = static_cast<float>(size.height) / scale;
+    if (std::optional<draw::RenderLayer> cut = window_corner_cut(state.window_inset, width, height, scale))
       layers->push_back(std::move(*cut));
+  }
   trace_input("Draw");
   if (frame_detail::profiling()) {
     std::size_t count = 0;
