@@ -9,6 +9,11 @@
 // (aim: at most 1.5). BuildVertices is the CPU time of building the frame alone (`build_frame`: the
 // vertices and draw calls, no submission; aim: at most 1 ms).
 //
+// RenderFrameComposed is the same frame as a translucent window draws it: into the composer's sRGB frame
+// texture, then composed onto a linear target of the same size (`composite_translucent`), waited for; its
+// ratio to RenderFrame is the composition's share of a frame. Compose is the composition alone, against
+// BareQuads (a frame that draws next to nothing still pays it).
+//
 // The mix is one table of kinds, each drawn about as often, in a random order (so draw calls change kind
 // about as often as a page's would, and more than a toolkit layer's).
 #include <benchmark/benchmark.h>
@@ -16,12 +21,14 @@
 #include <cstdlib>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <random>
 #include <vector>
 
 #include "bench/bare_quads.hpp"
 #include "bench/time_reporter.hpp"
 #include "draw/render/icon/builtin_icons.hpp"
+#include "draw/render/gpu/translucent.hpp"
 #include "draw/render/render_frame.hpp"
 #include "ui/text/text_context.hpp"
 
@@ -145,6 +152,8 @@ struct Gpu {
   gpu::Device device;
   Renderer renderer;
   gpu::Texture target;
+  TranslucentComposer composer;
+  gpu::Texture window;  // the linear target the composer draws onto
 };
 
 Gpu& gpu_setup() {
@@ -161,6 +170,13 @@ Gpu& gpu_setup() {
         {.label = "bench target",
          .size = {kSize.width, kSize.height, 1},
          .format = gpu::TextureFormat::Rgba8UnormSrgb,
+         .usage = gpu::texture_usage::kRenderAttachment | gpu::texture_usage::kCopySrc});
+    g->composer =
+        create_translucent_pipeline(g->device, gpu::TextureFormat::Rgba8UnormSrgb, gpu::TextureFormat::Rgba8Unorm);
+    g->window = g->device.create_texture(
+        {.label = "bench window",
+         .size = {kSize.width, kSize.height, 1},
+         .format = gpu::TextureFormat::Rgba8Unorm,
          .usage = gpu::texture_usage::kRenderAttachment | gpu::texture_usage::kCopySrc});
     return g;
   }();
@@ -197,6 +213,51 @@ void RenderFrame(benchmark::State& state) {
 }
 BENCHMARK(RenderFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The views a translucent window's frame is drawn into and composed onto, after one frame drawn and
+// composed whole (which compiles the shader variants it needs); none when that failed.
+struct Composed {
+  gpu::TextureView frame, window;
+};
+std::optional<Composed> first_composed_frame(Gpu& g) {
+  Composed views{translucent_frame_view(g.composer, g.device, {kSize.width, kSize.height, 1}), g.window.create_view()};
+  if (!render_frame(g.renderer, views.frame, kSize, kClear, scene().layers)) return std::nullopt;
+  composite_translucent(g.composer, g.device, g.device.queue(), views.window);
+  if (g.device.wait(std::chrono::seconds(60)) != gpu::WaitStatus::Done) return std::nullopt;
+  return views;
+}
+
+// Every iteration composes the frame onto the window, drawing it again first when `redraw` is set.
+void composed_frames(benchmark::State& state, bool redraw) {
+  Gpu& g = gpu_setup();
+  const std::optional<Composed> views = first_composed_frame(g);
+  if (!views) {
+    state.SkipWithError("the first frame failed");
+    return;
+  }
+  for (auto _ : state) {
+    if (redraw) {
+      auto drawn = render_frame(g.renderer, views->frame, kSize, kClear, scene().layers);
+      if (!drawn) {
+        state.SkipWithError(to_string(drawn.error()).c_str());
+        return;
+      }
+    }
+    composite_translucent(g.composer, g.device, g.device.queue(), views->window);
+    if (g.device.wait(std::chrono::seconds(30)) != gpu::WaitStatus::Done) {
+      state.SkipWithError("the frame did not finish");
+      return;
+    }
+  }
+}
+
+void RenderFrameComposed(benchmark::State& state) { composed_frames(state, true); }
+BENCHMARK(RenderFrameComposed)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The composition alone, of a drawn frame: what a translucent window adds to every frame, whatever it
+// holds.
+void Compose(benchmark::State& state) { composed_frames(state, false); }
+BENCHMARK(Compose)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BuildVertices(benchmark::State& state) {
   Gpu& g = gpu_setup();
   for (auto _ : state) {
@@ -225,5 +286,6 @@ int main(int argc, char** argv) {
   // Before the first EGL display: the software rasterizer with two threads, whatever the machine has.
   ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
   ::setenv("LP_NUM_THREADS", "2", 1);
-  return onestore::bench::run_with_ratio(argc, argv, "RenderFrame", "BareQuads");
+  return onestore::bench::run_with_ratios(
+      argc, argv, {{"RenderFrame", "BareQuads"}, {"RenderFrameComposed", "RenderFrame"}, {"Compose", "BareQuads"}});
 }

@@ -4,6 +4,7 @@
 // another frame while anything still moves. A failing step ends the frame; the caller reports it.
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <string>
 #include <variant>
@@ -47,9 +48,12 @@ struct PageLayerValues {
 [[nodiscard]] std::expected<std::vector<draw::RenderLayer>, std::string> frame_layers(AppState& state, float scale);
 // What the frame is drawn over.
 draw::ClearColor frame_clear_colour(const AppState& state);
-// Draws the built frame and the page into `target`, `size` pixels large.
+// Where a frame goes: onto the window, or into a picture of it (a snapshot, a frame dump).
+enum class FrameDestination : std::uint8_t { Window, Picture };
+// Draws the built frame and the page into `target`, `size` pixels large; onto a translucent window, the
+// corners of its own frame cut out.
 [[nodiscard]] std::expected<void, std::string> draw_frame(AppState& state, const draw::gpu::TextureView& target,
-                                                          draw::TargetSize size);
+                                                          draw::TargetSize size, FrameDestination destination);
 [[nodiscard]] std::expected<void, std::string> frame_update(AppState& state);
 
 // The window's cursor for the frame just built: the one the toolkit's widget under the pointer asks for,

@@ -141,7 +141,7 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
   draw::preload_svg_library();
   // The shader programs a run before linked are taken from the cache rather than compiled again.
   state.surface.device.keep_programs_in(launch.cache_dir / "programs");
-  state.renderer = draw::create_renderer(state.surface.device, state.surface.queue, state.surface.config.format);
+  state.renderer = draw::create_renderer(state.surface.device, state.surface.queue, frame_format(state.surface));
   if (icons) {
     // A Wayland window takes its icon from the compositor's toplevel-icon protocol, or else from a
     // desktop entry naming it; an X11 window carries its own, at every size, for the window manager to

@@ -31,9 +31,10 @@ std::expected<draw::gpu::SurfaceConfiguration, std::string> canvas_configuration
   const bool premultiplied =
       draws_own_frame && std::ranges::find(capabilities.alpha_modes, draw::gpu::CompositeAlphaMode::PreMultiplied) !=
                              capabilities.alpha_modes.end();
+  const draw::gpu::TextureFormat first = capabilities.formats.front();
   return draw::gpu::SurfaceConfiguration{
       .usage = draw::gpu::texture_usage::kRenderAttachment,
-      .format = capabilities.formats.front(),
+      .format = premultiplied ? draw::gpu::remove_srgb(first) : first,
       .width = size.width,
       .height = size.height,
       .present_mode = capabilities.present_modes.front(),
@@ -50,6 +51,10 @@ SurfaceSize capped_surface_size(std::uint32_t width, std::uint32_t height, std::
           static_cast<std::uint32_t>(std::uint64_t{height} * max_dimension / larger)};
 }
 
+draw::gpu::TextureFormat frame_format(const CanvasSurface& surface) {
+  return surface.composer ? surface.composer->frame_format : surface.config.format;
+}
+
 std::uint32_t max_texture_dimension(const CanvasSurface& surface) {
   return surface.device.limits().max_texture_dimension_2d;
 }
@@ -57,7 +62,8 @@ std::uint32_t max_texture_dimension(const CanvasSurface& surface) {
 std::expected<CanvasSurface, std::string> create_canvas_surface(const draw::gpu::NativeWindow& window,
                                                                 std::uint32_t width, std::uint32_t height,
                                                                 bool draws_own_frame) {
-  auto device = draw::gpu::Device::create_for_window(window);
+  auto device = draw::gpu::Device::create_for_window(
+      window, draws_own_frame ? draw::gpu::WindowVisual::Translucent : draw::gpu::WindowVisual::Opaque);
   if (!device) return std::unexpected("No GPU device for the window: " + draw::gpu::to_string(device.error()));
   auto surface = device->create_surface(window);
   if (!surface) return std::unexpected("No canvas surface for the window: " + draw::gpu::to_string(surface.error()));
@@ -73,7 +79,13 @@ std::expected<CanvasSurface, std::string> create_canvas_surface(const draw::gpu:
                      .size = size,
                      .config = *config,
                      .adapter = device->adapter_name() + " (OpenGL ES 3.0 through EGL on " +
-                                std::string(canvas_surface_detail::platform_name(window)) + ")"};
+                                std::string(canvas_surface_detail::platform_name(window)) + ")",
+                     .composer = std::nullopt};
+  // Premultiplied linear colour written straight onto the surface would be read by the compositor as
+  // encoded colour: drawn in sRGB and composed, the premultiplication is redone in encoded values.
+  if (made.config.alpha_mode == draw::gpu::CompositeAlphaMode::PreMultiplied)
+    made.composer = draw::create_translucent_pipeline(made.device, draw::gpu::TextureFormat::Rgba8UnormSrgb,
+                                                      made.config.format);
   std::cerr << "Canvas GPU: " << made.adapter << '\n';
   return made;
 }
@@ -108,7 +120,14 @@ std::expected<AcquiredFrame, std::string> settle_acquisition(
   return FrameSkip{};
 }
 
+draw::gpu::TextureView frame_target(CanvasSurface& surface, const SurfaceFrame& frame) {
+  if (!surface.composer) return frame.view;
+  return draw::translucent_frame_view(*surface.composer, surface.device,
+                                      {frame.texture.width(), frame.texture.height(), 1});
+}
+
 void present_frame(CanvasSurface& surface, SurfaceFrame frame) {
+  if (surface.composer) draw::composite_translucent(*surface.composer, surface.device, surface.queue, frame.view);
   surface.surface.present();
   if (frame.suboptimal) canvas_surface_detail::configure_at_size(surface);
 }

@@ -9,15 +9,20 @@
 //   a reduced resolution, both sides scaled by the same factor.
 // - An outdated or lost surface never retries within the same call: the frame is skipped, the surface is
 //   configured again with `size` and one redraw is requested, so the next frame draws on it.
+// - A translucent window (one that draws its own rounded frame, on a surface with premultiplied alpha)
+//   is drawn into the composer's sRGB frame texture, never into the surface itself, and composed onto
+//   its non-sRGB surface as it is presented; everything else that draws a frame draws in `frame_format`.
 #pragma once
 
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <optional>
 #include <string>
 #include <variant>
 
 #include "draw/render/gpu/gpu.hpp"
+#include "draw/render/gpu/translucent.hpp"
 
 namespace quillmere {
 
@@ -39,6 +44,8 @@ struct CanvasSurface {
   draw::gpu::SurfaceConfiguration config;
   // The adapter as "Canvas GPU: " describes it.
   std::string adapter;
+  // Present exactly when the configuration's alpha is premultiplied.
+  std::optional<draw::TranslucentComposer> composer;
 };
 
 // The device for the window, its surface and the configuration of `canvas_configuration`, configured,
@@ -51,12 +58,17 @@ struct CanvasSurface {
 
 // The surface's first format and first present mode, render-attachment usage, at most two frames queued;
 // premultiplied alpha only when the window draws its own frame (rounded corners need the alpha) and the
-// surface offers it, otherwise automatic. "No supported canvas surface" without a format or present mode.
+// surface offers it, otherwise automatic. With premultiplied alpha the format is the first one without
+// its sRGB encoding: the composer encodes. "No supported canvas surface" without a format or present mode.
 [[nodiscard]] std::expected<draw::gpu::SurfaceConfiguration, std::string> canvas_configuration(
     const draw::gpu::SurfaceCapabilities& capabilities, SurfaceSize size, bool draws_own_frame);
 
 // The window's size scaled by k = min(1, max_dimension / max(width, height)), each side truncated.
 SurfaceSize capped_surface_size(std::uint32_t width, std::uint32_t height, std::uint32_t max_dimension);
+
+// The format frames are drawn in, which the renderer's pipelines and snapshots take: the composer's
+// sRGB frame format for a translucent window, the surface's own otherwise.
+draw::gpu::TextureFormat frame_format(const CanvasSurface& surface);
 
 // The device's largest 2-D texture side.
 std::uint32_t max_texture_dimension(const CanvasSurface& surface);
@@ -85,7 +97,12 @@ using AcquiredFrame = std::variant<SurfaceFrame, FrameSkip>;
     CanvasSurface& surface, std::expected<draw::gpu::SurfaceTexture, draw::gpu::SurfaceAcquireError> answer,
     const std::function<void()>& request_redraw);
 
-// Shows the frame; a suboptimal one has the surface configured again with `size` afterwards.
+// Where this frame is drawn: the surface's texture, or for a translucent window the composer's frame
+// texture at the frame's size.
+draw::gpu::TextureView frame_target(CanvasSurface& surface, const SurfaceFrame& frame);
+
+// Shows the frame (a translucent window's frame texture composed onto it first); a suboptimal one has the
+// surface configured again with `size` afterwards.
 void present_frame(CanvasSurface& surface, SurfaceFrame frame);
 
 // The window's new inner size: `size` and the configuration become its capped size and the surface is

@@ -27,7 +27,7 @@ SnapshotTarget create_snapshot_target(const CanvasSurface& surface) {
        .size = {surface.size.width, surface.size.height, 1},
        .mip_level_count = 1,
        .sample_count = 1,
-       .format = surface.config.format,
+       .format = frame_format(surface),
        .usage = draw::gpu::texture_usage::kRenderAttachment | draw::gpu::texture_usage::kCopySrc});
   draw::gpu::TextureView view = texture.create_view();
   return {std::move(texture), std::move(view)};

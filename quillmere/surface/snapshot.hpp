@@ -1,6 +1,6 @@
-// Pictures of the window: a frame drawn into an offscreen texture of the surface's format and size
-// instead of the surface, its pixels copied back from the GPU, and PNG files written so that a reader
-// sees the old file or the whole new one, never half of it. Everything here runs on the caller's thread.
+// Pictures of the window: a frame drawn into an offscreen texture of the frames' format and the
+// surface's size instead of the surface, its pixels copied back from the GPU, and PNG files written so
+// that a reader sees the old file or the whole new one, never half of it. Everything here runs on the caller's thread.
 #pragma once
 
 #include <cstdint>
@@ -28,8 +28,9 @@ struct SnapshotTarget {
   draw::gpu::TextureView view;
 };
 
-// A texture labelled "Snapshot" of the surface's size and format that can be drawn into and copied
-// from. The size must be non-zero (a minimized window has nothing to take).
+// A texture labelled "Snapshot" of the surface's size, in the format frames are drawn in (`frame_format`),
+// that can be drawn into and copied from. The size must be non-zero (a minimized window has nothing to
+// take).
 SnapshotTarget create_snapshot_target(const CanvasSurface& surface);
 
 // 4 × width bytes rounded up to a multiple of 256: the row length of a texture-to-buffer copy.

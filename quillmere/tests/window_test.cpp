@@ -1,17 +1,23 @@
 // The program in a real window on the tests' own virtual X screen: snapshots of a page as the window
 // shows it, light and dark; a replay script that types into a section's page, scrolls, zooms and takes a
-// snapshot, the typed line then in the section; a second start handing its paths to the first; and the
-// page's text menu copying a paragraph's link.
+// snapshot, the typed line then in the section; a second start handing its paths to the first; the
+// page's text menu copying a paragraph's link; and on a headless sway, a window drawing its own frame,
+// the desktop showing past its rounded corners.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "draw/picture/picture.hpp"
@@ -536,62 +542,161 @@ std::optional<std::string> wayland_socket_in(const fs::path& folder) {
   return std::nullopt;
 }
 
-
-// One window on Wayland: a headless sway of the test's own (run as nobody when we are root, since sway
-// refuses root) and the program's snapshot on it.
-TEST_F(Program, OpensItsWindowOnWaylandToo) {
-  if (!installed("sway")) GTEST_SKIP() << "sway is not installed (scripts/install-deps installs it)";
-  const bool root = ::getuid() == 0;
-  if (root && !installed("setpriv")) GTEST_SKIP() << "sway refuses root and setpriv is missing";
-  // Outside the made folder, which nobody else may enter.
-  std::string folder = (fs::temp_directory_path() / "quillmere-wayland-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(folder.data()), nullptr);
-  struct Removed {
-    std::string folder;
-    ~Removed() {
-      std::error_code ignored;
-      fs::remove_all(folder, ignored);
+// The program on Wayland: a headless sway of the test's own (run as nobody when we are root, since sway
+// refuses root), its floating windows without borders of sway's, over an output of 1280 × 800.
+class WaylandProgram : public Program {
+ protected:
+  void SetUp() override {
+    Program::SetUp();
+    if (!installed("sway")) GTEST_SKIP() << "sway is not installed (scripts/install-deps installs it)";
+    const bool root = ::getuid() == 0;
+    if (root && !installed("setpriv")) GTEST_SKIP() << "sway refuses root and setpriv is missing";
+    // Outside the made folder, which nobody else may enter.
+    folder_ = (fs::temp_directory_path() / "quillmere-wayland-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(folder_.data()), nullptr);
+    std::ofstream(folder_ + "/config") << "output HEADLESS-1 resolution 1280x800\n"
+                                          "default_border none\ndefault_floating_border none\n"
+                                          "for_window [title=\".*\"] floating enable\n";
+    if (root) {
+      ASSERT_EQ(::chown(folder_.c_str(), 65534, 65534), 0);
+      ASSERT_EQ(::chown((folder_ + "/config").c_str(), 65534, 65534), 0);
     }
-  } removed{folder};
-  std::ofstream(folder + "/config") << "output HEADLESS-1 resolution 1280x800\nfor_window [title=\".*\"] floating enable\n";
-  if (root) {
-    ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
-    ASSERT_EQ(::chown((folder + "/config").c_str(), 65534, 65534), 0);
+    std::vector<std::string> sway{"sway", "-c", folder_ + "/config"};
+    if (root) sway.insert(sway.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    compositor_ = start_command(sway, {{"WLR_BACKENDS", "headless"}, {"WLR_RENDERER", "pixman"},
+                                       {"WLR_LIBINPUT_NO_DEVICES", "1"}, {"XDG_RUNTIME_DIR", folder_}});
+    for (int i = 0; i < 300 && socket_.empty(); ++i) {
+      if (::waitpid(compositor_.pid, nullptr, WNOHANG) == compositor_.pid) {
+        compositor_.pid = -1;
+        GTEST_SKIP() << "sway did not start here: " << slurp(compositor_.err_path);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      socket_ = wayland_socket_in(folder_).value_or("");
+    }
+    if (socket_.empty()) GTEST_SKIP() << "sway did not start here";
   }
-  std::vector<std::string> sway{"sway", "-c", folder + "/config"};
-  if (root) sway.insert(sway.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
-  const Running compositor = start_command(sway, {{"WLR_BACKENDS", "headless"}, {"WLR_RENDERER", "pixman"},
-                                                  {"WLR_LIBINPUT_NO_DEVICES", "1"}, {"XDG_RUNTIME_DIR", folder}});
-  std::optional<std::string> name;
-  for (int i = 0; i < 300 && !name; ++i) {
-    if (::waitpid(compositor.pid, nullptr, WNOHANG) == compositor.pid)
-      GTEST_SKIP() << "sway did not start here: " << slurp(compositor.err_path);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    name = wayland_socket_in(folder);
+
+  void TearDown() override {
+    if (compositor_.pid > 0) {
+      ::kill(compositor_.pid, SIGTERM);
+      (void)finish(compositor_, std::chrono::seconds(10));
+    }
+    if (!folder_.empty()) {
+      std::error_code ignored;
+      fs::remove_all(folder_, ignored);
+    }
+    Program::TearDown();
   }
-  if (!name) {
-    ::kill(compositor.pid, SIGKILL);
-    (void)finish(compositor, std::chrono::seconds(5));
-    GTEST_SKIP() << "sway did not start here";
+
+  // The environment of a run on the compositor, `more` added.
+  std::map<std::string, std::optional<std::string>> on_wayland(std::map<std::string, std::optional<std::string>> more = {}) {
+    more["WAYLAND_DISPLAY"] = socket_;
+    more["XDG_RUNTIME_DIR"] = folder_;
+    return more;
   }
+
+  // The environment of the program on the compositor: as on GNOME, whose compositor leaves the frame
+  // to the program.
+  std::map<std::string, std::optional<std::string>> as_on_gnome(std::map<std::string, std::optional<std::string>> more = {}) {
+    more["XDG_CURRENT_DESKTOP"] = "GNOME";
+    // The window library's Wayland side keeps buffers it never frees (none of ours), and telling them
+    // apart takes whole stacks, which makes the exit's check last minutes; the X11 runs keep the check.
+    more["ASAN_OPTIONS"] = "detect_leaks=0";
+    return on_wayland(std::move(more));
+  }
+
+  std::string folder_;
+  Running compositor_{-1, "", ""};
+  std::string socket_;
+};
+
+// One window on Wayland and the program's snapshot on it.
+TEST_F(WaylandProgram, OpensItsWindowOnWaylandToo) {
   const std::string section = path("wayland.one");
   fs::copy_file(kSection, section);
   const Outcome outcome = run({"--page", section, kFirstPage, "--screenshot", path("wayland")},
-                              {{"WAYLAND_DISPLAY", *name}, {"XDG_RUNTIME_DIR", folder},
-                               {"QUILLMERE_SCREENSHOT_SIZE", "640x400"},
-                               // As on GNOME, whose compositor leaves the frame to the program.
-                               {"XDG_CURRENT_DESKTOP", "GNOME"},
-                               // The window library's Wayland side keeps buffers it never frees (none of
-                               // ours), and telling them apart takes whole stacks, which makes the exit's
-                               // check last minutes; the X11 runs keep the check.
-                               {"ASAN_OPTIONS", "detect_leaks=0"}});
-  ::kill(compositor.pid, SIGTERM);
-  (void)finish(compositor, std::chrono::seconds(10));
+                              as_on_gnome({{"QUILLMERE_SCREENSHOT_SIZE", "640x400"}}));
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_NE(outcome.err.find("on Wayland"), std::string::npos) << outcome.err;
   // The same page as on X11 (the snapshot is drawn off screen, whatever the window system), in a window that
   // draws its own frame: the toolbar strip holds the window's controls.
   EXPECT_TRUE(draw::testing::matches_reference("window-wayland-light", png(path("wayland-light.png")), kAllowed, "../app"));
+}
+
+// The pixels of `image` that differ from `colour` by more than a rounding in some channel: their
+// bounding box, empty (right <= left) when there are none.
+struct Box {
+  std::uint32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+Box bounds_apart_from(const draw::testing::Image& image, std::array<std::uint8_t, 4> colour) {
+  Box box{image.width, image.height, 0, 0};
+  for (std::uint32_t y = 0; y < image.height; ++y)
+    for (std::uint32_t x = 0; x < image.width; ++x) {
+      const auto p = draw::testing::pixel(image, x, y);
+      bool apart = false;
+      for (int c = 0; c < 3; ++c) apart = apart || std::abs(p[c] - colour[c]) > 8;
+      if (!apart) continue;
+      box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1), std::max(box.bottom, y + 1)};
+    }
+  return box;
+}
+
+bool near(std::array<std::uint8_t, 4> a, std::array<std::uint8_t, 4> b) {
+  for (int c = 0; c < 3; ++c)
+    if (std::abs(a[c] - b[c]) > 3) return false;
+  return true;
+}
+
+// A window that draws its own rounded frame is translucent past the corners: in the compositor's picture
+// of the screen (grim's) the corners show the desktop, and the rest of the window is what the program drew,
+// colour for colour (its snapshot of the same frame, drawn off screen and opaque).
+TEST_F(WaylandProgram, AnOwnFrameShowsTheDesktopPastItsRoundedCorners) {
+  if (!installed("grim")) GTEST_SKIP() << "grim is not installed (scripts/install-deps installs it)";
+  const std::string section = path("frame.one");
+  fs::copy_file(kSection, section);
+  // A snapshot is written before its frame is presented: once the second is there, the first one's frame
+  // is on the screen, or a later one of the same still window. Nothing asks for frames while it idles.
+  const std::string script = make_file("script.txt", "settle\nsnapshot " + path("drawn.png") + "\nwait 300\nsnapshot " +
+                                                         path("later.png") + "\nidle 60000\nquit\n");
+  const Running program = start({"--page", section, kFirstPage}, as_on_gnome({{"QUILLMERE_REPLAY", script}}));
+  for (int i = 0; i < 600 && !fs::exists(path("later.png")); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const Outcome grim = finish(start_command({"grim", path("screen.png")}, on_wayland()), std::chrono::seconds(20));
+  ::kill(program.pid, SIGTERM);
+  const Outcome outcome = finish(program);
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  ASSERT_EQ(grim.status, 0) << grim.err;
+  const draw::testing::Image drawn = png(path("drawn.png"));
+  const draw::testing::Image screen = png(path("screen.png"));
+  ASSERT_EQ(screen.width, 1280u);
+
+  // The desktop where no window is; the window where the screen is anything else.
+  const auto desktop = draw::testing::pixel(screen, 0, 0);
+  const Box window = bounds_apart_from(screen, desktop);
+  ASSERT_EQ(window.right - window.left, drawn.width) << window.left << " to " << window.right;
+  ASSERT_EQ(window.bottom - window.top, drawn.height) << window.top << " to " << window.bottom;
+
+  // Outside the corners' rounding (radius 15.5 from the frame's inset and its outline), each corner's
+  // first pixels on the diagonal: the snapshot's are the window's fill, the screen's the desktop's.
+  constexpr std::uint32_t kCorner = 16;
+  const std::uint32_t w = drawn.width, h = drawn.height;
+  for (std::uint32_t k = 0; k < 4; ++k) {
+    const std::pair<std::uint32_t, std::uint32_t> corners[] = {{k, k}, {w - 1 - k, k}, {k, h - 1 - k}, {w - 1 - k, h - 1 - k}};
+    for (const auto& [x, y] : corners) {
+      SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+      EXPECT_FALSE(near(draw::testing::pixel(drawn, x, y), desktop));
+      EXPECT_TRUE(near(draw::testing::pixel(screen, window.left + x, window.top + y), desktop));
+    }
+  }
+  // Away from the corners the screen shows the frame as drawn.
+  std::size_t differing = 0;
+  for (std::uint32_t y = 0; y < h; ++y)
+    for (std::uint32_t x = 0; x < w; ++x) {
+      const bool in_corner = (x < kCorner || x >= w - kCorner) && (y < kCorner || y >= h - kCorner);
+      if (!in_corner && !near(draw::testing::pixel(drawn, x, y), draw::testing::pixel(screen, window.left + x, window.top + y)))
+        ++differing;
+    }
+  EXPECT_LE(differing, kAllowed);
 }
 
 }  // namespace window_test

@@ -584,6 +584,10 @@ enum class CompositeAlphaMode : std::uint8_t {
   PreMultiplied,  // the window's visual has alpha, which the compositor takes as premultiplied
 };
 
+// What a window's pixels are to the window system: opaque, or premultiplied colour with alpha that it
+// composes over what lies behind (a window with rounded corners of its own).
+enum class WindowVisual : std::uint8_t { Opaque, Translucent };
+
 // What the surface supports, best first.
 struct SurfaceCapabilities {
   // Rgba8UnormSrgb first when EGL can make sRGB window surfaces (EGL_KHR_gl_colorspace); without it
@@ -652,8 +656,11 @@ class Device {
   [[nodiscard]] static std::expected<Device, DeviceError> create_headless();
   // A device on the window's display (EGL's X11 or Wayland platform) whose configuration the window can
   // draw with; its context is current on this thread without a surface until a pass draws into the
-  // window. NoConfig when no ES 3 configuration fits the window.
-  [[nodiscard]] static std::expected<Device, DeviceError> create_for_window(const NativeWindow& window);
+  // window. NoConfig when no ES 3 configuration fits the window. A translucent window gets a
+  // configuration with alpha where the window takes one (its surfaces then offer premultiplied alpha),
+  // else the opaque one.
+  [[nodiscard]] static std::expected<Device, DeviceError> create_for_window(
+      const NativeWindow& window, WindowVisual visual = WindowVisual::Opaque);
 
   Device() = default;
   Queue queue() const { return Queue(state_); }

@@ -78,8 +78,10 @@ void release_window_surface(const DeviceState& device, EGLSurface surface, void*
   if (wayland_window != nullptr) wl_egl_window_destroy(static_cast<wl_egl_window*>(wayland_window));
 }
 
-// The first configuration of exactly 8 bits a colour channel that the window accepts.
-EGLConfig window_config(EGLDisplay display, const NativeWindow& window) {
+// The first configuration of exactly 8 bits a colour channel that the window accepts; for a translucent
+// window the first such one with 8 bits of alpha, when the window takes one. EGL sorts configurations
+// without alpha first when none is asked for, and a surface without alpha is opaque on the screen.
+EGLConfig window_config(EGLDisplay display, const NativeWindow& window, WindowVisual visual) {
   const EGLint attributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT, EGL_SURFACE_TYPE, EGL_WINDOW_BIT,
                                EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_NONE};
   EGLint count = 0;
@@ -87,20 +89,26 @@ EGLConfig window_config(EGLDisplay display, const NativeWindow& window) {
   std::vector<EGLConfig> configs(static_cast<std::size_t>(count));
   if (eglChooseConfig(display, attributes, configs.data(), count, &count) != EGL_TRUE) return nullptr;
   configs.resize(static_cast<std::size_t>(count));
-  for (EGLConfig config : configs) {
-    EGLint red = 0, green = 0, blue = 0;
-    eglGetConfigAttrib(display, config, EGL_RED_SIZE, &red);
-    eglGetConfigAttrib(display, config, EGL_GREEN_SIZE, &green);
-    eglGetConfigAttrib(display, config, EGL_BLUE_SIZE, &blue);
-    if (red != 8 || green != 8 || blue != 8) continue;
-    void* wayland_window = nullptr;
-    EGLSurface probe = make_window_surface(display, config, window, nullptr, 1, 1, &wayland_window);
-    if (probe == EGL_NO_SURFACE) continue;
-    eglDestroySurface(display, probe);
-    if (wayland_window != nullptr) wl_egl_window_destroy(static_cast<wl_egl_window*>(wayland_window));
-    return config;
-  }
-  return nullptr;
+  const auto first_accepted = [&](bool with_alpha) -> EGLConfig {
+    for (EGLConfig config : configs) {
+      EGLint red = 0, green = 0, blue = 0, alpha = 0;
+      eglGetConfigAttrib(display, config, EGL_RED_SIZE, &red);
+      eglGetConfigAttrib(display, config, EGL_GREEN_SIZE, &green);
+      eglGetConfigAttrib(display, config, EGL_BLUE_SIZE, &blue);
+      eglGetConfigAttrib(display, config, EGL_ALPHA_SIZE, &alpha);
+      if (red != 8 || green != 8 || blue != 8 || (with_alpha && alpha != 8)) continue;
+      void* wayland_window = nullptr;
+      EGLSurface probe = make_window_surface(display, config, window, nullptr, 1, 1, &wayland_window);
+      if (probe == EGL_NO_SURFACE) continue;
+      eglDestroySurface(display, probe);
+      if (wayland_window != nullptr) wl_egl_window_destroy(static_cast<wl_egl_window*>(wayland_window));
+      return config;
+    }
+    return nullptr;
+  };
+  if (visual == WindowVisual::Translucent)
+    if (EGLConfig config = first_accepted(true)) return config;
+  return first_accepted(false);
 }
 
 }  // namespace surface_detail
@@ -125,7 +133,7 @@ bool SurfaceObject::use() {
   return !lost;
 }
 
-std::expected<Device, DeviceError> Device::create_for_window(const NativeWindow& window) {
+std::expected<Device, DeviceError> Device::create_for_window(const NativeWindow& window, WindowVisual visual) {
   auto fail = [](DeviceErrorKind kind) {
     return std::unexpected(DeviceError{kind, static_cast<std::uint32_t>(eglGetError())});
   };
@@ -139,7 +147,7 @@ std::expected<Device, DeviceError> Device::create_for_window(const NativeWindow&
   EGLint major = 0, minor = 0;
   if (eglInitialize(display, &major, &minor) != EGL_TRUE) return fail(DeviceErrorKind::Initialize);
   if (eglBindAPI(EGL_OPENGL_ES_API) != EGL_TRUE) return fail(DeviceErrorKind::NoContext);
-  EGLConfig config = surface_detail::window_config(display, window);
+  EGLConfig config = surface_detail::window_config(display, window, visual);
   if (config == nullptr) return fail(DeviceErrorKind::NoConfig);
   auto state = start_device(display, config);
   if (!state) return std::unexpected(state.error());

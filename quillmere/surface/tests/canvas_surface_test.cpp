@@ -108,7 +108,9 @@ TEST(CanvasConfiguration, TakesTheFirstOffersAndPremultipliesOnlyAnOwnFrame) {
   const auto fifo = gpu::PresentMode::Fifo;
   const auto immediate = gpu::PresentMode::Immediate;
   const Case cases[] = {
-      {"own frame, premultiplied offered", {srgb, linear}, {fifo}, with_premultiplied, true, std::pair{srgb, CompositeAlphaMode::PreMultiplied}},
+      // Drawn into an sRGB texture and composed onto the linear form (the composer encodes).
+      {"own frame, premultiplied offered", {srgb, linear}, {fifo}, with_premultiplied, true, std::pair{linear, CompositeAlphaMode::PreMultiplied}},
+      {"own frame, premultiplied offered, linear only", {linear}, {fifo}, with_premultiplied, true, std::pair{linear, CompositeAlphaMode::PreMultiplied}},
       {"own frame, premultiplied not offered", {srgb}, {fifo}, opaque_only, true, std::pair{srgb, CompositeAlphaMode::Auto}},
       {"system frame", {srgb}, {fifo}, with_premultiplied, false, std::pair{srgb, CompositeAlphaMode::Auto}},
       {"first format, whichever it is", {linear, srgb}, {immediate, fifo}, opaque_only, false, std::pair{linear, CompositeAlphaMode::Auto}},
@@ -167,6 +169,9 @@ TEST(CanvasSurface, DrawsAClearedFrameIntoTheWindow) {
   ASSERT_TRUE(canvas->surface.configuration());
   EXPECT_EQ(canvas->surface.configuration()->format, canvas->surface.get_capabilities().formats.front());
   EXPECT_EQ(canvas->config.alpha_mode, gpu::CompositeAlphaMode::Auto);
+  // A window of the system's frame is drawn straight into its surface.
+  EXPECT_FALSE(canvas->composer);
+  EXPECT_EQ(frame_format(*canvas), canvas->config.format);
   EXPECT_EQ(max_texture_dimension(*canvas), canvas->device.limits().max_texture_dimension_2d);
 
   Redraws redraws;
