@@ -166,7 +166,7 @@ std::expected<std::vector<draw::RenderLayer>, std::string> frame_layers(AppState
 draw::ClearColor frame_clear_colour(const AppState& state) { return frame_detail::clear_of(state.ui.theme.background); }
 
 std::expected<void, std::string> draw_frame(AppState& state, const draw::gpu::TextureView& target,
-                                           draw::TargetSize size, FrameDestination destination) {
+                                           draw::TargetSize size) {
   using namespace frame_detail;
   const canvas::PageColors colors = page_colors(state);
   // A picture decoded after this frame is drawn by the frame its wake brings, with no input needed.
@@ -174,13 +174,6 @@ std::expected<void, std::string> draw_frame(AppState& state, const draw::gpu::Te
   const float scale = state.frame_scale > 0 ? state.frame_scale : 1.0f;
   auto layers = frame_layers(state, scale);
   if (!layers) return std::unexpected(layers.error());
-  // A translucent window shows the desktop past its own frame's rounded corners. Pictures of the window
-  // stay opaque, the corners in the window's colour.
-  if (destination == FrameDestination::Window && state.surface.composer && state.draws_own_frame) {
-    const float width = static_cast<float>(size.width) / scale, height = static_cast<float>(size.height) / scale;
-    if (std::optional<draw::RenderLayer> cut = window_corner_cut(state.window_inset, width, height, scale))
-      layers->push_back(std::move(*cut));
-  }
   trace_input("Draw");
   if (frame_detail::profiling()) {
     std::size_t count = 0;
@@ -223,9 +216,7 @@ std::expected<RgbaImage, std::string> render_snapshot(AppState& state) {
   if (state.surface.size.width == 0 || state.surface.size.height == 0)
     return std::unexpected(std::string("The window has no size to take a snapshot of"));
   SnapshotTarget target = create_snapshot_target(state.surface);
-  if (auto drawn = draw_frame(state, target.view, {state.surface.size.width, state.surface.size.height},
-                              FrameDestination::Picture);
-      !drawn)
+  if (auto drawn = draw_frame(state, target.view, {state.surface.size.width, state.surface.size.height}); !drawn)
     return std::unexpected(drawn.error());
   return snapshot_readback(state.surface, std::move(target));
 }
@@ -361,7 +352,7 @@ std::expected<void, std::string> frame_update(AppState& state) {
     profile_log("acquire", acquire_start);
     if (auto* frame = std::get_if<SurfaceFrame>(&*acquired)) {
       auto drawn = draw_frame(state, frame_target(state.surface, *frame),
-                              {state.surface.size.width, state.surface.size.height}, FrameDestination::Window);
+                              {state.surface.size.width, state.surface.size.height});
       // The texture goes back to the surface whether or not the frame was drawn: the next frame asks for
       // a new one, which the surface gives only for a presented one.
       const Instant present_start = Clock::now();

@@ -48,12 +48,9 @@ struct PageLayerValues {
 [[nodiscard]] std::expected<std::vector<draw::RenderLayer>, std::string> frame_layers(AppState& state, float scale);
 // What the frame is drawn over.
 draw::ClearColor frame_clear_colour(const AppState& state);
-// Where a frame goes: onto the window, or into a picture of it (a snapshot, a frame dump).
-enum class FrameDestination : std::uint8_t { Window, Picture };
-// Draws the built frame and the page into `target`, `size` pixels large; onto a translucent window, the
-// corners of its own frame cut out.
+// Draws the built frame and the page into `target`, `size` pixels large.
 [[nodiscard]] std::expected<void, std::string> draw_frame(AppState& state, const draw::gpu::TextureView& target,
-                                                          draw::TargetSize size, FrameDestination destination);
+                                                          draw::TargetSize size);
 [[nodiscard]] std::expected<void, std::string> frame_update(AppState& state);
 
 // The window's cursor for the frame just built: the one the toolkit's widget under the pointer asks for,

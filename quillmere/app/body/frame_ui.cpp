@@ -166,28 +166,6 @@ canvas::ViewportSize page_viewport_pixels(ui::Rect page, float scale) {
   return {pixels(page.x1 - page.x0), pixels(page.y1 - page.y0)};
 }
 
-std::optional<draw::RenderLayer> window_corner_cut(float inset, float width, float height, float scale) {
-  // The outline along the window's edge is stroked half a point in with the inset as its radius: the
-  // cut follows that stroke's outer edge, so nothing of the stroke is lost.
-  const float r = inset + 0.5f;
-  if (!(inset > 0) || width < 2 * r || height < 2 * r) return std::nullopt;
-  // Each corner on its own, the square of side r less the quarter circle that rounds it: a path as large
-  // as the window would not fit the atlas its coverage is drawn into.
-  char number[32];
-  std::snprintf(number, sizeof number, "%g", r);
-  const std::string v = number, arc = "A" + v + " " + v + " 0 0 0 ";
-  const std::string paths[4] = {"M0 0H" + v + arc + "0 " + v + "Z", "M0 0H" + v + "V" + v + arc + "0 0Z",
-                                "M" + v + " 0V" + v + "H0" + arc + v + " 0Z", "M0 0" + arc + v + " " + v + "H0Z"};
-  const draw::Point origins[4] = {{0, 0}, {width - r, 0}, {width - r, height - r}, {0, height - r}};
-  const draw::LinearRgba opaque{1, 1, 1, 1};
-  draw::RenderLayer layer;
-  layer.scale = scale;
-  for (int i = 0; i < 4; ++i)
-    layer.primitives.emplace_back(
-        draw::primitive::Path{draw::primitive::PathStyle::Erase, 0, paths[i], origins[i], opaque, opaque});
-  return layer;
-}
-
 void follow_shown_section(AppState& state) {
   if (!state.section_view) {
     if (!state.locked_section && !state.sectionless) state.library.reset();

@@ -42,10 +42,6 @@ std::vector<TabStripStroke> tab_strip_strokes(std::optional<ui::Rect> strip, std
 // The page node's size in device pixels, the canvas's viewport: points times the scale, truncated.
 canvas::ViewportSize page_viewport_pixels(ui::Rect page, float scale);
 
-// For a window of width × height points that draws its own frame with corners of radius `inset`: a
-// layer at `scale` that erases what lies outside the frame's rounded corners, leaving them transparent.
-// None without corners (a zero inset) or for a window too small to have them.
-std::optional<draw::RenderLayer> window_corner_cut(float inset, float width, float height, float scale);
 
 // Keeps the open notebook in step with the shown section: read again when another notebook is shown,
 // a loose section's library of one, the current index on the shown section.
