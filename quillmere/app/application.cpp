@@ -8,6 +8,7 @@
 //   the loop
 #include "quillmere/app/application.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -191,8 +192,21 @@ void resumed_handler(AppHandler& handler) {
   std::optional<std::string> current;
   if (const auto* list = std::get_if<NotebookListStart>(&start)) current = list->current;
   const bool opens_paths = !snapshot_mode || replaying;
+  // A section file on its own opens as soon as the window is made, its reading beside the GPU's set-up;
+  // one the start lists is the start's to read, and the rest open once the state is built.
+  std::vector<std::string> at_once;
+  const auto* list = std::get_if<NotebookListStart>(&start);
+  const auto listed = [&](const std::string& path) {
+    return list != nullptr && (list->current == path || std::ranges::find(list->notebooks, path) != list->notebooks.end());
+  };
+  if (opens_paths)
+    for (const std::string& path : handler.open_paths) {
+      const std::optional<OpenTarget> target = names_server_place(path) ? std::nullopt : classify_open_path(path);
+      if (target && std::holds_alternative<open_target::LooseSection>(*target) && !listed(path)) at_once.push_back(path);
+    }
+  std::erase_if(handler.open_paths, [&](const std::string& path) { return std::ranges::find(at_once, path) != at_once.end(); });
   auto built = create_main_window(std::move(start), std::move(launch), handler.settings_path, snapshot_mode,
-                                  *handler.loop, handler.proxy);
+                                  *handler.loop, handler.proxy, at_once);
   if (!built) {
     handler.failure = built.error();
     handler.loop->request_exit();

@@ -14,6 +14,7 @@
 #include "quillmere/app/content.hpp"
 #include "quillmere/app/failure_text.hpp"
 #include "quillmere/app/helpers.hpp"
+#include "quillmere/app/jobs/continuations.hpp"
 #include "quillmere/app/jobs/font_families.hpp"
 #include "quillmere/app/jobs/jobs.hpp"
 #include "quillmere/app/links/links.hpp"
@@ -80,7 +81,7 @@ std::expected<onestore::Page, std::string> temporary_page(std::vector<onestore::
 
 std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
     StartState start, LaunchBundle launch, std::optional<std::filesystem::path> settings_path, bool snapshot_mode,
-    EventLoop& loop, EventProxy proxy) {
+    EventLoop& loop, EventProxy proxy, const std::vector<std::string>& open_at_once) {
   using namespace main_window_detail;
   const bool restores = std::holds_alternative<NotebookListStart>(start);
   // What does not need the window starts at once on threads of its own, so that the window system and the
@@ -121,6 +122,14 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
   start_accessibility(state, process_environment());
   state.window->show();
 
+  // The paths opened at once start their location jobs. The fonts are not in yet: the layout lock is
+  // held until they are, and a job that has read its page waits for it to lay the page out.
+  state.cache_dir = launch.cache_dir;
+  state.workers.layout = make_layout_handle(nullptr, &canvas::equation_content());
+  state.workers.wake = proxy_wake(proxy);
+  auto layout_guard = state.workers.layout->lock();
+  for (const std::string& path : open_at_once) open_path_in_background(state, path);
+
   // 6. The GPU surface and the renderer.
   const Window::PhysicalSize size = state.window->inner_size();
   state.draws_own_frame = launch.draws_own_frame;
@@ -158,12 +167,10 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
   }
   const canvas::LayoutContext layout{*state.fonts, &canvas::equation_content()};
   // Worker jobs lay pages out in the canvas's own context, under the lock the event loop holds between
-  // waits; they wake the loop when their result is posted.
-  state.workers.layout = make_layout_handle(state.fonts, &canvas::equation_content());
-  state.workers.wake = proxy_wake(proxy);
+  // waits (held here to the end of the start); they wake the loop when their result is posted.
+  layout_guard->fonts = state.fonts;
 
   // 9. The content of the start request.
-  state.cache_dir = launch.cache_dir;
   state.reads = load_read_state(state.cache_dir);
   std::optional<OpenedContent> content;
   if (auto* text = std::get_if<TextLayoutStart>(&start)) {
