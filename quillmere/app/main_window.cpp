@@ -86,8 +86,17 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
   const bool restores = std::holds_alternative<NotebookListStart>(start);
   // What does not need the window starts at once on threads of its own, so that the window system and the
   // GPU's set-up (most of it compiling shaders) hide their time: the canvas fonts, and a section page's
-  // opening.
-  auto fonts = std::async(std::launch::async, [] { return canvas::register_font_substitutes(); });
+  // opening. Worker jobs lay pages out in the fonts under the layout lock, which their registration holds
+  // until they are in: a path opened at once is laid out as soon as both are ready.
+  LayoutHandle layout_handle = make_layout_handle(nullptr, &canvas::equation_content());
+  std::promise<void> fonts_locked;
+  auto fonts = std::async(std::launch::async, [layout_handle, &fonts_locked] {
+    auto guard = layout_handle->lock();
+    fonts_locked.set_value();
+    guard->fonts = std::make_shared<canvas::CanvasFonts>(canvas::register_font_substitutes());
+    return guard->fonts;
+  });
+  fonts_locked.get_future().wait();
   std::optional<std::future<std::expected<OpenedContent, std::string>>> section_page;
   if (const auto* section = std::get_if<SectionPageStart>(&start))
     section_page = std::async(std::launch::async, [file = section->section.string(), title = section->title,
@@ -122,12 +131,10 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
   start_accessibility(state, process_environment());
   state.window->show();
 
-  // The paths opened at once start their location jobs. The fonts are not in yet: the layout lock is
-  // held until they are, and a job that has read its page waits for it to lay the page out.
+  // The paths opened at once start their location jobs.
   state.cache_dir = launch.cache_dir;
-  state.workers.layout = make_layout_handle(nullptr, &canvas::equation_content());
+  state.workers.layout = layout_handle;
   state.workers.wake = proxy_wake(proxy);
-  auto layout_guard = state.workers.layout->lock();
   for (const std::string& path : open_at_once) open_path_in_background(state, path);
 
   // 6. The GPU surface and the renderer.
@@ -153,7 +160,9 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
   }
 
   // 7. Canvas fonts with the substitutes, then the user's substitute files.
-  state.fonts = std::make_shared<canvas::CanvasFonts>(fonts.get());
+  // From here to the end of the start the window lays out in the fonts, which the jobs must not meanwhile.
+  state.fonts = fonts.get();
+  auto layout_guard = state.workers.layout->lock();
   for (const std::filesystem::path& file : launch.substitute_fonts) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return std::unexpected("Couldn't read the font file " + file.string());
@@ -166,9 +175,6 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
     std::fprintf(stderr, "Using %s for %s\n", file.string().c_str(), family->c_str());
   }
   const canvas::LayoutContext layout{*state.fonts, &canvas::equation_content()};
-  // Worker jobs lay pages out in the canvas's own context, under the lock the event loop holds between
-  // waits (held here to the end of the start); they wake the loop when their result is posted.
-  layout_guard->fonts = state.fonts;
 
   // 9. The content of the start request.
   state.reads = load_read_state(state.cache_dir);
