@@ -2,16 +2,18 @@
 // 200 pages (every kind of page content, made by the section fixture) on a virtual X screen of the
 // benchmark's own, drawn by Mesa's software rasterizer. The frame is known to be presented when the
 // program's profile line for it ("profile", tab, "present") reaches its standard error; the program is
-// then stopped. The section's cache and the linked shader programs the program keeps are made by a first
-// run before the timed ones, as a user's second start finds them.
+// then stopped. That frame must show the section's first page (its next line is "switch presented"),
+// else the run gives up. The section's cache and the linked shader programs the program keeps are made
+// by a first run before the timed ones, as a user's second start finds them.
 //
 // BareWindow is the baseline, beside it in the same run: a bare SDL2 + EGL program that opens a window of
 // the same size, clears one frame, presents it and exits. The ratio of the program's time to the
 // baseline's is printed after the runs; the aim is at most 1.5, and under 300 ms.
 //
 // A change is judged against the build before it in the same run: QUILLMERE_BENCH_BEFORE names that
-// build's program, whose first frame is timed as BeforeFirstFrame. Run with --benchmark_repetitions and
-// --benchmark_enable_random_interleaving=true so that the load of the machine falls on all alike.
+// build's program, timed as BeforeFirstFrame to its first frame that showed the page, whichever frame
+// that was. Run with --benchmark_repetitions and --benchmark_enable_random_interleaving=true so that the
+// load of the machine falls on all alike.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -25,7 +27,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/time_reporter.hpp"
@@ -61,19 +65,50 @@ const Setup& setup() {
 std::pair<pid_t, int> spawn(const std::string& program, const std::vector<std::string>& args) {
   return setup().sandbox.spawn("startup", program, args);
 }
-using onestore::bench::wait_for_line;
+// The frame that first showed the section's page, read off the program's profile lines: when its line
+// "present" came, and how many frames were presented up to it (1 when it was the first).
+struct PageFrame {
+  Clock::time_point presented;
+  int frames = 0;
+};
 
-double program_first_frame(const std::string& program = QUILLMERE_EXE) {
+// Reads the pipe until a "present" line is followed by "switch presented"; none at the pipe's end.
+std::optional<PageFrame> read_page_frame(int fd) {
+  constexpr std::string_view kPresent = "profile\tpresent\t";
+  constexpr std::string_view kSwitch = "profile\tswitch presented\t";
+  std::string seen;
+  std::size_t next = 0;  // where the first line not yet looked at starts
+  PageFrame frame;
+  char bytes[4096];
+  for (;;) {
+    const ssize_t got = ::read(fd, bytes, sizeof bytes);
+    if (got <= 0) return std::nullopt;
+    seen.append(bytes, static_cast<std::size_t>(got));
+    for (std::size_t end; (end = seen.find('\n', next)) != std::string::npos; next = end + 1) {
+      const std::string_view line = std::string_view(seen).substr(next, end - next + 1);
+      if (line.starts_with(kPresent)) {
+        frame.presented = Clock::now();
+        ++frame.frames;
+      } else if (line.starts_with(kSwitch) && frame.frames > 0) {
+        return frame;
+      }
+    }
+  }
+}
+
+// Seconds from exec to the presented frame that first showed the section's page. The program's own
+// must show it in its first frame: an empty window first is not the start a user waits for.
+double program_first_frame(const std::string& program = QUILLMERE_EXE, bool first = true) {
   const auto began = Clock::now();
   auto [pid, fd] = spawn(program, {setup().section});
-  const bool presented = wait_for_line(fd, "profile\tpresent");
-  const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
+  const std::optional<PageFrame> shown = read_page_frame(fd);
   ::kill(pid, SIGKILL);
   int status = 0;
   ::waitpid(pid, &status, 0);
   ::close(fd);
-  if (!presented) give_up("the program presented no frame");
-  return seconds;
+  if (!shown) give_up(program + ": no presented frame showed the section's page");
+  if (first && shown->frames != 1) give_up(program + ": the first frame did not show the section's page");
+  return std::chrono::duration<double>(shown->presented - began).count();
 }
 
 double bare_window() {
@@ -100,7 +135,7 @@ void BareWindow(benchmark::State& state) {
 BENCHMARK(BareWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BeforeFirstFrame(benchmark::State& state, std::string program) {
-  for (auto _ : state) state.SetIterationTime(program_first_frame(program));
+  for (auto _ : state) state.SetIterationTime(program_first_frame(program, false));
 }
 
 }  // namespace

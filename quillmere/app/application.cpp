@@ -8,6 +8,7 @@
 //   the loop
 #include "quillmere/app/application.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +20,9 @@
 #include "quillmere/app/accessibility.hpp"
 #include "quillmere/app/appearance.hpp"
 #include "quillmere/app/jobs/continuations.hpp"
+#include "quillmere/app/jobs/drain.hpp"
 #include "quillmere/app/jobs/placeholder.hpp"
+#include "quillmere/app/jobs/prefetch.hpp"
 #include "quillmere/app/body/tab_row.hpp"
 #include "quillmere/app/closing.hpp"
 #include "quillmere/app/content.hpp"
@@ -37,6 +40,7 @@
 #include "quillmere/app/update/update_reply.hpp"
 #include "quillmere/app/window_title.hpp"
 #include "quillmere/app/server/server_dialog.hpp"
+#include "quillmere/app/switch_section.hpp"
 #include "quillmere/library/open_section.hpp"
 #include "quillmere/start/open_target.hpp"
 #include "quillmere/surface/input_trace.hpp"
@@ -82,6 +86,28 @@ std::expected<void, std::string> settle_frames(AppState& state) {
     if (settled || Clock::now() >= until) return {};
     std::this_thread::sleep_for(std::chrono::milliseconds(16));
   }
+}
+
+// How long the first frame waits for what the command line's paths open.
+constexpr std::chrono::milliseconds kStartOpeningWait{1500};
+
+// The first frame shows the notebook the command line named rather than the empty window it would
+// replace a moment later: the start waits for the opening's result, then for the visible pictures its
+// page waits for, kStartOpeningWait in all. The location job lays the page out meanwhile: the loop does
+// not hold the layout lock yet.
+void wait_for_start_opening(AppState& state) {
+  WorkerState& workers = state.workers;
+  const JobInstant until = JobClock::now() + kStartOpeningWait;
+  const auto answered = [&] {
+    drain_job_results(workers, dialog_failure_report());
+    return location_under_way(workers) == nullptr || workers.pending_switch || workers.pending_library;
+  };
+  while (!answered()) {
+    if (JobClock::now() >= until) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (auto taken = take_up_pending_library(state); !taken) std::fprintf(stderr, "%s\n", taken.error().c_str());
+  while (!page_switch_due(state) && JobClock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
 void focus_title_outline(AppState& state) {
@@ -166,8 +192,21 @@ void resumed_handler(AppHandler& handler) {
   std::optional<std::string> current;
   if (const auto* list = std::get_if<NotebookListStart>(&start)) current = list->current;
   const bool opens_paths = !snapshot_mode || replaying;
+  // A section file on its own opens as soon as the window is made, its reading beside the GPU's set-up;
+  // one the start lists is the start's to read, and the rest open once the state is built.
+  std::vector<std::string> at_once;
+  const auto* list = std::get_if<NotebookListStart>(&start);
+  const auto listed = [&](const std::string& path) {
+    return list != nullptr && (list->current == path || std::ranges::find(list->notebooks, path) != list->notebooks.end());
+  };
+  if (opens_paths)
+    for (const std::string& path : handler.open_paths) {
+      const std::optional<OpenTarget> target = names_server_place(path) ? std::nullopt : classify_open_path(path);
+      if (target && std::holds_alternative<open_target::LooseSection>(*target) && !listed(path)) at_once.push_back(path);
+    }
+  std::erase_if(handler.open_paths, [&](const std::string& path) { return std::ranges::find(at_once, path) != at_once.end(); });
   auto built = create_main_window(std::move(start), std::move(launch), handler.settings_path, snapshot_mode,
-                                  *handler.loop, handler.proxy);
+                                  *handler.loop, handler.proxy, at_once);
   if (!built) {
     handler.failure = built.error();
     handler.loop->request_exit();
@@ -183,6 +222,7 @@ void resumed_handler(AppHandler& handler) {
       if (folder != nullptr && !folder->section && folder->folder.string() == current) continue;
       open_path_in_background(*handler.state, path);
     }
+    application_detail::wait_for_start_opening(*handler.state);
     std::vector<ReplayStep> early = std::move(handler.early_replay);
     handler.early_replay.clear();
     for (ReplayStep& step : early) {

@@ -14,6 +14,7 @@
 #include "quillmere/app/content.hpp"
 #include "quillmere/app/failure_text.hpp"
 #include "quillmere/app/helpers.hpp"
+#include "quillmere/app/jobs/continuations.hpp"
 #include "quillmere/app/jobs/font_families.hpp"
 #include "quillmere/app/jobs/jobs.hpp"
 #include "quillmere/app/links/links.hpp"
@@ -88,13 +89,22 @@ std::expected<canvas::OpenedPage, canvas::PageError> empty_page_view(const canva
 
 std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
     StartState start, LaunchBundle launch, std::optional<std::filesystem::path> settings_path, bool snapshot_mode,
-    EventLoop& loop, EventProxy proxy) {
+    EventLoop& loop, EventProxy proxy, const std::vector<std::string>& open_at_once) {
   using namespace main_window_detail;
   const bool restores = std::holds_alternative<NotebookListStart>(start);
   // What does not need the window starts at once on threads of its own, so that the window system and the
   // GPU's set-up (most of it compiling shaders) hide their time: the canvas fonts, and a section page's
-  // opening.
-  auto fonts = std::async(std::launch::async, [] { return canvas::register_font_substitutes(); });
+  // opening. Worker jobs lay pages out in the fonts under the layout lock, which their registration holds
+  // until they are in: a path opened at once is laid out as soon as both are ready.
+  LayoutHandle layout_handle = make_layout_handle(nullptr, &canvas::equation_content());
+  std::promise<void> fonts_locked;
+  auto fonts = std::async(std::launch::async, [layout_handle, &fonts_locked] {
+    auto guard = layout_handle->lock();
+    fonts_locked.set_value();
+    guard->fonts = std::make_shared<canvas::CanvasFonts>(canvas::register_font_substitutes());
+    return guard->fonts;
+  });
+  fonts_locked.get_future().wait();
   std::optional<std::future<std::expected<OpenedContent, std::string>>> section_page;
   if (const auto* section = std::get_if<SectionPageStart>(&start))
     section_page = std::async(std::launch::async, [file = section->section.string(), title = section->title,
@@ -129,6 +139,12 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
   start_accessibility(state, process_environment());
   state.window->show();
 
+  // The paths opened at once start their location jobs.
+  state.cache_dir = launch.cache_dir;
+  state.workers.layout = layout_handle;
+  state.workers.wake = proxy_wake(proxy);
+  for (const std::string& path : open_at_once) open_path_in_background(state, path);
+
   // 6. The GPU surface and the renderer.
   const Window::PhysicalSize size = state.window->inner_size();
   state.draws_own_frame = launch.draws_own_frame;
@@ -152,7 +168,9 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
   }
 
   // 7. Canvas fonts with the substitutes, then the user's substitute files.
-  state.fonts = std::make_shared<canvas::CanvasFonts>(fonts.get());
+  // From here to the end of the start the window lays out in the fonts, which the jobs must not meanwhile.
+  state.fonts = fonts.get();
+  auto layout_guard = state.workers.layout->lock();
   for (const std::filesystem::path& file : launch.substitute_fonts) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return std::unexpected("Couldn't read the font file " + file.string());
@@ -165,13 +183,8 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
     std::fprintf(stderr, "Using %s for %s\n", file.string().c_str(), family->c_str());
   }
   const canvas::LayoutContext layout{*state.fonts, &canvas::equation_content()};
-  // Worker jobs lay pages out in the canvas's own context, under the lock the event loop holds between
-  // waits; they wake the loop when their result is posted.
-  state.workers.layout = make_layout_handle(state.fonts, &canvas::equation_content());
-  state.workers.wake = proxy_wake(proxy);
 
   // 9. The content of the start request.
-  state.cache_dir = launch.cache_dir;
   state.reads = load_read_state(state.cache_dir);
   std::optional<OpenedContent> content;
   if (auto* text = std::get_if<TextLayoutStart>(&start)) {

@@ -24,9 +24,11 @@ struct LaunchBundle {
 // The title the window opens with for the start request.
 std::string start_title(const StartState& start);
 
+// `open_at_once` are paths to open (`open_path_in_background`) as soon as the window is made, so that
+// their location jobs read and lay out beside the GPU's set-up.
 [[nodiscard]] std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
     StartState start, LaunchBundle launch, std::optional<std::filesystem::path> settings_path, bool snapshot_mode,
-    EventLoop& loop, EventProxy proxy);
+    EventLoop& loop, EventProxy proxy, const std::vector<std::string>& open_at_once = {});
 
 // The rest of the start, once the first frame is drawn (or was not, for a hidden window): the font
 // families' listing job and the spelling service. Only the first call does anything.

@@ -1,8 +1,8 @@
 // The program in a real window on the tests' own virtual X screen: snapshots of a page as the window
-// shows it, light and dark; a replay script that types into a section's page, scrolls, zooms and takes a
-// snapshot, the typed line then in the section; a second start handing its paths to the first; the
-// page's text menu copying a paragraph's link; and on a headless sway, a window drawing its own frame,
-// the desktop showing past its rounded corners.
+// shows it, light and dark; the first frame of a section named on the command line; a replay script that
+// types into a section's page, scrolls, zooms and takes a snapshot, the typed line then in the section; a
+// second start handing its paths to the first; the page's text menu copying a paragraph's link; and on a
+// headless sway, a window drawing its own frame, the desktop showing past its rounded corners.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -102,6 +102,23 @@ TEST_F(WindowProgram, SpoiltKeptProgramsAreCompiledOverAndTheSectionDrawsTheSame
     if (i % 3 == 2) continue;
     EXPECT_EQ(fs::file_size(files[i]), sizes[i]) << files[i];
   }
+}
+
+// The window's first presented frame shows the page of a section file named on the command line, not
+// the empty window it would replace a moment later: the profile line of that frame's presentation is
+// followed by the shown page's.
+TEST_F(WindowProgram, TheFirstFrameShowsTheSectionNamedOnTheCommandLine) {
+  const std::string section = section_copy("named.one");
+  const std::string script = make_file("idle.txt", "wait 300\nquit\n");
+  const Outcome outcome = run({section, "--cache", path("cache")},
+                              on_screen({{"QUILLMERE_REPLAY", script}, {"QUILLMERE_PROFILE", "1"},
+                                         {"XDG_CACHE_HOME", path("cache")}, {"XDG_CONFIG_HOME", path("config")}}));
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const std::size_t presented = outcome.err.find("\nprofile\tpresent\t");
+  ASSERT_NE(presented, std::string::npos) << outcome.err;
+  const std::size_t next = outcome.err.find('\n', presented + 1);
+  ASSERT_NE(next, std::string::npos) << outcome.err;
+  EXPECT_EQ(outcome.err.compare(next + 1, 25, "profile\tswitch presented\t"), 0) << outcome.err;
 }
 
 TEST_F(WindowProgram, TextLayoutSnapshot) {
