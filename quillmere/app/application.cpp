@@ -78,7 +78,8 @@ std::expected<void, std::string> settle_frames(AppState& state) {
     const bool known = sync_states_known(state);
     if (auto built = frame_update(state); !built) return built;
     canvas::request_visible_pictures(*state.canvas, colors.background, colors.text, canvas::WakeHandle{});
-    const bool settled = known && !state.ui.animating && pictures_settled(*state.canvas, colors.background.r < 0.5f);
+    const bool settled = known && !state.ui.animating && !state.edit_in_flight &&
+                         pictures_settled(*state.canvas, colors.background.r < 0.5f);
     if (settled || Clock::now() >= until) return {};
     std::this_thread::sleep_for(std::chrono::milliseconds(16));
   }
@@ -409,9 +410,10 @@ void apply_replay(AppHandler& handler, ReplayPost post) {
   }
   run_frame(state);
   if (const auto* tick = std::get_if<FrameTick>(&post)) {
-    // A settle's tick asks whether anything is still in hand: a job, its result, a queued action.
+    // A settle's tick asks whether anything is still in hand: a job, its result, a queued action, an
+    // edit in flight or one waiting behind it.
     const bool settled = tick->settled && jobs_settled(state.workers) && state.outcomes.empty() &&
-                         !state.pending_page_action;
+                         !state.pending_page_action && !state.edit_in_flight && !state.page_changed;
     tick->done(settled);
   }
 }
