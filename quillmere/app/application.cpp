@@ -31,6 +31,7 @@
 #include "quillmere/app/page/page_area.hpp"
 #include "quillmere/app/page_list/page_list.hpp"
 #include "quillmere/app/palette/palette.hpp"
+#include "quillmere/app/saving.hpp"
 #include "quillmere/app/sync/sync_popup.hpp"
 #include "quillmere/app/update/check.hpp"
 #include "quillmere/app/update/update_loop.hpp"
@@ -564,6 +565,10 @@ void run_event_loop(AppHandler& handler) {
       if (handler.loop->exit_requested()) break;
     }
   }
+  // However the loop ended, the edit in flight is answered before the section can be dropped with it.
+  if (handler.state)
+    if (auto settled = settle_edit_in_flight(*handler.state); !settled)
+      std::fprintf(stderr, "%s\n", settled.error().c_str());
   // Copies of protected sections' files do not outlive the program.
   if (handler.state) remove_protected_attachment_copies(handler.state->handoff, std::nullopt);
   stop_update_loop(shared_update_state());
