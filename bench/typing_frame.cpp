@@ -1,8 +1,9 @@
 // Typing into the running program's page of 500 paragraphs (the window benchmark's page, 1180 × 760 on
 // the benchmark's own virtual X screen, Mesa's software rasterizer with two threads): a replay script
 // clicks into a paragraph and types kKeystrokes letters, one every 50 ms. The program's profile lines
-// give each frame's save step ("save": the editor's changes taken and queued in the section's cache, the
-// wait for the section owner's answer included) and each frame's time ("frame"). The benchmark's time is
+// give each frame's save step ("save": the editor's changes taken and handed to the section's owner,
+// with the answer to the edit before when it has come; the owner's COMMIT is not waited for) and each
+// frame's time ("frame"). The benchmark's time is
 // the median save step of a run's typing frames; its counters are their 90th percentile and the largest,
 // and the largest typing frame.
 //

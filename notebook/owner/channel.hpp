@@ -208,6 +208,11 @@ class SlotReceiver {
     dropped.swap(state_->value);
   }
 
+  // Whether receive() would return at once: the value is there, or the sender went without one.
+  bool ready() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->value.has_value() || !state_->sender;
+  }
   // The value, waiting for it; none when the sender went without sending.
   std::optional<T> receive() {
     std::unique_lock lock(state_->mutex);

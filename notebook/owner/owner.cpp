@@ -381,11 +381,37 @@ NotebookResult<onestore::Page> query_section_pair(const SectionCache& cache, con
   });
 }
 
+PostedEdit::PostedEdit(SlotReceiver<NotebookResult<std::int64_t>> answer)
+    : answer_(std::make_unique<SlotReceiver<NotebookResult<std::int64_t>>>(std::move(answer))) {}
+
+bool PostedEdit::answered() const { return answer_->ready(); }
+
+NotebookResult<std::int64_t> PostedEdit::wait() {
+  auto value = answer_->receive();
+  if (!value) return thread_stopped();
+  return std::move(*value);
+}
+
+NotebookResult<PostedEdit> send_section_edit(const SectionCache& cache, std::string_view author, onestore::Edit edit,
+                                             std::optional<ShownPage> shown, std::function<void()> answered) {
+  auto [answer_sender, answer] = slot_channel<NotebookResult<std::int64_t>>();
+  Reply<std::int64_t> reply([sender = std::move(answer_sender), answered = std::move(answered)](
+                                NotebookResult<std::int64_t> value) mutable {
+    (void)std::move(sender).send(std::move(value));  // a requester that gave up drops the answer
+    if (answered) answered();
+  });
+  auto sent = send_to_section_owner(
+      *cache.shared,
+      section_job::SubmitEdit{std::string(author), std::move(edit), std::move(reply), {}, std::move(shown)});
+  if (!sent) return std::unexpected(sent.error());
+  return PostedEdit(std::move(answer));
+}
+
 NotebookResult<std::int64_t> submit_section_edit(const SectionCache& cache, std::string_view author, onestore::Edit edit,
                                                  std::optional<ShownPage> shown) {
-  return request_answer<std::int64_t>(*cache.shared, [&](Reply<std::int64_t> reply) {
-    return section_job::SubmitEdit{std::string(author), std::move(edit), std::move(reply), {}, std::move(shown)};
-  });
+  auto posted = send_section_edit(cache, author, std::move(edit), std::move(shown), {});
+  if (!posted) return std::unexpected(posted.error());
+  return posted->wait();
 }
 
 NotebookResult<std::vector<std::int64_t>> submit_section_edits(const SectionCache& cache,

@@ -281,8 +281,29 @@ NotebookResult<std::vector<onestore::PageConflicts>> query_section_metadata(cons
 NotebookResult<std::vector<onestore::PageVersions>> query_section_versions(const SectionCache& cache);
 NotebookResult<onestore::Page> query_section_pair(const SectionCache& cache, const onestore::ExGuid& page,
                                                   const onestore::ExGuid& version);
-// The new edit's id once it is written into the open batch. An edit made against a page shown has its
-// positions carried onto the page as the owner holds it (shown.hpp).
+// An edit handed to the owner whose answer is taken later (send_section_edit): the new edit's id once it is written into the
+// open batch, or why it was not. Jobs sent after it are served after it (the channel's order), so a
+// later edit or query of the same sender sees it applied.
+class PostedEdit {
+ public:
+  explicit PostedEdit(SlotReceiver<NotebookResult<std::int64_t>> answer);
+  PostedEdit(PostedEdit&&) noexcept = default;
+  PostedEdit& operator=(PostedEdit&&) noexcept = default;
+
+  // Whether the answer has come (or the owner went without one): wait() then returns at once.
+  [[nodiscard]] bool answered() const;
+  // The answer, waiting for it; an owner that stopped first is "The section thread stopped".
+  [[nodiscard]] NotebookResult<std::int64_t> wait();
+
+ private:
+  std::unique_ptr<SlotReceiver<NotebookResult<std::int64_t>>> answer_;
+};
+// Sends the edit and returns at once; `answered`, when given, is called on the owner's thread right
+// after the answer is there. An edit made against a page shown has its positions carried onto the
+// page as the owner holds it (shown.hpp).
+NotebookResult<PostedEdit> send_section_edit(const SectionCache& cache, std::string_view author, onestore::Edit edit,
+                                             std::optional<ShownPage> shown, std::function<void()> answered);
+// The same, waiting for the answer.
 NotebookResult<std::int64_t> submit_section_edit(const SectionCache& cache, std::string_view author, onestore::Edit edit,
                                                  std::optional<ShownPage> shown = std::nullopt);
 // Queues the edits, each under its own author, all or none; the new ids in the edits' order.

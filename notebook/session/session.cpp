@@ -266,6 +266,10 @@ NotebookResult<std::int64_t> submit_edit(const Section& section, std::string_vie
                                          std::optional<ShownPage> shown) {
   return submit_section_edit(*section.cache, author, std::move(edit), std::move(shown));
 }
+NotebookResult<PostedEdit> post_edit(const Section& section, std::string_view author, onestore::Edit edit,
+                                     std::optional<ShownPage> shown, std::function<void()> answered) {
+  return send_section_edit(*section.cache, author, std::move(edit), std::move(shown), std::move(answered));
+}
 NotebookResult<std::int64_t> delete_pages(const Section& section, std::vector<onestore::ExGuid> pages) {
   return submit_section_ops(section, "", {onestore::section_op::Delete{std::move(pages)}});
 }

@@ -23,6 +23,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -134,6 +135,10 @@ NotebookResult<std::vector<onestore::PageConflicts>> section_metadata(const Sect
 // made against, so that its positions follow what reached the section since (owner/shown.hpp).
 NotebookResult<std::int64_t> submit_edit(const Section& section, std::string_view author, onestore::Edit edit,
                                          std::optional<ShownPage> shown = std::nullopt);
+// The same without waiting: the answer is taken from the handle later; `answered` is called on the
+// section's thread once it is there (owner.hpp, PostedEdit).
+NotebookResult<PostedEdit> post_edit(const Section& section, std::string_view author, onestore::Edit edit,
+                                     std::optional<ShownPage> shown, std::function<void()> answered);
 // Edits made here, stamped with the process's next edit time and queued like any other: the pages
 // removed, stored versions of pages deleted (one operation a page), a page put back to a version.
 NotebookResult<std::int64_t> delete_pages(const Section& section, std::vector<onestore::ExGuid> pages);

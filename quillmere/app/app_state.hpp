@@ -44,6 +44,7 @@
 #include "quillmere/app/page_list/page_drag.hpp"
 #include "quillmere/app/pane/pane_state.hpp"
 #include "quillmere/app/read_state.hpp"
+#include "quillmere/app/saving.hpp"
 #include "quillmere/app/templates/templates.hpp"
 #include "quillmere/app/themes/theme_state.hpp"
 #include "quillmere/app/undo/history.hpp"
@@ -278,6 +279,7 @@ struct AppState {
   bool page_changed = false;
   bool caret_moved = false;
   bool page_flush_due = false;  // the end of the next frame shows the page as stored (saving.hpp)
+  std::optional<EditInFlight> edit_in_flight;  // the page's edit handed over, its answer not settled (saving.hpp)
   std::optional<std::string> snapshot_request;
   std::optional<FrameDump> frame_dump;
   bool focused = true;

@@ -34,6 +34,7 @@
 #include "quillmere/app/page/page_area.hpp"
 #include "quillmere/app/page_list/page_list.hpp"
 #include "quillmere/app/palette/palette.hpp"
+#include "quillmere/app/saving.hpp"
 #include "quillmere/app/sync/sync_popup.hpp"
 #include "quillmere/app/update/check.hpp"
 #include "quillmere/app/update/update_loop.hpp"
@@ -82,7 +83,8 @@ std::expected<void, std::string> settle_frames(AppState& state) {
     const bool known = sync_states_known(state);
     if (auto built = frame_update(state); !built) return built;
     canvas::request_visible_pictures(*state.canvas, colors.background, colors.text, canvas::WakeHandle{});
-    const bool settled = known && !state.ui.animating && pictures_settled(*state.canvas, colors.background.r < 0.5f);
+    const bool settled = known && !state.ui.animating && !state.edit_in_flight &&
+                         pictures_settled(*state.canvas, colors.background.r < 0.5f);
     if (settled || Clock::now() >= until) return {};
     std::this_thread::sleep_for(std::chrono::milliseconds(16));
   }
@@ -449,9 +451,10 @@ void apply_replay(AppHandler& handler, ReplayPost post) {
   }
   run_frame(state);
   if (const auto* tick = std::get_if<FrameTick>(&post)) {
-    // A settle's tick asks whether anything is still in hand: a job, its result, a queued action.
+    // A settle's tick asks whether anything is still in hand: a job, its result, a queued action, an
+    // edit in flight or one waiting behind it.
     const bool settled = tick->settled && jobs_settled(state.workers) && state.outcomes.empty() &&
-                         !state.pending_page_action;
+                         !state.pending_page_action && !state.edit_in_flight && !state.page_changed;
     tick->done(settled);
   }
 }
@@ -602,6 +605,10 @@ void run_event_loop(AppHandler& handler) {
       if (handler.loop->exit_requested()) break;
     }
   }
+  // However the loop ended, the edit in flight is answered before the section can be dropped with it.
+  if (handler.state)
+    if (auto settled = settle_edit_in_flight(*handler.state); !settled)
+      std::fprintf(stderr, "%s\n", settled.error().c_str());
   // Copies of protected sections' files do not outlive the program.
   if (handler.state) remove_protected_attachment_copies(handler.state->handoff, std::nullopt);
   stop_update_loop(shared_update_state());

@@ -201,9 +201,9 @@ std::expected<void, std::string> sync_caret(AppState& state) {
   return {};
 }
 
-std::expected<void, std::string> save_page_changes(AppState& state) {
+std::expected<void, std::string> save_page_changes(AppState& state, SaveWait wait) {
   const Instant start = Clock::now();
-  auto committed = commit_page_edit(state);
+  auto committed = wait == SaveWait::Answer ? commit_page_edit(state) : hand_page_edit(state);
   profile_log("save", start);
   update_window_title(state);
   if (auto caret = sync_caret(state); !caret) return caret;
@@ -376,12 +376,15 @@ std::expected<void, std::string> frame_update(AppState& state) {
   if (state.page_changed) {
     state.page_changed = false;
     state.caret_moved = false;
-    if (auto saved = save_page_changes(state); !saved) return saved;
+    if (auto saved = save_page_changes(state, SaveWait::HandOver); !saved) return saved;
     if (auto followed = follow_saved_page(state); !followed) std::fprintf(stderr, "%s\n", followed.error().c_str());
   } else if (state.caret_moved) {
     state.caret_moved = false;
     if (auto synced = sync_caret(state); !synced) return synced;
   }
+  // An answer that came with no new change to hand over still settles what counts as saved.
+  if (state.edit_in_flight && state.edit_in_flight->answer.answered())
+    if (auto settled = settle_edit_in_flight(state); !settled) return settled;
   // A refused change, or a flush that waited for a composition, shows the page as stored.
   if (state.page_flush_due)
     if (auto flushed = flush_page_edit(state); !flushed) return flushed;

@@ -58,8 +58,10 @@ draw::ClearColor frame_clear_colour(const AppState& state);
 CursorKind window_cursor(const AppState& state);
 
 // The save step: the canvas's page changes queued for the shown section, the title and the caret
-// followed.
-[[nodiscard]] std::expected<void, std::string> save_page_changes(AppState& state);
+// followed. The frame's own step hands them over without waiting for the section's answer
+// (hand_page_edit); every other caller waits for it (commit_page_edit).
+enum class SaveWait : std::uint8_t { Answer, HandOver };
+[[nodiscard]] std::expected<void, std::string> save_page_changes(AppState& state, SaveWait wait = SaveWait::Answer);
 // The caret step: the input method's cursor area follows the caret.
 [[nodiscard]] std::expected<void, std::string> sync_caret(AppState& state);
 

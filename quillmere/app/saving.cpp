@@ -2,6 +2,8 @@
 #include "quillmere/app/saving.hpp"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "quillmere/app/app_state.hpp"
 #include "quillmere/app/body/banner.hpp"
@@ -9,6 +11,7 @@
 #include "quillmere/app/undo/filetime.hpp"
 #include "quillmere/app/unsaved.hpp"
 #include "quillmere/app/window_title.hpp"
+#include "quillmere/desktop/native_dialogs.hpp"
 
 namespace quillmere {
 
@@ -20,13 +23,19 @@ bool typing_run_open(const canvas::PageEditor& editor) {
          canvas::continues_typing_run(editor, *editor.typing_run);
 }
 
-// The edit of `ops` for the open page handed to its section. Whatever the queue refuses goes to
+// The edit of `ops` for the open page handed to its section without waiting; it becomes the edit in
+// flight, which must be settled first. Whatever the queue refuses at once goes to
 // report_unsaved_change: the editor still shows the change, and reloading the page without keeping its
 // text would lose it. True when the section took the edit.
 // `against` is the page the operations were made against, when the editor knows it: the owner carries
-// them over whatever reached the section since the page was shown.
-std::expected<bool, std::string> queue_page_ops(AppState& state, std::vector<onestore::PageOp> ops,
-                                                std::optional<onestore::Page> against = std::nullopt) {
+// them over whatever reached the section since the page was shown. `marks`: the answer settles the
+// page's undo marks and title (the editor's own changes, not a command's).
+std::expected<bool, std::string> post_page_ops(AppState& state, std::vector<onestore::PageOp> ops,
+                                               std::optional<onestore::Page> against, bool marks) {
+  if (state.edit_in_flight) {
+    std::fprintf(stderr, "An edit was handed over while another was in flight\n");
+    std::abort();
+  }
   SectionView& view = *state.section_view;
   const onestore::ExGuid page = *view.current_page;
   onestore::Edit edit;
@@ -34,11 +43,70 @@ std::expected<bool, std::string> queue_page_ops(AppState& state, std::vector<one
   edit.ops = wrap_page_ops(std::move(ops), page);
   std::optional<notebook::ShownPage> shown;
   if (against) shown = notebook::ShownPage{page, std::move(*against)};
-  auto submitted = notebook::submit_edit(*view.section, state.user_name, std::move(edit), std::move(shown));
-  if (submitted) return true;
-  if (auto kept = report_unsaved_change(state, notebook::to_string(submitted.error())); !kept)
-    return std::unexpected(kept.error());
-  return false;
+  // The answer wakes the loop, so the frame that settles it comes without input.
+  auto posted = notebook::post_edit(*view.section, state.user_name, std::move(edit), std::move(shown),
+                                    [wake = state.workers.wake.clone()] { wake.wake_by_ref(); });
+  if (!posted) {
+    if (auto kept = report_unsaved_change(state, notebook::to_string(posted.error())); !kept)
+      return std::unexpected(kept.error());
+    return false;
+  }
+  EditInFlight flight{std::move(*posted), view.section, page};
+  if (marks) {
+    const canvas::PageEditor& editor = state.canvas->editor;
+    flight.marks = PageMarks{editor.undo.size(), editor.redo.size(), typing_run_open(editor)};
+    flight.title = canvas::active_outline(editor).title;
+  }
+  state.edit_in_flight.emplace(std::move(flight));
+  return true;
+}
+
+// What the editor holds handed over as the edit in flight; nothing in flight may be there.
+std::expected<void, std::string> hand_over(AppState& state) {
+  canvas::PendingPageChanges changes = canvas::take_page_changes(*state.canvas);
+  if (auto* failed = std::get_if<canvas::pending_changes::Failed>(&changes))
+    return report_unsaved_change(state, failed->message);
+  auto& [ops, against] = std::get<canvas::pending_changes::Ok>(changes);
+  if (ops.empty() || !state.section_view || !state.section_view->section || !state.section_view->current_page)
+    return {};
+  // Pages that must not change: the next frame shows them as stored again, which takes the change back.
+  if (page_refuses_edits(state)) {
+    state.page_flush_due = true;
+    return {};
+  }
+  auto posted = post_page_ops(state, std::move(ops), std::move(against), true);
+  if (!posted) return std::unexpected(posted.error());
+  return {};
+}
+
+// The answer taken (waiting for it when it has not come) and what it settles.
+std::expected<void, std::string> settle_answer(AppState& state) {
+  EditInFlight flight = std::move(*state.edit_in_flight);
+  state.edit_in_flight.reset();
+  auto answer = flight.answer.wait();
+  SectionView* view = state.section_view ? &*state.section_view : nullptr;
+  const bool shown = view && view->section == flight.section && view->current_page == flight.page;
+  if (!answer) {
+    const std::string message = notebook::to_string(answer.error());
+    if (shown) return report_unsaved_change(state, message);
+    // Every road off the page waits for its answer first, so this is a page no longer shown whose
+    // editor has gone: its text cannot be put back, only the failure said.
+    std::fprintf(stderr, "Saving failed: %s\n", message.c_str());
+    show_message_detached(MessageKind::Warning, "Change not saved", message);
+    return {};
+  }
+  if (flight.title && shown) {
+    // A changed title shows in the page list once it is stored.
+    auto pages = notebook::list_section_pages(*view->section);
+    if (!pages) return std::unexpected(notebook::to_string(pages.error()));
+    view->pages = std::move(*pages);
+    update_window_title(state);
+    request_redraw(state);  // the frame that settled it was drawn with the old title
+  }
+  if (flight.marks)
+    reconcile_page_marks(state.history, flight.page, flight.marks->undo_length, flight.marks->redo_length,
+                         flight.marks->open_run);
+  return {};
 }
 
 }  // namespace saving_detail
@@ -65,32 +133,24 @@ StoredPageRequest stored_page_request(const SectionView& view, const onestore::E
   return {page, view.section};
 }
 
+std::expected<void, std::string> settle_edit_in_flight(AppState& state) {
+  if (!state.edit_in_flight) return {};
+  return settle_answer(state);
+}
+
 std::expected<void, std::string> commit_page_edit(AppState& state) {
-  canvas::PendingPageChanges changes = canvas::take_page_changes(*state.canvas);
-  if (auto* failed = std::get_if<canvas::pending_changes::Failed>(&changes))
-    return report_unsaved_change(state, failed->message);
-  auto& [ops, against] = std::get<canvas::pending_changes::Ok>(changes);
-  if (ops.empty() || !state.section_view || !state.section_view->section || !state.section_view->current_page)
-    return {};
-  SectionView& view = *state.section_view;
-  const onestore::ExGuid page = *view.current_page;
-  // Pages that must not change: the next frame shows them as stored again, which takes the change back.
-  if (page_refuses_edits(state)) {
-    state.page_flush_due = true;
+  if (auto settled = settle_edit_in_flight(state); !settled) return settled;
+  if (auto handed = hand_over(state); !handed) return handed;
+  return settle_edit_in_flight(state);
+}
+
+std::expected<void, std::string> hand_page_edit(AppState& state) {
+  if (state.edit_in_flight && !state.edit_in_flight->answer.answered()) {
+    state.page_changed = true;  // again in the frame the answer's wake brings
     return {};
   }
-  auto queued = queue_page_ops(state, std::move(ops), std::move(against));
-  if (!queued) return std::unexpected(queued.error());
-  if (!*queued) return {};
-  const canvas::PageEditor& editor = state.canvas->editor;
-  if (canvas::active_outline(editor).title) {
-    // A changed title shows in the page list at once.
-    auto pages = notebook::list_section_pages(*view.section);
-    if (!pages) return std::unexpected(notebook::to_string(pages.error()));
-    view.pages = std::move(*pages);
-  }
-  reconcile_page_marks(state.history, page, editor.undo.size(), editor.redo.size(), typing_run_open(editor));
-  return {};
+  if (auto settled = settle_edit_in_flight(state); !settled) return settled;
+  return hand_over(state);
 }
 
 std::expected<void, std::string> show_saved_page(AppState& state) {
@@ -125,9 +185,11 @@ std::expected<void, std::string> save_page_ops(AppState& state, std::vector<ones
   if (ops.empty()) return {};
   if (!state.section_view || !state.section_view->section || !state.section_view->current_page)
     return std::unexpected(std::string("No section is open"));
-  auto queued = queue_page_ops(state, std::move(ops));
-  if (!queued) return std::unexpected(queued.error());
-  if (!*queued) return {};
+  if (auto settled = settle_edit_in_flight(state); !settled) return settled;
+  auto posted = post_page_ops(state, std::move(ops), std::nullopt, false);
+  if (!posted) return std::unexpected(posted.error());
+  if (!*posted) return {};
+  if (auto settled = settle_edit_in_flight(state); !settled) return settled;
   return flush_page_edit(state);
 }
 

@@ -1,9 +1,17 @@
 // Saving the page on screen: the canvas's pending page operations become one queued edit of the open
 // section, stamped with the wall clock, and the undo history's page marks follow the editor's journals.
 //
+// The frame hands its edit over without waiting for the section's answer: the letter is on the screen
+// already, and the answer waits on the cache's COMMIT, whose sync to the disk can take a good part of a
+// second. At most one edit is in flight; what the editor makes meanwhile stays in its pending changes
+// and goes as one edit behind it, so the section takes edits in the order they were made.
+//
 // What stays true:
-// - An edit reaches the section's queue at most one frame after the editor made it (the frame commits
-//   once a frame, every command that changes or leaves the page commits first).
+// - An edit reaches the section's queue at most one frame after the editor made it, or after the
+//   answer to the edit in flight came (the frame hands over once a frame; every command that changes
+//   or leaves the page commits first, and commit_page_edit waits for the edit in flight and its own).
+// - What counts as saved (the page list's titles, the undo history's page marks) follows an edit only
+//   once its answer came; a failure answered later goes to report_unsaved_change like one at once.
 // - A change the section must not take (an earlier version shown, a conflict copy, a section in the
 //   recycle bin) is not queued; `page_flush_due` makes the next frame show the page as stored, once.
 // - A change the queue did not take is never dropped quietly: every refusal goes to
@@ -39,9 +47,32 @@ struct StoredPageRequest {
 // the conflicts may be edited), or a page of a section in the recycle bin.
 [[nodiscard]] bool page_refuses_edits(const AppState& state);
 
-// Queues what the editor holds for the open section; see the header. Fails with the section's own
-// failure to list its pages after a title change, or with what report_unsaved_change answers.
+// The edit handed to the section and not yet answered, with what its answer settles: the page's undo
+// marks as the editor's journals stood at the hand-over, and whether it changed the page's title.
+// A command's own operations settle neither.
+struct PageMarks {
+  std::size_t undo_length = 0;
+  std::size_t redo_length = 0;
+  bool open_run = false;  // the newest entry is a typing edit later typing extends
+};
+struct EditInFlight {
+  notebook::PostedEdit answer;
+  std::shared_ptr<notebook::Section> section;
+  onestore::ExGuid page;
+  std::optional<PageMarks> marks = {};
+  bool title = false;
+};
+
+// Queues what the editor holds for the open section and waits for the answer, after the one in flight;
+// see the header. Fails with the section's own failure to list its pages after a title change, or with
+// what report_unsaved_change answers.
 [[nodiscard]] std::expected<void, std::string> commit_page_edit(AppState& state);
+// The frame's hand-over: the answer in flight taken when it has come, then what the editor holds handed
+// over without waiting. While an answer is still awaited the editor keeps its changes and
+// `page_changed` stays set: the answer's wake brings the frame that hands them over.
+[[nodiscard]] std::expected<void, std::string> hand_page_edit(AppState& state);
+// Waits for the answer in flight, if any, and settles it as above.
+[[nodiscard]] std::expected<void, std::string> settle_edit_in_flight(AppState& state);
 // Commits, then shows the page as the section stores it. Waits (sets `page_flush_due`) while an
 // input-method composition is open.
 [[nodiscard]] std::expected<void, std::string> flush_page_edit(AppState& state);

@@ -60,6 +60,8 @@ void make_shown(AppState& state, const LibraryHandle& library) {
 // closes it when it lets go). No section is open afterwards.
 void close_open_section(AppState& state) {
   if (!state.section_view) return;
+  // The answer for its page is taken while the page is still the one shown.
+  if (auto settled = settle_edit_in_flight(state); !settled) std::fprintf(stderr, "%s\n", settled.error().c_str());
   SectionView left = std::move(*state.section_view);
   state.section_view.reset();
   // Its journals stay with the page, for when it is shown again; the canvas holds an empty page meanwhile.

@@ -111,7 +111,7 @@ TEST_F(PasteReplay, ALongPasteIsQueuedAndOutlivesAKill) {
   };
   const auto pasting = environment("long.txt",
                                    "resize 1180 760\nwait 1500\nmove 500 400\npress\nrelease\nwait 300\n"
-                                   "modifiers control\nkey v\nmodifiers\nwait 3000\naccessibility " +
+                                   "modifiers control\nkey v\nmodifiers\nwait 3000\nsettle\naccessibility " +
                                        mark + "\nwait 600000\nquit\n");
   const Outcome set = tool(pasting, {"sh", "-c", "xclip -selection clipboard -t UTF8_STRING -i < '" +
                                                      make_file("long.clip", text) + "'"});

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -230,6 +231,35 @@ TEST_F(OwnerTest, RefusedEditIsRejectedAndNothingIsQueued) {
   EXPECT_TRUE(submit_section_edit(cache, "Ann", typing(0)).has_value());
 }
 
+// Every COMMIT of the owner's connection waits at the gate until it opens; however the test ends, the
+// gate opens and the hook goes, so the owner goes on.
+class HeldCommits {
+ public:
+  explicit HeldCommits(const SectionCache& cache) : cache_(cache) {
+    auto held = lock_cache_connection(cache_);
+    EXPECT_TRUE(held.has_value());
+    if (held)
+      sqlite3_commit_hook(
+          held->db().handle(),
+          [](void* at) {
+            static_cast<Gate*>(at)->wait();
+            return 0;  // let the commit go on
+          },
+          &gate);
+  }
+  HeldCommits(const HeldCommits&) = delete;
+  HeldCommits& operator=(const HeldCommits&) = delete;
+  ~HeldCommits() {
+    gate.open();
+    if (auto held = lock_cache_connection(cache_)) sqlite3_commit_hook(held->db().handle(), nullptr, nullptr);
+  }
+
+  Gate gate;
+
+ private:
+  const SectionCache& cache_;
+};
+
 TEST_F(OwnerTest, EditsAreAnsweredBeforeTheQueriesBehindThemInTheirBurst) {
   const SectionCache& cache = open();
   std::mutex mutex;
@@ -244,27 +274,8 @@ TEST_F(OwnerTest, EditsAreAnsweredBeforeTheQueriesBehindThemInTheirBurst) {
                                   noted(id ? "edit" : "failed edit");
                                 }); };
   // The first edit's commit waits at the gate, so that the next requests line up behind it as one burst.
-  Gate gate;
-  {
-    auto held = lock_cache_connection(cache);
-    ASSERT_TRUE(held);
-    sqlite3_commit_hook(
-        held->db().handle(),
-        [](void* at) {
-          static_cast<Gate*>(at)->wait();
-          return 0;  // let the commit go on
-        },
-        &gate);
-  }
-  // However the test ends, the owner goes on and the hook goes.
-  struct Unhook {
-    const SectionCache& cache;
-    Gate& gate;
-    ~Unhook() {
-      gate.open();
-      if (auto held = lock_cache_connection(cache)) sqlite3_commit_hook(held->db().handle(), nullptr, nullptr);
-    }
-  } unhook{cache, gate};
+  HeldCommits held(cache);
+  Gate& gate = held.gate;
   ASSERT_TRUE(post_section_edit(*cache.shared, "Ann", typing(0, "a"), edit_reply()));
   gate.wait_for_arrival();
   ASSERT_TRUE(post_section_edit(*cache.shared, "Ann", typing(0, "b"), edit_reply()));
@@ -278,6 +289,35 @@ TEST_F(OwnerTest, EditsAreAnsweredBeforeTheQueriesBehindThemInTheirBurst) {
   ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return order.size() == 3; }))
       << ::testing::PrintToString(order);
   EXPECT_EQ(order, (std::vector<std::string>{"edit", "edit", "page"}));
+}
+
+// An edit sent without waiting while its COMMIT is held: the sender is free at once, the answer is not
+// there and its call has not come; once the commit goes on, the call comes after the answer, which is
+// the edit's id, and the edit is in the queue.
+TEST_F(OwnerTest, AnEditSentWithoutWaitingIsAnsweredOnceItsCommitGoesOn) {
+  const SectionCache& cache = open();
+  HeldCommits held(cache);
+  Gate& gate = held.gate;
+  std::atomic<bool> called{false};
+  std::atomic<bool> answered_when_called{false};
+  std::optional<PostedEdit> posted;
+  auto sent = send_section_edit(cache, "Ann", typing(0, "a"), std::nullopt, [&] {
+    answered_when_called = posted && posted->answered();
+    called = true;
+  });
+  ASSERT_TRUE(sent) << to_string(sent.error());
+  posted.emplace(std::move(*sent));
+  gate.wait_for_arrival();
+  EXPECT_FALSE(posted->answered());
+  EXPECT_FALSE(called.load());
+  gate.open();
+  auto id = posted->wait();
+  ASSERT_TRUE(id) << to_string(id.error());
+  EXPECT_GT(*id, 0);
+  for (int i = 0; i < 1000 && !called.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(called.load());
+  EXPECT_TRUE(answered_when_called.load());
+  EXPECT_EQ(owner_int(cache, "SELECT count(*) FROM edits"), 1);
 }
 
 // Keystrokes typed as a window types them (each against the page it shows, the page read by another

@@ -16,6 +16,7 @@
 #include "quillmere/app/app_state.hpp"
 #include "quillmere/app/dropped.hpp"
 #include "quillmere/app/failure_text.hpp"
+#include "quillmere/app/frame.hpp"
 #include "quillmere/app/user_event.hpp"
 #include "quillmere/library/library.hpp"
 #include "quillmere/watch/file_address.hpp"
@@ -147,6 +148,7 @@ std::string user_language_tag() {
 
 std::expected<void, std::string> paste_into_page(AppState& state, ClipboardSource& clipboard) {
   if (!state.canvas) return {};
+  const Instant start = Clock::now();
   if (!clipboard.connected()) {
     if (!state.handoff.pending || state.handoff.pending->empty()) return {};
     const std::string text = *state.handoff.pending;
@@ -158,7 +160,12 @@ std::expected<void, std::string> paste_into_page(AppState& state, ClipboardSourc
     return {};
   }
   if (auto html = clipboard.html(); html && html_has_picture(*html)) return pd::paste_html(state, *html);
-  if (auto text = clipboard.text(); text && !text->empty()) return pd::paste_plain_text(state, *text);
+  if (auto text = clipboard.text(); text && !text->empty()) {
+    profile_log("paste read", start);
+    auto pasted = pd::paste_plain_text(state, *text);
+    profile_log("paste", start);
+    return pasted;
+  }
   if (auto png = clipboard.picture()) return insert_picture_file(state, onestore::SharedBytes(std::move(*png)));
   return {};
 }
