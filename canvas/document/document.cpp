@@ -122,15 +122,21 @@ EditResult<PageParagraph> with_new_identity(FormattedText text, Format format) {
   return paragraph;
 }
 
-EditResult<OutlineDocument> document_from_texts(std::vector<FormattedText> texts) {
-  std::vector<PageParagraph> paragraphs;
-  paragraphs.reserve(texts.size());
+EditResult<std::vector<PageParagraph>> paragraphs_from_texts(std::vector<FormattedText> texts) {
+  std::vector<PageParagraph> out;
+  out.reserve(texts.size());
   for (FormattedText& text : texts) {
     auto paragraph = with_new_identity(std::move(text), Format{});
     if (!paragraph) return std::unexpected(paragraph.error());
-    paragraphs.push_back(std::move(*paragraph));
+    out.push_back(std::move(*paragraph));
   }
-  return build_outline_document(std::move(paragraphs));
+  return out;
+}
+
+EditResult<OutlineDocument> document_from_texts(std::vector<FormattedText> texts) {
+  auto paragraphs = paragraphs_from_texts(std::move(texts));
+  if (!paragraphs) return std::unexpected(paragraphs.error());
+  return build_outline_document(std::move(*paragraphs));
 }
 
 std::optional<ElementRef> find_element(const OutlineDocument& document, std::uint64_t element) {

@@ -106,7 +106,10 @@ std::uint32_t leaf_length(const FormattedText& text);
 // --- Building ---
 
 EditResult<OutlineDocument> build_outline_document(std::vector<PageParagraph> paragraphs);
-// One new text paragraph per text, each with a paragraph format of nothing set.
+// One new text paragraph per text, each of fresh identities and a paragraph format of nothing set; the
+// first identity that cannot be made stops it.
+[[nodiscard]] EditResult<std::vector<PageParagraph>> paragraphs_from_texts(std::vector<FormattedText> texts);
+// The document of `paragraphs_from_texts`.
 EditResult<OutlineDocument> document_from_texts(std::vector<FormattedText> texts);
 // A new text leaf: new identities for the paragraph and then its text object, level 1, no parent, no
 // style, lists, tags or media, not collapsed, no date field.

@@ -26,6 +26,7 @@
 #include "canvas/editor/object_edits.hpp"
 #include "canvas/editor/pointer.hpp"
 #include "canvas/outline/symbols.hpp"
+#include "canvas/outline/update.hpp"
 #include "onestore/onestore.hpp"
 
 namespace canvas {
@@ -270,8 +271,7 @@ EditorStatus insert_attachment(PageEditor& editor, const LayoutContext& context,
   const EditableOutline& fresh = active_outline(editor);
   attachment.layout.x = fresh.x.value_or(0.0f);
   attachment.layout.y = fresh.y.value_or(0.0f);
-  auto drawable = lay_out_attachment(attachment, attachment.id, Format{}, 0.0f,
-                                     WalkInputs{context, editor.definitions, {}});
+  auto drawable = lay_out_page_attachment(context, editor.definitions, attachment);
   if (!drawable) return std::unexpected(editor_error::Layout{drawable.error()});
   canvas_object::File file{std::move(attachment), std::move(*drawable)};
   const std::optional<PageRect> cell = free_object_bounds(CanvasObject{file});

@@ -87,12 +87,16 @@ std::vector<std::string> describe_tags(std::span<const TagIcon> tags) {
   return out;
 }
 
-std::optional<CheckboxHit> check_box_at(std::span<const ParagraphLayout> paragraphs, draw::Point origin,
-                                        draw::Point point) {
-  const auto found = editor_note_tags_detail::tag_at(paragraphs, origin, point, is_checkbox_icon);
-  if (!found) return std::nullopt;
-  const auto [paragraph, tag] = *found;
-  return CheckboxHit{tag->x, paragraph->y + tag->y, paragraph->id, *tag};
+std::optional<CheckboxHit> check_box_at(const OutlineLayout& layout, draw::Point origin, draw::Point point) {
+  for (const ParagraphLayout& paragraph : layout.paragraphs) {
+    // Most paragraphs carry no tag: the tag column is measured only for those that do.
+    if (paragraph.tags.empty()) continue;
+    auto hit = checkbox_tag_at(paragraph.tags, paragraph.id, {origin.x, origin.y + paragraph.y}, layout, point);
+    if (!hit) continue;
+    hit->y += paragraph.y;
+    return hit;
+  }
+  return std::nullopt;
 }
 
 std::optional<draw::Rectangle> mail_task_at(std::span<const ParagraphLayout> paragraphs, draw::Point origin,

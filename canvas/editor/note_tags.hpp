@@ -29,10 +29,10 @@ std::optional<std::string_view> note_tag_shape_name(std::uint16_t shape);
 // status), then ", disabled" for a disabled tag.
 std::vector<std::string> describe_tags(std::span<const TagIcon> tags);
 
-// The first to-do check box, paragraphs and their tags in order, whose square holds the page point, the
-// outline's content at `origin`: the tag, its paragraph, its x and its top within the outline.
-std::optional<CheckboxHit> check_box_at(std::span<const ParagraphLayout> paragraphs, draw::Point origin,
-                                        draw::Point point);
+// The first to-do check box, paragraphs and their tags in order, whose square (where it is drawn, the
+// tag column's width left of its laid-out place) holds the page point, the outline at `origin`: the tag,
+// its paragraph, its x and its top within the outline.
+std::optional<CheckboxHit> check_box_at(const OutlineLayout& layout, draw::Point origin, draw::Point point);
 // The window rectangle (page point × zoom + scroll) of the first mail-task icon whose square holds the
 // page point, whatever its shape.
 std::optional<draw::Rectangle> mail_task_at(std::span<const ParagraphLayout> paragraphs, draw::Point origin,

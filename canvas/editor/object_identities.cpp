@@ -71,17 +71,6 @@ std::vector<onestore::page_op::Move> rejoin_moves(std::span<const ExGuid> elemen
   return out;
 }
 
-EditResult<std::vector<PageParagraph>> paragraphs_from_texts(std::vector<FormattedText> texts) {
-  std::vector<PageParagraph> out;
-  out.reserve(texts.size());
-  for (FormattedText& text : texts) {
-    auto paragraph = with_new_identity(std::move(text), Format{});
-    if (!paragraph) return std::unexpected(paragraph.error());
-    out.push_back(std::move(*paragraph));
-  }
-  return out;
-}
-
 EditResult<std::optional<std::string>> selected_outline_text(const OutlineDocument& document, const TextRange& range) {
   auto texts = selected_texts(document, range);
   if (!texts) return std::unexpected(texts.error());
@@ -97,10 +86,11 @@ EditResult<std::optional<std::string>> selected_outline_text(const OutlineDocume
   return joined;
 }
 
-EditResult<std::vector<std::string>> selected_text_per_outline(std::span<const EditableOutline* const> outlines) {
+EditResult<std::vector<std::string>> selected_text_per_outline(
+    std::span<const EditableOutline* const> outlines, OutlineSelection (*selection_of)(const EditableOutline&)) {
   std::vector<std::string> out;
   for (const EditableOutline* outline : outlines) {
-    auto text = selected_outline_text(outline->document, ordered_selection(outline->selection));
+    auto text = selected_outline_text(outline->document, ordered_selection(selection_of(*outline)));
     if (!text) return std::unexpected(text.error());
     if (*text) out.push_back(std::move(**text));
   }

@@ -1,8 +1,8 @@
 // Small operations over the things of an open page named by their identity: the editable outlines, the
 // title and the canvas objects. The collision test that opening a page runs, requested position changes
 // checked against the present places, the nearest of a list of rectangles, elements moved under a new
-// parent, the moves that fold an outline back into another, new paragraphs from texts, the selected text
-// of each outline, and a walk that skips items already known.
+// parent, the moves that fold an outline back into another, the selected text of each outline, and a walk
+// that skips items already known.
 #pragma once
 
 #include <algorithm>
@@ -82,17 +82,15 @@ std::vector<onestore::page_op::Move> rejoin_moves(std::span<const ExGuid> elemen
                                                   const std::map<ExGuid, std::optional<ExGuid>>& parents,
                                                   const std::optional<ExGuid>& default_parent);
 
-// One new paragraph per text, each of a fresh identity; the first identity that cannot be made stops it.
-[[nodiscard]] EditResult<std::vector<PageParagraph>> paragraphs_from_texts(std::vector<FormattedText> texts);
-
 // The visible texts of a document's elements within the range (the parts inside it) joined with a line
 // feed; none when the range yields no element.
 [[nodiscard]] EditResult<std::optional<std::string>> selected_outline_text(const OutlineDocument& document,
                                                                           const TextRange& range);
-// For each outline holding a selection, in order, the visible texts of its selected elements joined with a
-// line feed; outlines whose range yields no text are skipped.
+// For each outline, in order, the visible texts of the elements within the selection `selection_of` gives
+// it, joined with a line feed; outlines whose range yields no element are skipped. The copy of a whole page
+// gives every outline its whole extent.
 [[nodiscard]] EditResult<std::vector<std::string>> selected_text_per_outline(
-    std::span<const EditableOutline* const> outlines);
+    std::span<const EditableOutline* const> outlines, OutlineSelection (*selection_of)(const EditableOutline&));
 
 // An item of a walk: an identity and, when it has one, a text.
 struct ListedItem {

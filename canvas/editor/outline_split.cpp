@@ -6,6 +6,7 @@
 #include <set>
 #include <utility>
 
+#include "canvas/document/copies.hpp"
 #include "canvas/editor/geometry.hpp"
 #include "canvas/editor/identities.hpp"
 #include "canvas/editor/object_identities.hpp"
@@ -155,10 +156,7 @@ std::expected<std::pair<std::uint64_t, std::uint64_t>, EditorError> join_outline
   const std::uint64_t index = joined.paragraphs.size();
   onestore::Outline leaving = outline_snapshot(editor.outlines[*from]);
   const std::vector<ExGuid> roots = unparented_identities(leaving.paragraphs);
-  for (PageParagraph& p : leaving.paragraphs) {
-    if (const auto recorded = parents.find(p.id); recorded != parents.end()) p.parent = recorded->second;
-  }
-  joined.paragraphs.insert(joined.paragraphs.end(), leaving.paragraphs.begin(), leaving.paragraphs.end());
+  reparent_paragraphs(leaving.paragraphs, parents, joined.paragraphs);
   auto laid = make_editable_outline(context, joined, editor.definitions);
   if (!laid) return std::unexpected(laid.error());
   auto placeholder = placeholder_paragraph();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "canvas/document/queries.hpp"
 #include "onestore/onestore.hpp"
 
 namespace canvas {
@@ -296,22 +297,15 @@ journal::PageBackground set_page_appearance(PageEditor& editor, std::optional<st
 Definitions paragraph_definitions(const Definitions& definitions, std::span<const PageParagraph> paragraphs) {
   std::set<ExGuid> used;
   page_changes_detail::collect_definitions(paragraphs, used);
-  Definitions out;
-  for (const ExGuid& id : used) {
-    if (auto found = definitions.find(id); found != definitions.end()) out.emplace(*found);
-  }
-  return out;
+  const auto entries = entries_for_identities(std::move(used), definitions);
+  return Definitions(entries.begin(), entries.end());
 }
 
 onestore::PageOp tag_page_changes(const ExGuid& object, std::vector<onestore::Tag> tags,
                                   const Definitions& definitions) {
   std::set<ExGuid> used;
   page_changes_detail::collect_tag_definitions(tags, used);
-  std::vector<onestore::DefinitionEntry> entries;
-  for (const ExGuid& id : used) {
-    if (auto found = definitions.find(id); found != definitions.end()) entries.emplace_back(found->first, found->second);
-  }
-  return onestore::page_op::Tags{object, std::move(tags), std::move(entries)};
+  return onestore::page_op::Tags{object, std::move(tags), entries_for_identities(std::move(used), definitions)};
 }
 
 }  // namespace canvas

@@ -12,6 +12,7 @@
 #include "canvas/document/walk.hpp"
 #include "canvas/editor/geometry.hpp"
 #include "canvas/editor/open.hpp"
+#include "canvas/outline/update.hpp"
 
 namespace canvas {
 
@@ -219,8 +220,7 @@ class Builder {
     if (!finite(attachment.layout.x) || !finite(attachment.layout.y)) {
       return std::unexpected(page_error::InvalidGeometry{});
     }
-    const WalkInputs inputs{context_, page_.definitions, {}};
-    auto drawable = lay_out_attachment(attachment, attachment.id, Format{}, 0.0f, inputs);
+    auto drawable = lay_out_page_attachment(context_, page_.definitions, attachment);
     if (!drawable) return std::unexpected(page_error::Layout{drawable.error()});
     out_.objects.push_back(canvas_object::File{std::move(attachment), std::move(*drawable)});
     return {};

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <utility>
 
+#include "canvas/document/copies.hpp"
 #include "canvas/document/queries.hpp"
 #include "canvas/document/walk.hpp"
 #include "canvas/editor/edits.hpp"
@@ -54,32 +55,13 @@ std::set<ExGuid> changed_outlines(const onestore::Page& current, const onestore:
   return out;
 }
 
-// The object list with each outline reduced to its identity: outline content is the change set's business.
-std::vector<onestore::PageObject> reduced_objects(const onestore::Page& page) {
-  const auto reduce = [](const onestore::Outline& outline) {
-    onestore::Outline only;
-    only.id = outline.id;
-    return only;
-  };
-  std::vector<onestore::PageObject> out;
-  out.reserve(page.objects.size());
-  for (const onestore::PageObject& object : page.objects) {
-    if (const auto* outline = std::get_if<onestore::Outline>(&object)) {
-      out.push_back(reduce(*outline));
-    } else if (const auto* title = std::get_if<onestore::Title>(&object)) {
-      onestore::Title reduced{title->id, title->date, title->layout, {}};
-      for (const onestore::Outline& text : title->outlines) reduced.outlines.push_back(reduce(text));
-      out.push_back(std::move(reduced));
-    } else {
-      out.push_back(object);
-    }
-  }
-  return out;
-}
-
 bool objects_differ(const onestore::Page& current, const onestore::Page& newer) {
-  return current.created != newer.created || current.margin_origin != newer.margin_origin ||
-         reduced_objects(current) != reduced_objects(newer);
+  if (current.created != newer.created || current.margin_origin != newer.margin_origin) return true;
+  // Outline content is the change set's business: only the outlines' identities are compared here.
+  std::vector<onestore::PageObject> a, b;
+  object_skeletons(current.objects, a);
+  object_skeletons(newer.objects, b);
+  return a != b;
 }
 
 // The page the editor shows: its base with the operations handed over since, else its own page model.

@@ -278,15 +278,15 @@ CanvasOutcome copy_selection(PageCanvas& canvas, bool cut) {
   std::string text;
   if (every) {
     // The title is not part of a whole-page selection.
-    bool first = true;
+    std::vector<const EditableOutline*> outlines;
     for (const EditableOutline* outline : outlines_in_reading_order(canvas.editor)) {
-      if (outline->title) continue;
-      auto part = selected_outline_text(outline->document, ordered_selection(whole_outline_selection(*outline)));
-      if (!part) return CanvasOutcome::failed(part.error());
-      if (!*part) continue;
-      if (!first) text += "\n\n";
-      text += **part;
-      first = false;
+      if (!outline->title) outlines.push_back(outline);
+    }
+    auto parts = selected_text_per_outline(outlines, whole_outline_selection);
+    if (!parts) return CanvasOutcome::failed(parts.error());
+    for (std::size_t i = 0; i < parts->size(); ++i) {
+      if (i > 0) text += "\n\n";
+      text += (*parts)[i];
     }
   } else {
     const EditableOutline& outline = active_outline(canvas.editor);

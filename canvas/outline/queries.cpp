@@ -191,21 +191,6 @@ std::vector<std::uint8_t> repeated_words(std::string_view text, std::span<const 
   return out;
 }
 
-std::vector<SpellingWords> spelling_words_of(std::span<const PageParagraph* const> paragraphs,
-                                             const SpellingWordScanner& scan, const SameWord& same_word) {
-  std::vector<SpellingWords> out;
-  out.reserve(paragraphs.size());
-  for (const PageParagraph* p : paragraphs) {
-    SpellingWords words;
-    if (const onestore::TextObject* object = text_object(*p)) {
-      words.words = scan(object->text);
-      words.repeated = repeated_words(object->text.text, words.words, same_word);
-    }
-    out.push_back(std::move(words));
-  }
-  return out;
-}
-
 HiddenParentsAfter::HiddenParentsAfter(const ParagraphRun& run, std::uint64_t skip, std::uint64_t count,
                                        const std::set<ExGuid>& hidden, std::span<const PageParagraph> elements,
                                        std::span<const ElementRecord> records)

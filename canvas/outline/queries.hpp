@@ -112,24 +112,15 @@ struct WordRange {
   std::uint64_t end = 0;
   friend bool operator==(const WordRange&, const WordRange&) = default;
 };
-// The spelling check's words of a paragraph text, and its comparison of two words.
-using SpellingWordScanner = std::function<std::vector<WordRange>(const FormattedText& text)>;
+// The spelling check's comparison of two words.
 using SameWord = std::function<bool(std::string_view a, std::string_view b)>;
 
-struct SpellingWords {
-  std::vector<WordRange> words;
-  std::vector<std::uint8_t> repeated;  // one per word: 1 when it repeats the word before it
-  friend bool operator==(const SpellingWords&, const SpellingWords&) = default;
-};
 // 1 for a word that only Unicode white space (or nothing) separates from the word before it and that is the
 // same word, else 0; the first word is never repeated. Ranges outside the text, running backwards or ending
 // inside a character are a broken invariant. The spelling check's comparison is `same_word`
 // (canvas/search/spelling_words.hpp).
 std::vector<std::uint8_t> repeated_words(std::string_view text, std::span<const WordRange> words,
                                          const SameWord& same_word);
-// Each paragraph's words with their repeated flags; a paragraph that is not text has none.
-std::vector<SpellingWords> spelling_words_of(std::span<const PageParagraph* const> paragraphs,
-                                             const SpellingWordScanner& scan, const SameWord& same_word);
 
 // --- Hidden parents after a point ---
 

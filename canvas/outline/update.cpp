@@ -146,20 +146,10 @@ float outline_extent_after_splice(const OutlineLayout& layout, std::uint64_t sta
   return out;
 }
 
-std::expected<ObjectLayout, LayoutError> lay_out_page_attachment(const LayoutContext& context,
-                                                                 const onestore::Attachment& attachment) {
-  static const Definitions kNone;
-  const WalkInputs inputs{context, kNone, {}};
-  auto parts = lay_out_attachment(attachment, attachment.id, onestore::Format{}, 0, inputs);
-  if (!parts) return std::unexpected(parts.error());
-  ObjectLayout out;
-  const float ih = parts->icon.bottom;
-  out.box = {parts->icon.left, 6, parts->icon.right, 6 + ih};
-  parts->label.y = 6 + ih + 10.5f;
-  out.bottom = parts->label.y + last_line_bottom(parts->label.text_layout) + 9;
-  out.id = attachment.id;
-  out.kind = object_kind::Attachment{std::move(parts->label)};
-  return out;
+std::expected<AttachmentParts, LayoutError> lay_out_page_attachment(const LayoutContext& context,
+                                                                    const Definitions& definitions,
+                                                                    const onestore::Attachment& attachment) {
+  return lay_out_attachment(attachment, attachment.id, onestore::Format{}, 0, WalkInputs{context, definitions, {}});
 }
 
 std::optional<TagIcon> object_tag_icon(const onestore::Tag& tag, const Definitions& definitions, float top,

@@ -43,9 +43,9 @@ enum class ExtentMeasure : std::uint8_t { ContentWidth, TextRight };
 float outline_extent_after_splice(const OutlineLayout& layout, std::uint64_t start, std::uint64_t end,
                                   std::span<const ElementRecord> records, ExtentMeasure measure);
 
-// An attached file of the page itself, at x 0.
-[[nodiscard]] std::expected<ObjectLayout, LayoutError> lay_out_page_attachment(const LayoutContext& context,
-                                                                               const onestore::Attachment& attachment);
+// An attached file of the page itself, at x 0: its icon and caption, as a free file's cell holds them.
+[[nodiscard]] std::expected<AttachmentParts, LayoutError> lay_out_page_attachment(
+    const LayoutContext& context, const Definitions& definitions, const onestore::Attachment& attachment);
 
 std::optional<TagIcon> object_tag_icon(const onestore::Tag& tag, const Definitions& definitions, float top,
                                        float bottom, float size);

@@ -407,7 +407,10 @@ TEST(OutlineDocument, FromTexts) {
   EXPECT_NE(p.id, content_id(p));
   EXPECT_NE(p.id, document->paragraphs[0].id);
   EXPECT_EQ(leaf_text(p).spans.front().format, bold());
-  EXPECT_EQ(document_from_texts({}).error(), EditError::InvalidRange);
+  EXPECT_EQ(document_from_texts({}).error(), EditError::InvalidRange) << "a document holds a paragraph";
+  auto none = paragraphs_from_texts({});
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->empty()) << "no texts are no paragraphs";
 }
 
 }  // namespace document_test

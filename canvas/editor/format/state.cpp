@@ -247,17 +247,13 @@ std::uint8_t common_alignment(std::span<const PageParagraph* const> paragraphs) 
 
 std::optional<std::string> common_paragraph_style(std::span<const PageParagraph* const> paragraphs,
                                                   const Definitions& definitions) {
-  std::optional<std::string> shared;
-  for (const PageParagraph* paragraph : paragraphs) {
-    if (!paragraph->style) return std::nullopt;
-    const auto found = definitions.find(*paragraph->style);
-    if (found == definitions.end()) return std::nullopt;
-    const auto* style = std::get_if<onestore::kind::Style>(&found->second.kind);
-    if (!style || !style->name) return std::nullopt;
-    if (shared && *shared != *style->name) return std::nullopt;
-    if (!shared) shared = *style->name;
-  }
-  return shared;
+  if (paragraphs.empty() || !paragraphs.front()->style) return std::nullopt;
+  const auto found = definitions.find(*paragraphs.front()->style);
+  if (found == definitions.end()) return std::nullopt;
+  const auto* style = std::get_if<onestore::kind::Style>(&found->second.kind);
+  if (!style || !style->name) return std::nullopt;
+  if (any_other_paragraph_style(paragraphs.subspan(1), definitions, *style->name)) return std::nullopt;
+  return *style->name;
 }
 
 // --- 3. Lists ---

@@ -12,6 +12,7 @@
 #include "canvas/editor/equations.hpp"
 #include "canvas/editor/insert.hpp"
 #include "canvas/editor/links.hpp"
+#include "canvas/editor/object_identities.hpp"
 #include "canvas/editor/pointer.hpp"
 #include "canvas/editor/table/table.hpp"
 #include "canvas/editor/typing.hpp"
@@ -224,13 +225,15 @@ EditorStatus paragraph_to_table(PageEditor& editor, const LayoutContext& context
   rows.push_back(std::move(*row));
   auto table = new_table_element(model, 2, std::move(rows));
   if (!table) return edit_failure(table.error());
+  // What hung under the part that went into the second cell now hangs under the table.
+  std::vector<PageParagraph> followers =
+      reparent_elements({std::make_move_iterator(parts.begin() + 2), std::make_move_iterator(parts.end())}, after,
+                        table->id);
   std::vector<PageParagraph> paragraphs;
+  paragraphs.reserve(followers.size() + 1);
   paragraphs.push_back(std::move(*table));
-  for (std::size_t i = 2; i < parts.size(); ++i) {
-    PageParagraph follower = std::move(parts[i]);
-    if (follower.parent == after) follower.parent = paragraphs.front().id;
-    paragraphs.push_back(std::move(follower));
-  }
+  paragraphs.insert(paragraphs.end(), std::make_move_iterator(followers.begin()),
+                    std::make_move_iterator(followers.end()));
   split->paragraphs = std::move(paragraphs);
   return perform_edit(editor, context, std::move(*split), caret_at(caret.element + 1));
 }

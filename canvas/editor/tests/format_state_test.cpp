@@ -351,6 +351,9 @@ TEST(SelectionFormat, ListsStylesAndTagsSharedByEveryParagraph) {
        std::nullopt},
       {"one paragraph without a list", {{{decimal}, body}, {{}, body}}, false, false, {}, "p"},
       {"a style that is a list", {{{}, disc}}, false, false, {}, std::nullopt},
+      {"a later paragraph without a style", {{{}, heading}, {{}, none}}, false, false, {}, std::nullopt},
+      {"a later paragraph of another style", {{{}, body}, {{}, body}, {{}, heading}}, false, false, {},
+       std::nullopt},
   };
   for (const Case& c : cases) {
     std::vector<PageParagraph> paragraphs;

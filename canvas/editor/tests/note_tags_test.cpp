@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "canvas/outline/drawing.hpp"
+
 namespace {
 namespace note_tags_test {
 
@@ -109,7 +111,12 @@ std::vector<ParagraphLayout> tagged_paragraphs() {
 constexpr draw::Point kOrigin{100, 50};
 
 TEST(NoteTagSearches, CheckBoxUnderAPoint) {
-  const std::vector<ParagraphLayout> paragraphs = tagged_paragraphs();
+  OutlineLayout layout;
+  layout.paragraphs = tagged_paragraphs();
+  // The boxes are found where they are drawn: the outline stands the tag column's width right of its
+  // content's start.
+  const float k = tag_column_width(layout);
+  ASSERT_EQ(k, 12);
   struct Case {
     const char* name;
     draw::Point point;
@@ -128,7 +135,7 @@ TEST(NoteTagSearches, CheckBoxUnderAPoint) {
       {"the second paragraph's box", {88, 87}, 2, -18, 31},
   };
   for (const Case& c : cases) {
-    const auto hit = check_box_at(paragraphs, kOrigin, c.point);
+    const auto hit = check_box_at(layout, {kOrigin.x + k, kOrigin.y}, c.point);
     ASSERT_EQ(hit.has_value(), c.paragraph.has_value()) << c.name;
     if (!hit) continue;
     EXPECT_EQ(hit->owner.n, *c.paragraph) << c.name;

@@ -76,21 +76,12 @@ TEST(ReparentAndRejoin, ParentsMovedAndDefaultsTaken) {
   EXPECT_EQ(moves, expected);
 }
 
-TEST(ParagraphsFromTexts, OneFreshParagraphPerText) {
-  auto made = paragraphs_from_texts({onestore::rich_text_with_format("one", Format{}),
-                                     onestore::rich_text_with_format("two", Format{})});
-  ASSERT_TRUE(made);
-  ASSERT_EQ(made->size(), 2u);
-  EXPECT_NE((*made)[0].id, (*made)[1].id);
-  EXPECT_EQ(leaf_text((*made)[1]).text, "two");
-}
-
 TEST(SelectedTextPerOutline, ElementsJoinedWithALineFeed) {
   Ids ids;
   PageEditor editor = opened_texts(ids, {"first", "second"});
   select(editor, range_of(0, 0, 1, 6));
   const EditableOutline* selected[] = {&active_outline(editor)};
-  auto texts = selected_text_per_outline(selected);
+  auto texts = selected_text_per_outline(selected, [](const EditableOutline& o) { return o.selection; });
   ASSERT_TRUE(texts);
   EXPECT_EQ(*texts, (std::vector<std::string>{"first\nsecond"}));
 }

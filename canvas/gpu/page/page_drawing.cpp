@@ -614,8 +614,7 @@ std::optional<PageHit> outline_hit(const EditableOutline& outline, draw::Point p
     if (point.x >= frame.x0 && point.x <= frame.x1 && point.y >= frame.y0 && point.y < frame.yb) {
       return page_hit::GrabBar{outline.identity, local};
     }
-    const float k = tag_column_width(outline.layout);
-    if (auto box = check_box_at(outline.layout.paragraphs, {ox - k, oy}, point)) {
+    if (auto box = check_box_at(outline.layout, {ox, oy}, point)) {
       return page_hit::CheckBox{outline.identity, *box};
     }
     const PageRect b = outline_bounds(outline);

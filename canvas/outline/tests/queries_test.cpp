@@ -203,18 +203,6 @@ TEST(EditorQueries, RepeatedWords) {
   }
 }
 
-TEST(EditorQueries, SpellingWordsOfParagraphs) {
-  Ids ids;
-  const PageParagraph first = text_paragraph(ids, "see the the");
-  const PageParagraph picture = picture_paragraph(ids);
-  const PageParagraph second = text_paragraph(ids, "the cat");
-  const std::vector<const PageParagraph*> paragraphs = {&first, &picture, &second};
-  const auto words = spelling_words_of(paragraphs, ascii_words, same_ascii_word);
-  EXPECT_EQ(words, (std::vector<SpellingWords>{{{{0, 3}, {4, 7}, {8, 11}}, {0, 0, 1}},
-                                               {},
-                                               {{{0, 3}, {4, 7}}, {0, 0}}}));  // never repeated across paragraphs
-}
-
 TEST(EditorQueriesDeathTest, ABrokenWordRangeEnds) {
   const struct {
     const char* name;

@@ -97,16 +97,22 @@ TEST(LayoutUpdates, APageAttachment) {
   onestore::Attachment file;
   file.id = ids.next();
   file.filename = "/tmp/report.pdf";
-  auto object = lay_out_page_attachment(shared_context(), file);
+  const Definitions definitions;
+  auto object = lay_out_page_attachment(shared_context(), definitions, file);
   ASSERT_TRUE(object);
-  EXPECT_EQ(object->box, (Box{15, 6, 39, 30}));
-  const auto& label = std::get<object_kind::Attachment>(object->kind).label;
+  // The icon is centred in the 54-point cell; its height is the default icon's.
+  EXPECT_EQ(object->icon, (Box{15, 0, 39, 24}));
+  EXPECT_EQ(object->id, file.id);
+  const auto& label = object->label;
   EXPECT_EQ(label.text.text.text, "report.pdf");
-  EXPECT_FLOAT_EQ(label.y, 40.5f);
   EXPECT_EQ(label.text.text.spans[0].format.alignment, 1);
+  EXPECT_FALSE(label.text_layout.lines.empty());
   file.filename = "plain name";
-  EXPECT_EQ(std::get<object_kind::Attachment>(lay_out_page_attachment(shared_context(), file)->kind).label.text.text.text,
-            "plain name");
+  file.size = onestore::Point{40, 20};
+  object = lay_out_page_attachment(shared_context(), definitions, file);
+  ASSERT_TRUE(object);
+  EXPECT_EQ(object->label.text.text.text, "plain name");
+  EXPECT_EQ(object->icon, (Box{7, 0, 47, 20}));
 }
 
 TEST(LayoutUpdates, ObjectTagIcons) {

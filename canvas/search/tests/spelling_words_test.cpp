@@ -181,6 +181,15 @@ TEST(SpellCheckText, OneCallForAllParagraphsInOrder) {
   EXPECT_EQ(findings[2], (std::vector<SpellingMark>{{5, 9, kMisspelledWord}}));
 }
 
+TEST(SpellCheckText, AWordIsNeverARepeatOfThePreviousParagraphsLast) {
+  const std::vector<FormattedText> paragraphs = {plain_text("see the"), plain_text("the cat")};
+  const auto findings = spell_check_text(
+      paragraphs, [](std::span<const CheckedWord> words) { return std::vector<std::uint8_t>(words.size()); });
+  ASSERT_EQ(findings.size(), 2u);
+  EXPECT_TRUE(findings[0].empty());
+  EXPECT_TRUE(findings[1].empty());
+}
+
 TEST(SpellCheckTextDeathTest, ACheckAnsweringForOtherWordsEnds) {
   const FormattedText paragraph = plain_text("two words");
   const WordCheck short_answer = [](std::span<const CheckedWord>) { return std::vector<std::uint8_t>{0}; };
