@@ -539,9 +539,12 @@ std::unique_ptr<AppState> shown_notebook(const bt::TempFolder& folder, const std
   return state;
 }
 
+using DeletingAllVersionsElsewhere = desktop_testing::StandInTest;
+
 // The worker over the other sections of a scope, which it lists itself: a locked one refused with its
-// line, the rest cleared, the recycle bin's too; the shown section is left to the window.
-TEST(DeletingAllVersionsElsewhere, ALockedSectionIsOneLineAndTheOthersGoOn) {
+// line, told in the window once the walk is over, the rest cleared, the recycle bin's too; the shown
+// section is left to the window.
+TEST_F(DeletingAllVersionsElsewhere, ALockedSectionIsOneLineAndTheOthersGoOn) {
   bt::TempFolder folder;
   const std::filesystem::path work = folder / "Work";
   std::filesystem::create_directories(work);
@@ -572,13 +575,15 @@ TEST(DeletingAllVersionsElsewhere, ALockedSectionIsOneLineAndTheOthersGoOn) {
             std::string::npos)
       << said;
   EXPECT_EQ(said.find("Spare.one"), std::string::npos) << said;
+  EXPECT_EQ(messages_when(1), std::vector<std::string>{"Couldn't delete the page versions|Deleting the versions in "
+                                                       "Private.one failed: The section is password protected"});
   EXPECT_EQ(stored_versions(work / "Spare.one"), 0u) << "published before the section closed";
   EXPECT_EQ(stored_versions(work / *binned), 0u) << "the recycle bin is part of the notebook";
   EXPECT_EQ(stored_versions(work / "Kept.one"), 2u) << "the shown section is the window's own";
 }
 
 // A group scope reaches the group's sections only; a section in no group has no group scope.
-TEST(DeletingAllVersionsElsewhere, AGroupScopeStaysInTheGroup) {
+TEST_F(DeletingAllVersionsElsewhere, AGroupScopeStaysInTheGroup) {
   bt::TempFolder folder;
   const std::filesystem::path work = folder / "Work";
   std::filesystem::create_directories(work / "Trips");
@@ -596,6 +601,7 @@ TEST(DeletingAllVersionsElsewhere, AGroupScopeStaysInTheGroup) {
   EXPECT_EQ(stored_versions(work / "Trips" / "Oslo.one"), 0u);
   EXPECT_EQ(stored_versions(work / "Trips" / "Rome.one"), 2u) << "the shown section is the window's own";
   EXPECT_EQ(stored_versions(work / "Plans.one"), 2u) << "outside the group";
+  EXPECT_TRUE(calls().empty()) << "nothing failed, so nothing is told";
 }
 
 // --- The window's section lists leave out the recycle bin ---
