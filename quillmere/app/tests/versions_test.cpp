@@ -545,21 +545,21 @@ using DeletingAllVersionsElsewhere = desktop_testing::StandInTest;
 // line, told in the window once the walk is over, the rest cleared, the recycle bin's too; the shown
 // section is left to the window.
 TEST_F(DeletingAllVersionsElsewhere, ALockedSectionIsOneLineAndTheOthersGoOn) {
-  bt::TempFolder folder;
-  const std::filesystem::path work = folder / "Work";
+  bt::TempFolder made;
+  const std::filesystem::path work = made / "Work";
   std::filesystem::create_directories(work);
   write_versioned_section(work / "Kept.one", 1);
   write_versioned_section(work / "Spare.one", 2);
   write_versioned_section(work / "Private.one", 3);
   write_versioned_section(work / "Old.one", 4);
   {
-    auto listed = notebook::list_notebook_folder(work.string(), (folder / "listing").string());
+    auto listed = notebook::list_notebook_folder(work.string(), (made / "listing").string());
     ASSERT_TRUE(listed.has_value());
     auto set = notebook::set_section_password(*listed, "Private.one", "pass word", std::nullopt);
     ASSERT_TRUE(set.has_value()) << notebook::to_string(set.error());
     ASSERT_TRUE(notebook::delete_notebook_item(*listed, "Old.one").has_value());
   }
-  std::unique_ptr<AppState> state = shown_notebook(folder, work);
+  std::unique_ptr<AppState> state = shown_notebook(made, work);
   ASSERT_TRUE(state->open_library);
   std::optional<std::string> binned;
   for (const std::string& path : sections_in_scope(*state->open_library, ""))
@@ -584,13 +584,13 @@ TEST_F(DeletingAllVersionsElsewhere, ALockedSectionIsOneLineAndTheOthersGoOn) {
 
 // A group scope reaches the group's sections only; a section in no group has no group scope.
 TEST_F(DeletingAllVersionsElsewhere, AGroupScopeStaysInTheGroup) {
-  bt::TempFolder folder;
-  const std::filesystem::path work = folder / "Work";
+  bt::TempFolder made;
+  const std::filesystem::path work = made / "Work";
   std::filesystem::create_directories(work / "Trips");
   write_versioned_section(work / "Plans.one", 1);
   write_versioned_section(work / "Trips" / "Rome.one", 2);
   write_versioned_section(work / "Trips" / "Oslo.one", 3);
-  std::unique_ptr<AppState> state = shown_notebook(folder, work);
+  std::unique_ptr<AppState> state = shown_notebook(made, work);
   ASSERT_TRUE(state->open_library);
   ASSERT_EQ(sections_in_scope(*state->open_library, "Trips"),
             (std::vector<std::string>{"Trips/Oslo.one", "Trips/Rome.one"}));
