@@ -23,10 +23,6 @@ namespace sync_popup_detail {
 
 void trace_request(std::string_view request) { trace_action("sync", {{"request", std::string(request)}}); }
 
-void warn_detached(std::string title, std::string text) {
-  show_message_detached(MessageKind::Warning, std::move(title), std::move(text));
-}
-
 // The file "Show in Files" reveals: the shown section's, for the notebook shown; else the notebook's own
 // place. None for a notebook on a server.
 std::optional<std::string> file_to_show(const AppState& state, bool current) {
@@ -157,7 +153,7 @@ void apply_sync_requests(AppState& state, const SyncPanelResult& result, bool cu
     if (const std::optional<std::string> file = file_to_show(state, current)) {
       const std::string folder = std::filesystem::path(*file).parent_path().string();
       if (auto opened = desktop_open(folder.empty() ? *file : folder); !opened)
-        warn_detached("Show in Files", "Couldn\u2019t show the file: " + opened.error());
+        tell_failure("Show in Files", "Couldn\u2019t show the file: " + opened.error());
     }
   }
   if (result.sign_in || result.open_page) {
