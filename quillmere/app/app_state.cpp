@@ -1,5 +1,6 @@
 #include "quillmere/app/app_state.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "quillmere/app/failure_text.hpp"
@@ -51,9 +52,7 @@ void record_outcome(AppState& state, const canvas::CanvasOutcome& outcome) {
   if (const canvas::CanvasFailure* failure = outcome.failure()) {
     // A refused edit is said in the window, where the keystroke vanished: once for each kind of refusal,
     // so that a key held down does not stack a dialog per repeat.
-    std::string text = failure_text(*failure);
-    std::fprintf(stderr, "%s\n", text.c_str());
-    if (state.told_refusals.insert(text).second) show_message_detached(MessageKind::Warning, "Change not saved", std::move(text));
+    tell_failure_once(state, "Change not saved", failure_text(*failure));
     return;
   }
   state.page_changed = state.page_changed || outcome.changed();
@@ -61,6 +60,20 @@ void record_outcome(AppState& state, const canvas::CanvasOutcome& outcome) {
   if (const auto* request = std::get_if<canvas::canvas_result::Request>(&outcome.result()))
     state.outcomes.emplace_back(action::Canvas{request->request});
   if (outcome.redraw()) request_redraw(state);
+}
+
+void tell_failure(std::string title, std::string text) {
+  std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+  show_message_detached(MessageKind::Warning, std::move(title), std::move(text));
+}
+
+void tell_failure_once(AppState& state, std::string title, std::string text) {
+  if (state.told_failures.emplace(title, text).second) return tell_failure(std::move(title), std::move(text));
+  std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+}
+
+bool already_told(const AppState& state, std::string_view text) {
+  return std::ranges::any_of(state.told_failures, [&](const auto& told) { return told.second == text; });
 }
 
 void request_redraw(AppState& state) {

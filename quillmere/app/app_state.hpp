@@ -15,6 +15,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -222,8 +224,9 @@ struct AppState {
   // The installed and registered font families the font lists offer after their own, sorted; empty until
   // the listing job's list arrives (jobs/font_families.hpp).
   std::vector<std::string> font_families;
-  // The display texts of the refused edits already said in the window this run: each is said once.
-  std::set<std::string> told_refusals;
+  // The failures already said in the window this run by `tell_failure_once` (title and text): each is
+  // said once.
+  std::set<std::pair<std::string, std::string>> told_failures;
   std::optional<canvas::PageCanvas> canvas;  // made last, from the opened page and the fonts
   // The clipboard the window pastes from: none in snapshot mode or under a replay script, so that a test
   // never reads or changes the user's clipboard.
@@ -346,9 +349,19 @@ struct AppState {
 // of its own colour in that colour, put in contrast with the theme's page.
 canvas::PageColors page_colors(const AppState& state);
 
-// ORs the outcome's flags into the state and queues its request. A failed outcome is written to
-// standard error instead; it carries no flags.
+// ORs the outcome's flags into the state and queues its request. A failed outcome is told instead
+// ("Change not saved", once for each kind); it carries no flags.
 void record_outcome(AppState& state, const canvas::CanvasOutcome& outcome);
+
+// A failure the user caused or met: a line on standard error for developers ("title: text") and a
+// warning in the window. Safe from any thread: the warning waits on a thread of its own.
+void tell_failure(std::string title, std::string text);
+// The same for a failure that may come again at every frame or change (a settings file that cannot be
+// written, a section that cannot be read): the window says each title and text once a run; standard
+// error has every one.
+void tell_failure_once(AppState& state, std::string title, std::string text);
+// Whether `tell_failure_once` said this text already, under any title.
+[[nodiscard]] bool already_told(const AppState& state, std::string_view text);
 void request_redraw(AppState& state);
 
 }  // namespace quillmere

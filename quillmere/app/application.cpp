@@ -290,7 +290,7 @@ namespace application_detail {
 // drop has no one else to answer to.
 void drop_file(AppState& state, const std::filesystem::path& path) {
   if (page_is_read_only(state)) return;
-  if (auto put = insert_dropped_file(state, path); !put) std::fprintf(stderr, "%s\n", put.error().c_str());
+  if (auto put = insert_dropped_file(state, path); !put) tell_failure("Couldn't insert the file", put.error());
   request_redraw(state);
 }
 

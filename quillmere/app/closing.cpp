@@ -113,7 +113,7 @@ bool ready_to_close(AppState* state, bool ask) {
   // The window's size and maximized state change without a save of their own: they are kept now.
   if (state->keeps_placement) {
     note_window_placement(*state);
-    if (auto saved = save_settings(*state); !saved) std::fprintf(stderr, "%s\n", saved.error().c_str());
+    keep_settings(*state);
   }
   return true;
 }

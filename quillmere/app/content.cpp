@@ -13,6 +13,7 @@
 #include "quillmere/app/jobs/prefetch.hpp"
 #include "quillmere/app/library/library.hpp"
 #include "quillmere/app/unread/unread_marks.hpp"
+#include "quillmere/library/display_names.hpp"
 #include "quillmere/library/open_section.hpp"
 #include "quillmere/library/opening.hpp"
 #include "quillmere/app/password/protection.hpp"
@@ -22,10 +23,17 @@
 #include "quillmere/app/themes/themes.hpp"
 #include "quillmere/app/undo/undo_steps.hpp"
 #include "quillmere/app/window_title.hpp"
-#include "quillmere/desktop/native_dialogs.hpp"
 #include "quillmere/start/open_target.hpp"
 
 namespace quillmere {
+
+namespace {
+
+// Failures met while the shown section follows what its worker and other programs did to it.
+constexpr std::string_view kSyncStopped = "Synchronization stopped";
+constexpr std::string_view kChangesNotShown = "Couldn't show the section's changes";
+
+}  // namespace
 
 namespace content_detail {
 
@@ -195,17 +203,18 @@ void refresh_shown_section(AppState& state) {
                                                   changed.pages.end())
                        current_changed = true;
                    },
-                   [](const notebook::section_event::StorageFailed& failed) {
-                     std::fprintf(stderr, "Synchronization stopped: %s\n", notebook::to_string(failed.error).c_str());
+                   // The section's edits stop reaching its file: said once for each failure, as a
+                   // worker that tries again meets it again.
+                   [&state](const notebook::section_event::StorageFailed& failed) {
+                     tell_failure_once(state, std::string(kSyncStopped), notebook::to_string(failed.error));
                    },
-                   [](const notebook::section_event::SyncFailed& failed) {
-                     std::fprintf(stderr, "Synchronization stopped: %s\n", failed.text.c_str());
+                   [&state](const notebook::section_event::SyncFailed& failed) {
+                     tell_failure_once(state, std::string(kSyncStopped), failed.text);
                    },
                    // Edits no conflict page could hold are told where the user looks, with where they
                    // are kept.
                    [](const notebook::section_event::ChangesSetAside& set_aside) {
-                     std::fprintf(stderr, "%s\n", set_aside.text.c_str());
-                     show_message_detached(MessageKind::Warning, "Changes not merged", set_aside.text);
+                     tell_failure("Changes not merged", set_aside.text);
                    },
                    [](const auto&) {},
                },
@@ -219,7 +228,7 @@ void refresh_shown_section(AppState& state) {
   request_search_index(state, std::move(changed_pages));
   auto pages = notebook::list_section_pages(*view.section);
   if (!pages) {
-    std::fprintf(stderr, "%s\n", notebook::to_string(pages.error()).c_str());
+    tell_failure_once(state, std::string(kChangesNotShown), notebook::to_string(pages.error()));
     return;
   }
   view.pages = std::move(*pages);
@@ -244,19 +253,19 @@ void refresh_shown_section(AppState& state) {
       SectionView shown = view;
       shown.current_page.reset();
       if (auto done = show_content(state, OpenedContent{onestore::Page{}, std::move(shown), false, nullptr}); !done)
-        std::fprintf(stderr, "%s\n", done.error().c_str());
+        tell_failure_once(state, std::string(kChangesNotShown), done.error());
       return;
     }
     const onestore::ExGuid first = view.pages.front().page;
     auto page = notebook::load_page(*view.section, first);
     if (!page) {
-      std::fprintf(stderr, "%s\n", notebook::to_string(page.error()).c_str());
+      tell_failure_once(state, std::string(kChangesNotShown), notebook::to_string(page.error()));
       return;
     }
     SectionView shown = view;
     shown.current_page = first;
     if (auto done = show_content(state, OpenedContent{std::move(*page), std::move(shown), false, nullptr}); !done)
-      std::fprintf(stderr, "%s\n", done.error().c_str());
+      tell_failure_once(state, std::string(kChangesNotShown), done.error());
     return;
   }
   // A stored version on screen stays as it is stored; the page itself is merged when it is shown again.
@@ -265,7 +274,7 @@ void refresh_shown_section(AppState& state) {
     if (auto committed = commit_page_edit(state); !committed) std::fprintf(stderr, "%s\n", committed.error().c_str());
     auto page = notebook::load_page(*view.section, *view.current_page);
     if (!page) {
-      std::fprintf(stderr, "%s\n", notebook::to_string(page.error()).c_str());
+      tell_failure_once(state, std::string(kChangesNotShown), notebook::to_string(page.error()));
       return;
     }
     record_outcome(state, canvas::reload_page(*state.canvas, std::move(*page)));
@@ -361,12 +370,23 @@ std::expected<void, std::string> show_page_switch(AppState& state) {
   auto shown = show_opened_page(state, std::move(taken->page), std::move(section), false);
   // The notebook is opened again at the next start.
   if (shown && new_library)
-    if (auto saved = save_settings(state); !saved) std::fprintf(stderr, "%s\n", saved.error().c_str());
+    keep_settings(state);
   if (shown && version) state.page_variants.shown_version = version;
   shown = shown_with_theme(state, std::move(shown));
   profile_log("switch shown", taken->started_at);
   state.workers.shown_switch_started = taken->started_at;
   return shown;
+}
+
+std::string cannot_open_text(const std::string& location, std::string_view reason) {
+  const std::string name = std::filesystem::path(location).filename().string();
+  return "\u201C" + (name.empty() ? location : name) + "\u201D can\u2019t be opened.\n" + std::string(reason);
+}
+
+void tell_unlisted_notebook(AppState& state, const std::string& notebook, std::string_view reason) {
+  tell_failure_once(state, "Couldn't list the sections",
+                    "\u201C" + location_display_name(notebook) + "\u201D is shown without its sections.\n" +
+                        std::string(reason));
 }
 
 std::expected<ShownLibrary, std::string> reread_notebook_listing(AppState& state, const std::string& notebook,

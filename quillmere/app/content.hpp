@@ -54,14 +54,20 @@ SectionView section_view_of(LoadedSection loaded);
 [[nodiscard]] std::expected<ShownLibrary, std::string> reread_notebook_listing(AppState& state,
                                                                             const std::string& notebook,
                                                                             LibraryHandle rebuilt = nullptr);
+// A notebook whose sections could not be listed: the window shows it without them and says why, once
+// for each notebook and reason (the listing is tried again as the notebook is shown again).
+void tell_unlisted_notebook(AppState& state, const std::string& notebook, std::string_view reason);
 
 inline constexpr std::string_view kCouldntOpenTitle = kJobFailedTitle;  // as an opening job says it
 inline constexpr std::string_view kUnusableOpenPath =
     "Choose a notebook folder, its Open Notebook file, a section file or a package.";
+// The text beneath kCouldntOpenTitle for a place that could not be opened: its file name (the whole
+// location when it has none) and the reason.
+[[nodiscard]] std::string cannot_open_text(const std::string& location, std::string_view reason);
 
 // What the shown section's worker reported since the last call: pages another program changed (the page
 // list read again; the shown page merged with its newer stored version, the first page shown when it is
-// gone) and failures of its passes, each one line on standard error.
+// gone) and failures of its passes, each said in the window once.
 void refresh_shown_section(AppState& state);
 
 }  // namespace quillmere

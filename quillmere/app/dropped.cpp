@@ -101,7 +101,10 @@ void start_picture_insertion(AppState& state, std::filesystem::path path) {
 
 std::expected<void, std::string> finish_picture_insertion(AppState& state, std::optional<onestore::ExGuid> page,
                                                           PictureReading reading) {
-  if (!reading) return std::unexpected(std::move(reading.error()));
+  if (!reading) {
+    tell_failure("Couldn't insert the picture", reading.error());
+    return std::unexpected(std::move(reading.error()));
+  }
   if (dropped_detail::shown_page(state) != page) return {};
   return dropped_detail::insert_measured(state, std::move(*reading));
 }

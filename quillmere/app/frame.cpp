@@ -286,14 +286,15 @@ std::expected<void, std::string> frame_update(AppState& state) {
   const Instant start = Clock::now();
   drain_job_results(state.workers, dialog_failure_report());
   // A notebook a job read is taken up before a page it laid out is shown.
-  if (auto taken = take_up_pending_library(state); !taken) std::fprintf(stderr, "%s\n", taken.error().c_str());
+  if (auto taken = take_up_pending_library(state); !taken) tell_failure(std::string(kCouldntOpenTitle), taken.error());
   // A laid-out page waits a little for its visible pictures; pages beside the one shown are prepared.
   if (page_switch_due(state))
-    if (auto switched = show_page_switch(state); !switched) std::fprintf(stderr, "%s\n", switched.error().c_str());
+    if (auto switched = show_page_switch(state); !switched) tell_failure(std::string(kCouldntOpenTitle), switched.error());
   run_prefetch_frame(state);
   // The search follows what is open: the index's sources, and the hits of a page that just became current.
-  if (auto followed = follow_search_sources(state); !followed) std::fprintf(stderr, "%s\n", followed.error().c_str());
-  if (auto searched = run_notebook_search(state); !searched) std::fprintf(stderr, "%s\n", searched.error().c_str());
+  // The search runs at every frame: a failure of it is said once.
+  if (auto followed = follow_search_sources(state); !followed) tell_failure_once(state, "Search failed", followed.error());
+  if (auto searched = run_notebook_search(state); !searched) tell_failure_once(state, "Search failed", searched.error());
 
   // Scale: the window's, reduced so that the surface never needs a larger texture than the device makes.
   const Window::PhysicalSize inner = state.window->inner_size();
@@ -377,7 +378,7 @@ std::expected<void, std::string> frame_update(AppState& state) {
     state.page_changed = false;
     state.caret_moved = false;
     if (auto saved = save_page_changes(state, SaveWait::HandOver); !saved) return saved;
-    if (auto followed = follow_saved_page(state); !followed) std::fprintf(stderr, "%s\n", followed.error().c_str());
+    if (auto followed = follow_saved_page(state); !followed) tell_failure_once(state, "Search failed", followed.error());
   } else if (state.caret_moved) {
     state.caret_moved = false;
     if (auto synced = sync_caret(state); !synced) return synced;

@@ -27,6 +27,7 @@
 #include "quillmere/desktop/app_menu.hpp"
 #include "quillmere/desktop/appearance.hpp"
 #include "quillmere/desktop/desktop_services.hpp"
+#include "quillmere/library/smb_location.hpp"
 
 namespace quillmere {
 
@@ -214,6 +215,9 @@ std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
       auto opened = location_content(open_location_head(request));
       if (!opened) {
         std::fprintf(stderr, "Cannot open the notebook at %s: %s\n", path.c_str(), opened.error().c_str());
+        // A notebook on a server is asked for its sign-in once the window is up; one of this machine's
+        // stays in the list, which would otherwise show it without a word.
+        if (!is_server_location(path)) tell_failure(std::string(kCouldntOpenTitle), cannot_open_text(path, opened.error()));
         continue;
       }
       content = std::move(*opened);

@@ -295,7 +295,7 @@ std::expected<void, std::string> show_without_section(AppState& state, const Lib
   make_shown(state, library);
   // A notebook new to the window is opened again at the next start.
   if (joins)
-    if (auto saved = save_settings(state); !saved) std::fprintf(stderr, "%s\n", saved.error().c_str());
+    keep_settings(state);
   return {};
 }
 
@@ -313,9 +313,7 @@ void close_library(AppState& state, const LibraryHandle& library) {
   drop_library_entries(state.history.redo, path);
   const std::optional<std::string> shown = shown_without_section(state);
   const bool showing = shown == path || (state.section_view && view_notebook(*state.section_view) == path);
-  const auto saved = [&state] {
-    if (auto written = save_settings(state); !written) std::fprintf(stderr, "%s\n", written.error().c_str());
-  };
+  const auto saved = [&state] { keep_settings(state); };
   const auto let_go = [&] {
     lock_closed_notebook(state, path);
     for (const LibraryHandle& handle : {library, held})

@@ -119,8 +119,9 @@ std::expected<std::filesystem::path, std::string> keep_recovered_text(const std:
   return std::unexpected(failures.empty() ? std::string("No folder is known for the text") : failures);
 }
 
-std::expected<void, std::string> report_unsaved_change(AppState& state, std::string_view message) {
-  std::fprintf(stderr, "Saving failed: %.*s\n", static_cast<int>(message.size()), message.data());
+namespace unsaved_detail {
+
+std::expected<void, std::string> keep_unsaved_change(AppState& state) {
   const std::string text = page_texts(state.canvas->editor);
   const auto sent = send_clipboard_text(state, text);
   std::string told = "The page now shows what was last saved. Your text is on the clipboard to paste back.";
@@ -141,6 +142,17 @@ std::expected<void, std::string> report_unsaved_change(AppState& state, std::str
   if (auto shown = show_saved_page(state); !shown) return shown;
   show_message_detached(MessageKind::Warning, "Change not saved", told);
   return {};
+}
+
+}  // namespace unsaved_detail
+
+std::expected<void, std::string> report_unsaved_change(AppState& state, std::string_view message) {
+  std::fprintf(stderr, "Saving failed: %.*s\n", static_cast<int>(message.size()), message.data());
+  auto kept = unsaved_detail::keep_unsaved_change(state);
+  // The page still shows the change, which is nowhere else: the user must hear that it is not saved.
+  // Said once, as a section that refuses edits refuses every keystroke.
+  if (!kept) tell_failure_once(state, "Change not saved", kept.error());
+  return kept;
 }
 
 }  // namespace quillmere

@@ -1,7 +1,7 @@
 // A change of the page on screen that could not be saved: the user's text is not lost. It goes to the
 // clipboard — or, when no clipboard took it, into a recovery file of the user's, named in the message —
 // and the page returns to what was last saved. When the text could be kept nowhere, the page is left as
-// it is, showing the text, and the failure is the result.
+// it is, showing the text, and the failure is the result, said in the window too (once for each text).
 #pragma once
 
 #include <expected>

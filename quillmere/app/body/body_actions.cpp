@@ -13,7 +13,6 @@
 #include "quillmere/app/saving.hpp"
 #include "quillmere/app/switch_section.hpp"
 #include "quillmere/app/undo/notebook_jobs.hpp"
-#include "quillmere/desktop/native_dialogs.hpp"
 
 namespace quillmere {
 
@@ -103,11 +102,8 @@ std::expected<void, std::string> rename(AppState& state, const library_action::R
 
 std::expected<void, std::string> add_section(AppState& state, const library_action::NewSection& added) {
   auto first_page = create_new_page(state, std::nullopt);
-  if (!first_page) {
-    const std::string text = first_page.error();
-    if (!state.history.run_jobs_in_place) show_message_detached(MessageKind::Warning, "Couldn't add the section", text);
-    return std::unexpected("Couldn't add the section: " + text);
-  }
+  // Said in the window by the action queue, under the title it names.
+  if (!first_page) return std::unexpected("Couldn't add the section: " + first_page.error());
   if (auto committed = commit_page_edit(state); !committed) return std::unexpected(committed.error());
   return run_recorded(state, added.notebook, "Couldn't add the section",
                       section_file_step::NewSection{added.group, added.name, std::move(*first_page)});

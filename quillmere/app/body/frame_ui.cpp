@@ -15,6 +15,7 @@
 #include "quillmere/app/dialogs/save_as.hpp"
 #include "quillmere/app/dialogs/unpack.hpp"
 #include "quillmere/app/accessibility.hpp"
+#include "quillmere/app/content.hpp"
 #include "quillmere/app/frame.hpp"
 #include "quillmere/app/links/link_dialog.hpp"
 #include "quillmere/app/links/links.hpp"
@@ -186,14 +187,14 @@ void follow_shown_section(AppState& state) {
                                             build_mounted_share_library(view.notebook, state.cache_dir.string())));
       start_library(state.open_library);
       if (const std::string* unavailable = unavailable_text(*state.open_library))
-        std::fprintf(stderr, "Couldn't list the sections of %s: %s\n", wanted.c_str(), unavailable->c_str());
+        tell_unlisted_notebook(state, wanted, *unavailable);
       state.library = shown_library_of(*state.open_library, wanted);
     } else if (view.notebook.empty()) {
       state.library = loose_section_library(view.path);
     } else {
       auto read = read_notebook_library(view.notebook, state.cache_dir);
       if (!read) {
-        std::fprintf(stderr, "Couldn't list the sections of %s: %s\n", view.notebook.c_str(), read.error().c_str());
+        tell_unlisted_notebook(state, view.notebook, read.error());
         state.library = ShownLibrary{view.notebook, ShownLibraryKind::NotebookFolder, {}, 0, std::nullopt};
       } else {
         state.library = std::move(*read);

@@ -107,7 +107,7 @@ void tools(AppState& state, const FramePalette& palette, bool full) {
   row.gap = 2;
   ui::ui_add_node(ui, ui::ui_id(ui, "tools"), row);
   // The search box goes first: its button, or the find bar while the page is searched.
-  if (auto searched = build_search_pane(state, palette); !searched) std::fprintf(stderr, "%s\n", searched.error().c_str());
+  if (auto searched = build_search_pane(state, palette); !searched) tell_failure_once(state, "Search failed", searched.error());
   if (!full) {
     ui::ui_pop(ui);
     return;

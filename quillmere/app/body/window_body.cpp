@@ -262,7 +262,7 @@ void sidebar_toggle(AppState& state, const FramePalette& palette, float width) {
   ui::ui_pop(ui);
   if (!button.clicked) return;
   state.settings.sidebar = !state.settings.sidebar;
-  if (auto saved = save_settings(state); !saved) std::fprintf(stderr, "%s\n", saved.error().c_str());
+  keep_settings(state);
 }
 
 std::expected<WindowBodyResult, std::string> build_window_body(AppState& state) {

@@ -266,11 +266,13 @@ Result run(AppState& state, const Command& command) {
       state.settings.light_pages = !state.settings.light_pages;
       apply_color_scheme(state);
       request_redraw(state);
-      return save_settings(state);
+      keep_settings(state);
+      return {};
     case Command::HideSpelling:
       state.settings.hide_spelling = !state.settings.hide_spelling;
       apply_spelling_setting(state);
-      return save_settings(state);
+      keep_settings(state);
+      return {};
     case Command::ScreenClipping:
       return {};
     case Command::CustomizeTags:
@@ -371,7 +373,8 @@ Result run(AppState& state, const Command& command) {
     case Command::SnapToGrid:
       canvas.snap_to_grid = !canvas.snap_to_grid;
       request_redraw(state);
-      return save_settings(state);
+      keep_settings(state);
+      return {};
     case Command::Toggle:
       return format(canvas::format_command::Toggle{static_cast<canvas::FormatToggle>(command.toggle_kind())});
     case Command::Highlight:
@@ -420,6 +423,10 @@ std::expected<void, std::string> save_settings(const AppState& state) {
   return write_settings(*state.settings_path, gathered_settings(state));
 }
 
+void keep_settings(AppState& state) {
+  if (auto saved = save_settings(state); !saved) tell_failure_once(state, "Couldn't save the settings", saved.error());
+}
+
 float current_zoom(const canvas::PageCanvas& canvas) {
   const float actual = canvas.scale * 96.0f / 72.0f;
   return actual > 0 ? canvas.zoom / actual : 1.0f;
@@ -460,7 +467,7 @@ void apply_format_command(AppState& state, canvas::FormatCommand command) {
       remember_recent(settings.toolbar.numbering, list->choice.index);
   }
   if (remembered || settings.toolbar != before) {
-    if (auto saved = save_settings(state); !saved) std::fprintf(stderr, "%s\n", saved.error().c_str());
+    keep_settings(state);
   }
   record_outcome(state, canvas::format_selection(*state.canvas, std::move(command)));
 }
@@ -511,7 +518,7 @@ Result run_item(AppState& state, const CommandItem& item) {
           },
           [&](const command_item::PenChoice& pen) {
             state.settings.toolbar.pen = pen.pen;
-            if (auto saved = save_settings(state); !saved) return saved;
+            keep_settings(state);
             return executor_detail::run(state, Command::Pen);
           },
           [&](const command_item::ShowTemplates&) -> Result {
@@ -545,7 +552,10 @@ std::expected<void, std::string> execute_command(AppState& state, const Command&
 void run_action_queue(AppState& state, std::vector<ActionRecord>& taken) {
   for (ActionRecord& action : taken) {
     if (auto ran = execute_command(state, action); !ran) {
-      std::fprintf(stderr, "%s\n", ran.error().c_str());
+      // The user asked for it and it did not happen: said where they look, each time, unless what
+      // failed under it said this already (a change not saved).
+      ToldFailure told = queued_failure(action, std::move(ran.error()));
+      if (!already_told(state, told.text)) tell_failure(std::move(told.title), std::move(told.text));
       return;
     }
   }

@@ -49,6 +49,9 @@ std::string parent_group_path(const AppState& state);
 
 // The settings written to their file; nothing in snapshot mode, where there is none.
 [[nodiscard]] std::expected<void, std::string> save_settings(const AppState& state);
+// `save_settings` for a remembered value that changed: a failure is told in the window, once, since a
+// file that cannot be written fails again at every change; the window goes on with the values it holds.
+void keep_settings(AppState& state);
 
 // The formatting command run on the canvas's selection, after the toolbar remembers its choice.
 void apply_format_command(AppState& state, canvas::FormatCommand command);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "quillmere/app/body/body_actions.hpp"
+#include "quillmere/app/commands/command.hpp"
 #include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/commands/page_actions.hpp"
 #include "quillmere/app/conflicts/versions.hpp"
@@ -103,7 +104,57 @@ Result run_welcome(AppState& state, WelcomeAction request) {
   return {};
 }
 
+// The title of an action's failure when its text names none.
+std::string action_failure_title(const ActionRecord& record) {
+  namespace ask = canvas::canvas_request;
+  return std::visit(
+      onestore::overloaded{
+          [](const action::CreateNotebook&) { return std::string(kNewNotebookFailedTitle); },
+          [](const action::CloseLibrary&) { return std::string("Couldn't close the notebook"); },
+          [](const action::CreatePage&) { return std::string("Couldn't add the page"); },
+          [](const action::Template&) { return std::string("Couldn't apply the template"); },
+          [](const action::ShowPageVersions&) { return std::string("Couldn't show the page versions"); },
+          [](const action::Versions&) { return std::string("Couldn't change the page versions"); },
+          [](const action::DeletePages&) { return std::string("Couldn't delete the pages"); },
+          [](const action::ReorderPages&) { return std::string("Couldn't move the pages"); },
+          [](const action::MovePageToSection&) { return std::string("Couldn't move the page"); },
+          [](const action::CopyPageToSection&) { return std::string("Couldn't copy the page"); },
+          [](const action::DeleteConflictPage&) { return std::string("Couldn't delete the conflict page"); },
+          [](const action::RunUndoableChange&) { return std::string("Couldn't change the page"); },
+          [](const action::Canvas& canvas) {
+            return std::visit(onestore::overloaded{
+                                  [](const ask::PlayRecording&) { return std::string("Couldn't play the recording"); },
+                                  [](const ask::ChangePageDateTime&) { return std::string("Couldn't change the date"); },
+                                  [](const ask::CopyText&) { return std::string("Couldn't copy"); },
+                                  [](const ask::Paste&) { return std::string("Couldn't paste"); },
+                                  [](const ask::FollowLink&) { return std::string("Couldn't follow the link"); },
+                                  [](const ask::OpenObject&) { return std::string("Couldn't open the file"); },
+                              },
+                              canvas.request);
+          },
+          [](const action::Run& run) {
+            if (const Command* command = run.command()) {
+              std::string_view label = command_row(*command).label;
+              if (label.ends_with("\u2026")) label.remove_suffix(std::string_view("\u2026").size());
+              return "Couldn't run \u201C" + std::string(label) + "\u201D";
+            }
+            return std::string("Couldn't change the page");  // a font, colour, list, table, template or pen
+          },
+          // Opening a notebook or a page, the sections' own changes, the welcome view, dialogs, passwords.
+          [](const auto&) { return std::string(kCouldntOpenTitle); },
+      },
+      record);
+}
+
 }  // namespace queued_actions_detail
+
+ToldFailure queued_failure(const ActionRecord& action, std::string error) {
+  constexpr std::string_view kTitled = "Couldn't ";
+  if (error.starts_with(kTitled))
+    if (const std::size_t colon = error.find(": "); colon != std::string::npos)
+      return ToldFailure{error.substr(0, colon), error.substr(colon + 2)};
+  return ToldFailure{queued_actions_detail::action_failure_title(action), std::move(error)};
+}
 
 std::expected<void, std::string> run_queued_action(AppState& state, ActionRecord& record) {
   using namespace queued_actions_detail;

@@ -14,4 +14,14 @@ namespace quillmere {
 // standard error ("No section is open").
 [[nodiscard]] std::expected<void, std::string> run_queued_action(AppState& state, ActionRecord& action);
 
+// A failure of the action as the window says it: a failure that names its own title ("Couldn't rename
+// the section: reason", as the notebook's changes fail) under that title, else under the action's
+// ("Couldn't add the page"); the reason beneath.
+struct ToldFailure {
+  std::string title;
+  std::string text;
+  friend bool operator==(const ToldFailure&, const ToldFailure&) = default;
+};
+[[nodiscard]] ToldFailure queued_failure(const ActionRecord& action, std::string error);
+
 }  // namespace quillmere

@@ -91,7 +91,7 @@ void refresh_shown_variants(AppState& state) {
   if (!state.section_view || !state.section_view->section) return;
   for (auto* refresh : {&refresh_page_conflicts, &refresh_page_versions})
     if (auto read = refresh(*state.section_view, state.page_variants); !read)
-      std::fprintf(stderr, "%s\n", notebook::to_string(read.error()).c_str());
+      tell_failure_once(state, "Couldn't read the page versions", notebook::to_string(read.error()));
 }
 
 const onestore::PageConflicts* conflicts_owning(const PageVariants& variants, const onestore::ExGuid& page) {

@@ -248,8 +248,10 @@ std::vector<std::string> sections_in_scope(const Library& library, std::string_v
 
 void run_delete_versions_job(const LibraryHandle& library, VersionScope scope, std::string shown) {
   if (!library || scope == VersionScope::Section) return;
-  const auto report = [](const std::string& path, const std::string& failure) {
-    std::fprintf(stderr, "Deleting the versions in %s failed: %s\n", path.c_str(), failure.c_str());
+  // The walk goes on past a section that fails; the window hears of them all at its end, in one warning.
+  std::string failures;
+  const auto report = [&failures](const std::string& path, const std::string& failure) {
+    failures += (failures.empty() ? "" : "\n") + ("Deleting the versions in " + path + " failed: " + failure);
   };
   const std::string group = scope == VersionScope::SectionGroup ? parent_path(shown) : std::string();
   // A section in no group has no group scope: the notebook's root is not one.
@@ -269,6 +271,7 @@ void run_delete_versions_job(const LibraryHandle& library, VersionScope scope, s
     if (std::optional<notebook::NotebookResult<void>> closed = notebook::take_section_result(*opened); closed && !*closed)
       report(path, notebook_text(closed->error()));
   }
+  if (!failures.empty()) tell_failure("Couldn't delete the page versions", std::move(failures));
 }
 
 std::string delete_versions_question(VersionScope scope, std::string_view name) {

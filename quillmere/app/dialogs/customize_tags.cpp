@@ -303,7 +303,7 @@ void customize_tags_dialog(AppState& state) {
   }
   if (written)
     if (auto saved_file = save_settings(state); !saved_file)
-      std::fprintf(stderr, "Couldn't save the tags: %s\n", saved_file.error().c_str());
+      tell_failure_once(state, "Couldn't save the tags", saved_file.error());
 }
 
 std::expected<std::string, TagPictureFault> store_tag_picture(const std::optional<std::filesystem::path>& folder,

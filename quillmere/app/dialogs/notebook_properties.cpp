@@ -137,7 +137,7 @@ void notebook_properties_dialog(AppState& state) {
     }
   if (reveal)
     if (auto opened = desktop_open(*reveal); !opened)
-      std::fprintf(stderr, "Couldn't open the notebook's folder: %s\n", opened.error().c_str());
+      tell_failure(std::string(kCouldntOpenNotebookFolder), opened.error());
 }
 
 std::expected<void, std::string> apply_notebook_properties(AppState& state, const NotebookPropertiesChange& change) {

@@ -16,6 +16,10 @@ namespace quillmere {
 
 struct AppState;
 
+// The title of the warning when the desktop cannot show a notebook's folder, from the dialog or the
+// notebook's menu.
+inline constexpr std::string_view kCouldntOpenNotebookFolder = "Couldn't open the notebook's folder";
+
 ui::Id notebook_properties_popup_id();
 ui::Id notebook_properties_name_id();
 

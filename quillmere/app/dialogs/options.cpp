@@ -544,7 +544,7 @@ void apply_options(AppState& state, const OptionsEdit& edit) {
                            {"automatic_checks", yes(edit.flag(OptionFlag::CheckForUpdates))},
                            {"keys", overrides_text(edit)}});
   // 8. The settings file.
-  if (auto saved = save_settings(state); !saved) std::fprintf(stderr, "%s\n", saved.error().c_str());
+  keep_settings(state);
   request_redraw(state);
 }
 

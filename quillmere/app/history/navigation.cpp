@@ -46,10 +46,6 @@ std::optional<Place> shown_place(const AppState& state) {
   return Place{view.notebook, library_section_path(notebook, view.path), *view.current_page};
 }
 
-void save(const AppState& state) {
-  if (auto saved = save_settings(state); !saved) std::fprintf(stderr, "%s\n", saved.error().c_str());
-}
-
 }  // namespace navigation_detail
 
 void visit_place(NavigationHistory& history, Place place) {
@@ -142,7 +138,7 @@ bool visit_shown_place(AppState& state) {
 }  // namespace navigation_detail
 
 void record_navigation(AppState& state) {
-  if (navigation_detail::visit_shown_place(state)) navigation_detail::save(state);
+  if (navigation_detail::visit_shown_place(state)) keep_settings(state);
 }
 
 void record_first_place(AppState& state) { (void)navigation_detail::visit_shown_place(state); }
@@ -166,7 +162,7 @@ void prune_recent_navigation(AppState& state) {
     auto index = state.search.index.index->lock();
     pruned = prune_recent_places(state.navigation, index->sections, state.open_libraries);
   }
-  if (pruned) navigation_detail::save(state);
+  if (pruned) keep_settings(state);
 }
 
 }  // namespace quillmere

@@ -20,13 +20,9 @@ namespace continuations_detail {
 
 using Result = std::expected<void, std::string>;
 
-void warn(std::string title, std::string text) {
-  show_message_detached(MessageKind::Warning, std::move(title), std::move(text));
-}
-
 Result apply(AppState& state, continuation::PackageUnpacked& done) {
   if (!done.notebook) {
-    warn(kCouldntUnpack, std::move(done.notebook.error()));
+    tell_failure(kCouldntUnpack, std::move(done.notebook.error()));
     return {};
   }
   open_path_in_background(state, *done.notebook);
@@ -35,17 +31,17 @@ Result apply(AppState& state, continuation::PackageUnpacked& done) {
 
 Result apply(AppState&, continuation::CopySaved& done) {
   // Shown, and also handed to the loop's handler, which logs it.
-  if (!done.saved) warn(kCouldntSave, done.saved.error());
+  if (!done.saved) tell_failure(kCouldntSave, done.saved.error());
   return std::move(done.saved);
 }
 
 Result apply(AppState& state, continuation::Printed& done) {
   PrintOutcome& outcome = done.outcome;
   if (const auto* failed = std::get_if<printed::Failed>(&outcome.result)) {
-    warn(outcome.failure_title, failed->text);
+    tell_failure(outcome.failure_title, failed->text);
   } else if (const auto* pdf = std::get_if<printed::Pdf>(&outcome.result)) {
     if (auto started = start_print(pdf->bytes, outcome.title, print_folder(state.cache_dir)); !started)
-      warn(outcome.failure_title, std::move(started.error()));
+      tell_failure(outcome.failure_title, std::move(started.error()));
   } else if (const auto* exported = std::get_if<printed::Exported>(&outcome.result)) {
     // The file is written away from the window: without a word the user cannot tell it is done.
     show_message_detached(MessageKind::Info, kExportedTitle, "Saved as " + exported->path);
@@ -55,7 +51,7 @@ Result apply(AppState& state, continuation::Printed& done) {
 
 Result apply(AppState& state, continuation::NotebookColoured& done) {
   if (!done.coloured) {
-    warn(std::string(kCouldntOpenTitle), done.coloured.error());
+    tell_failure(std::string(kCouldntOpenTitle), done.coloured.error());
     return std::move(done.coloured);
   }
   // Only the notebook the window still lists is read again; a closed one has nothing to show.

@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "quillmere/app/content.hpp"
 #include "quillmere/app/frame.hpp"
 #include "quillmere/app/jobs/jobs.hpp"
 #include "quillmere/app/sync/sync_notifier.hpp"
@@ -144,9 +145,7 @@ void open_location_job(WorkerJob job, OpenLocationRequest request) {
     // Said with the file named: the path may have come from a dialog, a second start or the command
     // line while the window shows something else.
     std::fprintf(stderr, "Cannot open %s: %s\n", r.location.c_str(), read.error().c_str());
-    const std::string name = std::filesystem::path(r.location).filename().string();
-    return SectionReadResult(std::unexpected("\u201C" + (name.empty() ? r.location : name) +
-                                             "\u201D can\u2019t be opened.\n" + read.error()));
+    return SectionReadResult(std::unexpected(cannot_open_text(r.location, read.error())));
   });
 }
 

@@ -327,7 +327,7 @@ void copy_link(AppState& state, std::expected<std::string, std::string> link) {
     trace_action("copy-link", {{"link", *link}});
     if (auto sent = send_clipboard_text(state, std::move(*link)); !sent) link = std::unexpected(sent.error());
   }
-  if (!link) std::fprintf(stderr, "Copying the link failed: %s\n", link.error().c_str());
+  if (!link) tell_failure("Couldn't copy the link", link.error());
 }
 
 // The question before a section or a group goes into the recycle bin; true on "Delete".
@@ -356,7 +356,10 @@ Result run_notebook_action(AppState& state, const NavigationTarget& target, cons
           [&](const na::Rename&) -> Result { return run_notebook_action(state, target, na::Properties{}); },
           [&](const na::Properties&) -> Result {
             auto summary = read_notebook_summary(target.notebook, state.cache_dir);
-            if (!summary) return std::unexpected(summary.error());
+            if (!summary) {
+              tell_failure("Couldn't show the notebook's properties", std::move(summary.error()));
+              return {};
+            }
             open_notebook_properties(state, std::move(*summary));
             return {};
           },
@@ -392,7 +395,7 @@ Result run_notebook_action(AppState& state, const NavigationTarget& target, cons
           [&](const na::OpenFolder&) -> Result {
             if (is_server_location(target.notebook)) return {};
             if (auto opened = desktop_open(notebook_folder(state, target)); !opened)
-              return std::unexpected("Couldn't open the notebook's folder: " + opened.error());
+              tell_failure(std::string(kCouldntOpenNotebookFolder), opened.error());
             return {};
           },
           [&](const na::Close&) -> Result {
@@ -420,7 +423,8 @@ Result run_notebook_action(AppState& state, const NavigationTarget& target, cons
           [&](const na::MoveNotebook& move) -> Result {
             // The sidebar and the saved list follow the new order; at an end nothing changes.
             if (!move_open_library(state, target.notebook, move.up)) return {};
-            return save_settings(state);
+            keep_settings(state);
+            return {};
           },
           [&](const auto&) -> Result { return {}; },
       },
@@ -727,7 +731,8 @@ std::expected<void, std::string> run_navigation_action(AppState& state, const Na
       auto& recent = state.navigation.recent;
       const auto gone = std::ranges::remove(recent, target.notebook, &Place::notebook);
       recent.erase(gone.begin(), gone.end());
-      return save_settings(state);
+      keep_settings(state);
+      return {};
     }
     case TargetKind::SavedServer: {
       const auto& servers = state.settings.servers;

@@ -31,11 +31,6 @@ constexpr float kSortWidth = 220;
 
 ui::Id content_id() { return ui::ui_id_with(task_pane_id(), "content"); }
 
-void log_failure(std::string_view what, std::string_view error) {
-  std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(what.size()), what.data(), static_cast<int>(error.size()),
-               error.data());
-}
-
 
 // Whenever Search Results stops being shown: the query emptied, the find and results popups closed,
 // the default scope back and the focus on the page.
@@ -92,7 +87,7 @@ void search_results_mode(AppState& state) {
   ui::UiContext& ui = state.ui;
   PaneState& pane = state.pane;
   if (auto searched = run_notebook_search(state); !searched) {
-    log_failure("Search failed", searched.error());
+    tell_failure_once(state, "Search failed", searched.error());  // the pane searches at every frame
     return;
   }
   const ui::Id field = pane_field_id();
@@ -160,7 +155,7 @@ void search_results_mode(AppState& state) {
   pane.selected_result = opening->row;
   const SearchResult& result = results[list.order[opening->row]];
   if (auto opened = open_result_target(state, result.key, result.page, std::nullopt); !opened) {
-    log_failure("Couldn't open the search result", opened.error());
+    tell_failure("Couldn't open the search result", opened.error());
     return;
   }
   if (opening->focus_page) ui::ui_focus(ui, page_node_id());
@@ -214,7 +209,7 @@ void tags_summary_mode(AppState& state) {
   if (!click.clicked || click.row >= list.order.size()) return;
   const TaggedNote& note = notes[list.order[click.row]];
   if (auto opened = open_result_target(state, note.key, note.page, note.paragraph); !opened)
-    log_failure("Couldn't open the tagged note", opened.error());
+    tell_failure("Couldn't open the tagged note", opened.error());
   ui::ui_focus(ui, page_node_id());
 }
 
@@ -236,7 +231,7 @@ void apply_spelling_action(AppState& state, SpellingFinding finding, SpellingAct
     if (!state.canvas) return;
     const canvas::CanvasOutcome outcome = canvas::replace_finding(*state.canvas, target, text);
     if (const canvas::CanvasFailure* failure = outcome.failure()) {
-      log_failure("Couldn't change the word", failure_text(*failure));
+      tell_failure("Couldn't change the word", failure_text(*failure));
       return;
     }
     record_outcome(state, outcome);
@@ -478,8 +473,8 @@ void next_spelling_error(AppState& state) {
   auto found = canvas::select_next_finding(*state.canvas);
   if (!found) {
     std::visit(onestore::overloaded{
-                   [](canvas::FindingError error) { log_failure("Spelling check failed", canvas::display_text(error)); },
-                   [](const canvas::CanvasFailure& failure) { log_failure("Spelling check failed", failure_text(failure)); },
+                   [](canvas::FindingError error) { tell_failure("Spelling check failed", canvas::display_text(error)); },
+                   [](const canvas::CanvasFailure& failure) { tell_failure("Spelling check failed", failure_text(failure)); },
                },
                found.error());
     return;

@@ -204,7 +204,7 @@ void relist(AppState& app, const std::string& notebook, LibraryHandle rebuilt) {
   const std::shared_ptr<OpenSectionTable> open = library->open;
   auto fresh = reread_notebook_listing(app, notebook, std::move(rebuilt));
   if (!fresh) {
-    std::fprintf(stderr, "Couldn't list the sections of %s: %s\n", notebook.c_str(), fresh.error().c_str());
+    tell_unlisted_notebook(app, notebook, fresh.error());
     return;
   }
   fresh->open = open;

@@ -205,7 +205,11 @@ std::expected<PastedPicture, std::string> fetch_pasted_picture(const RemotePictu
 std::expected<void, std::string> finish_pasted_picture(AppState& state, const std::optional<onestore::ExGuid>& page,
                                                        const canvas::PicturePlace& place,
                                                        std::expected<PastedPicture, std::string> fetched) {
-  if (!fetched) return std::unexpected("Couldn't put in the pasted picture: " + fetched.error());
+  if (!fetched) {
+    // Said once for each reason: a paste of many pictures from one unreachable site fails alike for each.
+    tell_failure_once(state, "Couldn't paste the picture", fetched.error());
+    return std::unexpected("Couldn't put in the pasted picture: " + fetched.error());
+  }
   if (!state.canvas) return {};
   const std::optional<onestore::ExGuid> shown =
       state.section_view ? state.section_view->current_page : std::optional<onestore::ExGuid>{};

@@ -106,12 +106,12 @@ void search_scope_menu(AppState& state, const FramePalette& palette) {
   if (!chosen || *chosen >= rows.size() || !ui::row_enabled(rows[*chosen])) return;
   request_redraw(state);
   if (*chosen == kScopeMenuFindRow) {
-    if (auto found = close_search_results(state, true); !found) std::fprintf(stderr, "%s\n", found.error().c_str());
+    if (auto found = close_search_results(state, true); !found) tell_failure("Search failed", found.error());
     return;
   }
   if (*chosen == kScopeMenuDefaultRow) {
     search.default_scope = search.search_scope;
-    if (auto saved = save_settings(state); !saved) std::fprintf(stderr, "%s\n", saved.error().c_str());
+    keep_settings(state);
     return;
   }
   // The next search runs over the new scope, in the popup, which opens for it.

@@ -111,6 +111,8 @@ void store(const SearchIndexService& service, std::string_view key, SectionIndex
   service.generation->fetch_add(1, std::memory_order_release);
 }
 
+constexpr std::string_view kOpenSectionNotIndexed = "Couldn't index the open section";
+
 void report_failure(std::string_view path, std::string_view error) {
   std::fprintf(stderr, "Cannot index %.*s: %.*s\n", static_cast<int>(path.size()), path.data(),
                static_cast<int>(error.size()), error.data());
@@ -323,8 +325,12 @@ void IndexWorker::pass(std::vector<IndexRequest> requests) {
       if (read) {
         auto guard = service_.index->lock();
         search_index_detail::merge_section(*guard, key, SectionIndexRead{std::move(*listed), std::move(*read)});
+      } else if (told_.insert(read.error()).second) {
+        // Search would miss what the user just typed: said once for each failure, as every edit tries
+        // again. The sections read in the background stay developer news.
+        tell_failure(std::string(kOpenSectionNotIndexed), std::move(read.error()));
       } else {
-        std::fprintf(stderr, "Cannot index the open section: %s\n", read.error().c_str());
+        std::fprintf(stderr, "%s: %s\n", kOpenSectionNotIndexed.data(), read.error().c_str());
       }
     }  // a section closed since is read whole at its next reading
     service_.generation->fetch_add(1, std::memory_order_release);

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <chrono>
 #include <map>
+#include <set>
 #include <memory>
 #include <optional>
 #include <string>
@@ -91,7 +92,8 @@ struct SectionStamp {
 // How long a pass that begins with changed pages waits for more.
 inline constexpr std::chrono::milliseconds kEditBurst{400};
 
-// The thread's own state across passes: the stamp of every section it has read.
+// The thread's own state across passes: the stamp of every section it has read, and the failures to
+// index the open section already said in the window.
 class IndexWorker {
  public:
   explicit IndexWorker(SearchIndexService service) : service_(std::move(service)) {}
@@ -102,6 +104,7 @@ class IndexWorker {
  private:
   SearchIndexService service_;
   std::map<std::string, std::optional<SectionStamp>, std::less<>> stamps_;
+  std::set<std::string, std::less<>> told_;
 };
 
 // An empty index with its generation at 0.

@@ -261,7 +261,7 @@ void remember_server(AppState& state, const std::string& text) {
   std::erase(servers, text);
   servers.insert(servers.begin(), text);
   if (servers == before) return;
-  if (auto saved = save_settings(state); !saved) std::fprintf(stderr, "%s\n", saved.error().c_str());
+  keep_settings(state);
 }
 
 // The keyring's password, never a prompt of the desktop's: without one the form asks.
@@ -388,7 +388,7 @@ void saved_server_action(AppState& state, std::size_t index, bool forget) {
     return;
   }
   servers.erase(servers.begin() + static_cast<std::ptrdiff_t>(index));
-  if (auto saved = save_settings(state); !saved) std::fprintf(stderr, "%s\n", saved.error().c_str());
+  keep_settings(state);
 }
 
 void open_server_target(AppState& state, const ServerLogin& target) {

@@ -19,6 +19,7 @@
 #include "quillmere/app/main_window.hpp"
 #include "quillmere/app/menus/dropdown.hpp"
 #include "quillmere/app/tests/posted_work.hpp"
+#include "quillmere/desktop/tests/standin.hpp"
 
 namespace {
 namespace executor_test {
@@ -789,7 +790,10 @@ TEST(CommandStates, NoteTagsPastTheUsersListAreDisabled) {
 
 // --- The queue ---
 
-TEST(ActionQueue, RunsInOrderAndDropsTheRestAfterTheFirstFailure) {
+using ActionQueue = desktop_testing::StandInTest;
+
+// The failure is said in the window under its action's title, as on standard error.
+TEST_F(ActionQueue, RunsInOrderAndDropsTheRestAfterTheFirstFailure) {
   const auto state = page_state();
   select(*state, 0, 5);
   std::vector<ActionRecord> taken;
@@ -799,7 +803,8 @@ TEST(ActionQueue, RunsInOrderAndDropsTheRestAfterTheFirstFailure) {
   taken.emplace_back(action::Run{Command::toggle(ToggleKind::Italic)});
   ::testing::internal::CaptureStderr();
   run_action_queue(*state, taken);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "No section is open\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Couldn't show the page versions: No section is open\n");
+  EXPECT_EQ(messages_when(1), std::vector<std::string>{"Couldn't show the page versions|No section is open"});
   const onestore::Format format = run_format(*state);
   EXPECT_EQ(format.bold, true);
   EXPECT_NE(format.italic, true);  // dropped after the failure
@@ -810,7 +815,7 @@ TEST(ActionQueue, RunsInOrderAndDropsTheRestAfterTheFirstFailure) {
   EXPECT_TRUE(dialog_queued);
 }
 
-TEST(ActionQueue, ARunAsksTheCommandStateAgain) {
+TEST_F(ActionQueue, ARunAsksTheCommandStateAgain) {
   const auto state = page_state();
   select(*state, 0, 6);
   // Both were enabled when queued; the first Cut leaves no selection for the second.

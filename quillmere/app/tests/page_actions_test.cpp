@@ -12,6 +12,7 @@
 #include <tuple>
 #include <thread>
 
+#include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/commands/queued_actions.hpp"
 #include "quillmere/app/jobs/worker.hpp"
 #include "quillmere/app/links/links.hpp"
@@ -457,7 +458,11 @@ TEST(PageActions, DeletingAConflictCopyShowsThePageItWasMadeFrom) {
   EXPECT_EQ(go->page, second);
 }
 
-TEST(PageActions, FailuresAreToldAndChangeNothing) {
+using QueuedPageActions = desktop_testing::StandInTest;
+
+// Each failure is the action's result, and the window's queue says it in a warning under the action's
+// title.
+TEST_F(QueuedPageActions, FailuresAreToldAndChangeNothing) {
   Notebook book;
   const ExGuid second = book.page_titled("Second");
   auto closed = bt::headless_state(false);
@@ -466,27 +471,40 @@ TEST(PageActions, FailuresAreToldAndChangeNothing) {
     bool section_open;
     ActionRecord action;
     std::string text;
+    std::string title;
   };
   const std::vector<Case> cases = {
-      {"a new page", false, action::CreatePage{}, "No section is open"},
-      {"a new subpage", false, action::CreatePage{true, second}, "No section is open"},
+      {"a new page", false, action::CreatePage{}, "No section is open", "Couldn't add the page"},
+      {"a new subpage", false, action::CreatePage{true, second}, "No section is open", "Couldn't add the page"},
       {"a change run forward", false, action::RunUndoableChange{undo_op::PagesCreated{{second}, std::nullopt, false}},
-       "No section is open"},
-      {"pages deleted", false, action::DeletePages{kRecycleBin, {second}}, "No section is open"},
-      {"pages reordered", false, action::ReorderPages{{onestore::PageEdit{{}, second, 1, {}}}}, "No section is open"},
-      {"a page moved", false, action::MovePageToSection{"Trips.one", second}, "No section is open"},
-      {"a conflict copy deleted", false, action::DeleteConflictPage{second, second}, "No section is open"},
-      {"a page copied", false, action::CopyPageToSection{"Trips.one", second}, "No section is open"},
+       "No section is open", "Couldn't change the page"},
+      {"pages deleted", false, action::DeletePages{kRecycleBin, {second}}, "No section is open",
+       "Couldn't delete the pages"},
+      {"pages reordered", false, action::ReorderPages{{onestore::PageEdit{{}, second, 1, {}}}}, "No section is open",
+       "Couldn't move the pages"},
+      {"a page moved", false, action::MovePageToSection{"Trips.one", second}, "No section is open",
+       "Couldn't move the page"},
+      {"a conflict copy deleted", false, action::DeleteConflictPage{second, second}, "No section is open",
+       "Couldn't delete the conflict page"},
+      {"a page copied", false, action::CopyPageToSection{"Trips.one", second}, "No section is open",
+       "Couldn't copy the page"},
       {"a copy to a section not in the notebook", true, action::CopyPageToSection{"Elsewhere.one", second},
-       "That section is not in the notebook"},
-      {"a subpage of a page not listed", true, action::CreatePage{true, page_n(9)}, "That page is not listed"},
+       "That section is not in the notebook", "Couldn't copy the page"},
+      {"a subpage of a page not listed", true, action::CreatePage{true, page_n(9)}, "That page is not listed",
+       "Couldn't add the page"},
       {"a move to a section not in the notebook", true, action::MovePageToSection{"Elsewhere.one", second},
-       "That section is not in the notebook"},
+       "That section is not in the notebook", "Couldn't move the page"},
   };
-  for (const Case& c : cases) {
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
     ActionRecord action = c.action;
     AppState& state = c.section_open ? *book.state : *closed;
     EXPECT_EQ(run_queued_action(state, action), std::unexpected(c.text)) << c.name;
+    std::vector<ActionRecord> queued{c.action};
+    run_action_queue(state, queued);
+    const std::vector<std::string> told = messages_when(i + 1);
+    ASSERT_EQ(told.size(), i + 1) << c.name;
+    EXPECT_EQ(told.back(), c.title + "|" + c.text) << c.name;
   }
   EXPECT_EQ(book.published("Plans.one"), (Lines{"Plan", "Second", "Third"}));
   EXPECT_TRUE(book.state->history.undo.empty());

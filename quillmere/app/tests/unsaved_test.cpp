@@ -99,7 +99,8 @@ TEST_F(Unsaved, WhenTheTextCanBeKeptNowhereThePageStillShowsIt) {
   ASSERT_FALSE(reported.has_value());
   EXPECT_NE(reported.error().find("its text could not be kept"), std::string::npos) << reported.error();
   EXPECT_EQ(page_texts(window.state.canvas->editor), "Typed here");
-  EXPECT_TRUE(calls().empty()) << "no dialog says the page was put back";
+  // The one warning says that the change is not saved and why, not that the page was put back.
+  EXPECT_EQ(messages_when(1), std::vector<std::string>{"Change not saved|" + reported.error()});
 }
 
 }  // namespace unsaved_test

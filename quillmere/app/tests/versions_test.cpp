@@ -539,24 +539,27 @@ std::unique_ptr<AppState> shown_notebook(const bt::TempFolder& folder, const std
   return state;
 }
 
+using DeletingAllVersionsElsewhere = desktop_testing::StandInTest;
+
 // The worker over the other sections of a scope, which it lists itself: a locked one refused with its
-// line, the rest cleared, the recycle bin's too; the shown section is left to the window.
-TEST(DeletingAllVersionsElsewhere, ALockedSectionIsOneLineAndTheOthersGoOn) {
-  bt::TempFolder folder;
-  const std::filesystem::path work = folder / "Work";
+// line, told in the window once the walk is over, the rest cleared, the recycle bin's too; the shown
+// section is left to the window.
+TEST_F(DeletingAllVersionsElsewhere, ALockedSectionIsOneLineAndTheOthersGoOn) {
+  bt::TempFolder made;
+  const std::filesystem::path work = made / "Work";
   std::filesystem::create_directories(work);
   write_versioned_section(work / "Kept.one", 1);
   write_versioned_section(work / "Spare.one", 2);
   write_versioned_section(work / "Private.one", 3);
   write_versioned_section(work / "Old.one", 4);
   {
-    auto listed = notebook::list_notebook_folder(work.string(), (folder / "listing").string());
+    auto listed = notebook::list_notebook_folder(work.string(), (made / "listing").string());
     ASSERT_TRUE(listed.has_value());
     auto set = notebook::set_section_password(*listed, "Private.one", "pass word", std::nullopt);
     ASSERT_TRUE(set.has_value()) << notebook::to_string(set.error());
     ASSERT_TRUE(notebook::delete_notebook_item(*listed, "Old.one").has_value());
   }
-  std::unique_ptr<AppState> state = shown_notebook(folder, work);
+  std::unique_ptr<AppState> state = shown_notebook(made, work);
   ASSERT_TRUE(state->open_library);
   std::optional<std::string> binned;
   for (const std::string& path : sections_in_scope(*state->open_library, ""))
@@ -572,20 +575,22 @@ TEST(DeletingAllVersionsElsewhere, ALockedSectionIsOneLineAndTheOthersGoOn) {
             std::string::npos)
       << said;
   EXPECT_EQ(said.find("Spare.one"), std::string::npos) << said;
+  EXPECT_EQ(messages_when(1), std::vector<std::string>{"Couldn't delete the page versions|Deleting the versions in "
+                                                       "Private.one failed: The section is password protected"});
   EXPECT_EQ(stored_versions(work / "Spare.one"), 0u) << "published before the section closed";
   EXPECT_EQ(stored_versions(work / *binned), 0u) << "the recycle bin is part of the notebook";
   EXPECT_EQ(stored_versions(work / "Kept.one"), 2u) << "the shown section is the window's own";
 }
 
 // A group scope reaches the group's sections only; a section in no group has no group scope.
-TEST(DeletingAllVersionsElsewhere, AGroupScopeStaysInTheGroup) {
-  bt::TempFolder folder;
-  const std::filesystem::path work = folder / "Work";
+TEST_F(DeletingAllVersionsElsewhere, AGroupScopeStaysInTheGroup) {
+  bt::TempFolder made;
+  const std::filesystem::path work = made / "Work";
   std::filesystem::create_directories(work / "Trips");
   write_versioned_section(work / "Plans.one", 1);
   write_versioned_section(work / "Trips" / "Rome.one", 2);
   write_versioned_section(work / "Trips" / "Oslo.one", 3);
-  std::unique_ptr<AppState> state = shown_notebook(folder, work);
+  std::unique_ptr<AppState> state = shown_notebook(made, work);
   ASSERT_TRUE(state->open_library);
   ASSERT_EQ(sections_in_scope(*state->open_library, "Trips"),
             (std::vector<std::string>{"Trips/Oslo.one", "Trips/Rome.one"}));
@@ -596,6 +601,7 @@ TEST(DeletingAllVersionsElsewhere, AGroupScopeStaysInTheGroup) {
   EXPECT_EQ(stored_versions(work / "Trips" / "Oslo.one"), 0u);
   EXPECT_EQ(stored_versions(work / "Trips" / "Rome.one"), 2u) << "the shown section is the window's own";
   EXPECT_EQ(stored_versions(work / "Plans.one"), 2u) << "outside the group";
+  EXPECT_TRUE(calls().empty()) << "nothing failed, so nothing is told";
 }
 
 // --- The window's section lists leave out the recycle bin ---

@@ -162,8 +162,9 @@ std::expected<void, std::string> restyle_current_page(AppState& state) {
 }
 
 void restyle_shown_page(AppState& state) {
+  // Every page shown is restyled: a theme that fails on one page fails alike on the next, said once.
   if (auto restyled = restyle_current_page(state); !restyled)
-    std::fprintf(stderr, "Restyling the page failed: %s\n", restyled.error().c_str());
+    tell_failure_once(state, "Couldn't restyle the page", restyled.error());
 }
 
 ui::Id themes_popup_id() { return ui::ui_id_with(ui::kRootId, "themes"); }

@@ -63,6 +63,20 @@ inline std::filesystem::path standin_program() {
   return std::filesystem::path(QUILLMERE_TESTDATA) / "desktop" / "dialog-standin";
 }
 
+// The zenity messages among the calls, each as "title|text".
+inline std::vector<std::string> standin_messages(const StandInCalls& calls) {
+  std::vector<std::string> shown;
+  for (const std::vector<std::string>& call : calls) {
+    std::string title, text;
+    for (const std::string& arg : call) {
+      if (arg.starts_with("--title=")) title = arg.substr(8);
+      if (arg.starts_with("--text=")) text = arg.substr(7);
+    }
+    shown.push_back(title + "|" + text);
+  }
+  return shown;
+}
+
 class StandInTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -107,18 +121,7 @@ class StandInTest : public ::testing::Test {
   }
 
   // The messages in the first `count` calls (waited for as `calls_when`), each as "title|text".
-  std::vector<std::string> messages_when(std::size_t count) const {
-    std::vector<std::string> shown;
-    for (const std::vector<std::string>& call : calls_when(count)) {
-      std::string title, text;
-      for (const std::string& arg : call) {
-        if (arg.starts_with("--title=")) title = arg.substr(8);
-        if (arg.starts_with("--text=")) text = arg.substr(7);
-      }
-      shown.push_back(title + "|" + text);
-    }
-    return shown;
-  }
+  std::vector<std::string> messages_when(std::size_t count) const { return standin_messages(calls_when(count)); }
 
   std::filesystem::path folder;
   std::filesystem::path log;
