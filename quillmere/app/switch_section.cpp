@@ -8,6 +8,7 @@
 
 #include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/frame.hpp"
+#include "quillmere/app/library/lookups.hpp"
 #include "quillmere/app/main_window.hpp"
 #include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/saving.hpp"
@@ -339,11 +340,9 @@ void close_library(AppState& state, const LibraryHandle& library) {
   state.open_library.reset();
   state.library.reset();
   // The first remaining notebook that lists a section shows it; else the first one is shown without.
-  for (const LibraryHandle& next : state.open_libraries) {
-    const std::optional<std::string> first = first_listed_section(*next);
-    if (!first) continue;
-    make_shown(state, next);
-    state.outcomes.emplace_back(action::Library{library_action::OpenSection{next->path, *first}});
+  if (const std::optional<LibrarySectionChoice> next = first_library_section(state.open_libraries, std::nullopt)) {
+    make_shown(state, next->library);
+    state.outcomes.emplace_back(action::Library{library_action::OpenSection{next->library->path, next->section}});
     saved();
     return;
   }

@@ -1,8 +1,6 @@
 // Lookups of the window; see the header.
 #include "quillmere/app/library/lookups.hpp"
 
-#include <algorithm>
-
 namespace quillmere {
 
 std::optional<LibrarySectionChoice> first_library_section(std::span<const std::shared_ptr<Library>> libraries,
@@ -21,13 +19,6 @@ std::optional<LibrarySectionChoice> first_library_section(std::span<const std::s
   return first_of([](const Library&) { return true; });
 }
 
-std::optional<std::string> first_other_path(std::span<const std::string> paths, std::string_view excluded,
-                                            std::string_view also_excluded, std::string_view prefix) {
-  for (const std::string& path : paths)
-    if (path != excluded && path != also_excluded && !path.starts_with(prefix)) return path;
-  return std::nullopt;
-}
-
 bool path_lies_within(std::string_view path, std::string_view folder) {
   return path.starts_with(folder) && (path.size() == folder.size() || path[folder.size()] == '/');
 }
@@ -36,38 +27,10 @@ bool path_within(const ItemLocation& inner, const ItemLocation& outer) {
   return inner.kind == outer.kind && path_lies_within(inner.path, outer.path);
 }
 
-std::vector<const ItemLocation*> locations_outside(std::span<const ItemLocation> entries,
-                                                  const ItemLocation& location) {
-  std::vector<const ItemLocation*> outside;
-  for (const ItemLocation& entry : entries)
-    if (entry.kind == location.kind && !path_within(entry, location)) outside.push_back(&entry);
-  return outside;
-}
-
 std::optional<std::filesystem::path> local_library_path(const Library& library, std::string_view name) {
   if (library.path.size() > 5 && library.path.starts_with("smb://") && parse_smb_location(library.path))
     return std::nullopt;
   return std::filesystem::path(library.path) / name;
-}
-
-std::optional<std::pair<std::uint8_t, std::string>> navigation_item_kind(std::uint8_t type, std::string text) {
-  if (type == 18) return std::pair{std::uint8_t{0}, std::move(text)};
-  if (type == 19) return std::pair{std::uint8_t{1}, std::move(text)};
-  return std::nullopt;
-}
-
-std::vector<std::string> names_for_identities(std::span<const LibraryKey> identities, std::span<const IdentityName> table,
-                                              const std::optional<IdentityName>& replacement) {
-  std::vector<std::string> names;
-  for (const LibraryKey& identity : identities) {
-    if (replacement && replacement->first == identity) {
-      names.push_back(replacement->second);
-      continue;
-    }
-    const auto found = std::ranges::find(table, identity, &IdentityName::first);
-    if (found != table.end()) names.push_back(found->second);
-  }
-  return names;
 }
 
 std::optional<UnreadPlace> next_unread_section(std::span<const std::string> first, std::span<const std::string> then,

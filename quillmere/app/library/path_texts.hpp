@@ -1,11 +1,9 @@
 // Texts made of a notebook's relative paths and of local paths: the names already taken beside a new
-// section or group, a path carried along when the group above it is renamed or moved, and the
-// components the open dialog's location list shows.
+// section or group, and a path carried along when the group above it is renamed or moved.
 //
 // Notebook paths are "/"-separated and compared byte for byte; a prefix counts only at a "/" boundary.
 #pragma once
 
-#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
@@ -28,9 +26,5 @@ namespace quillmere {
 // `path` with `from` replaced by `to` when it is `from` or lies under it ("A/B/C.one" from "A/B" to "X"
 // gives "X/C.one"; "A/BC.one" stays).
 [[nodiscard]] std::string rebase_path(std::string_view path, std::string_view from, std::string_view to);
-
-// The components of a path as texts (invalid UTF-8 replaced): no root, no empty piece; "." and ".."
-// kept as written.
-[[nodiscard]] std::vector<std::string> path_segments(const std::filesystem::path& path);
 
 }  // namespace quillmere

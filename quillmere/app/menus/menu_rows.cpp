@@ -95,18 +95,6 @@ std::uint32_t section_tab_colour(const std::optional<std::uint32_t>& colour) {
   return colour.value_or(kDefaultSectionColour);
 }
 
-ui::Rgba section_swatch_colour(const std::optional<std::uint32_t>& colour, const ui::UiTheme& theme) {
-  // The tab's step of the palette: the shade a tab of that section is drawn in.
-  return ui::theme_palette(theme, rgb_to_rgba(section_tab_colour(colour)))[2];
-}
-
-std::vector<SectionColourRow> section_color_rows(std::span<const ShownSection> sections, const ui::UiTheme& theme) {
-  std::vector<SectionColourRow> rows;
-  rows.reserve(sections.size());
-  for (const ShownSection& section : sections) rows.push_back({section.name, section_swatch_colour(section.color, theme)});
-  return rows;
-}
-
 std::vector<std::string> svg_cache_names(std::span<const std::string_view> svgs) {
   std::vector<std::string> names;
   names.reserve(svgs.size());

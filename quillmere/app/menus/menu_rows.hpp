@@ -66,27 +66,7 @@ ui::Rgba rgb_to_rgba(std::uint32_t rgb);
 // The section's colour when it has one (black included), else the default.
 std::uint32_t section_tab_colour(const std::optional<std::uint32_t>& colour);
 
-// A row of a section list: the name and its swatch in the theme's shade of the section's colour.
-struct SectionColourRow {
-  std::string_view name;
-  ui::Rgba swatch;
-};
-std::vector<SectionColourRow> section_color_rows(std::span<const ShownSection> sections, const ui::UiTheme& theme);
-// The theme's shade of a section colour, as the section lists show it.
-ui::Rgba section_swatch_colour(const std::optional<std::uint32_t>& colour, const ui::UiTheme& theme);
-
 // The cache's file name of each SVG text: the lowercase hexadecimal SHA-256 of the text and ".svg".
 std::vector<std::string> svg_cache_names(std::span<const std::string_view> svgs);
-
-// Entries of successive lists appended to `rows` in order; the entry met while `count` (the number of
-// rows before it, carried between calls) is zero gets its `flag` set, flags already set stay set.
-template <class Entry>
-void mark_first_rows(std::span<const Entry> entries, std::size_t& count, bool Entry::*flag, std::vector<Entry>& rows) {
-  for (const Entry& entry : entries) {
-    Entry& row = rows.emplace_back(entry);
-    if (count == 0) row.*flag = true;
-    ++count;
-  }
-}
 
 }  // namespace quillmere

@@ -82,10 +82,6 @@ void icon_leaf(ui::UiContext& ctx, ui::Id id, std::span<const std::string_view> 
 }
 
 ui::Id control_id(const ui::UiContext& ctx, std::string_view key) { return ui::ui_id(ctx, key); }
-std::array<std::optional<ui::Rect>, 2> named_node_rects(const ui::UiContext& ctx, std::string_view first,
-                                                         std::string_view second) {
-  return {ui::ui_last_rect(ctx, control_id(ctx, first)), ui::ui_last_rect(ctx, control_id(ctx, second))};
-}
 ui::Id control_id(const ui::UiContext& ctx, std::string_view key, std::uint64_t index) {
   return ui::ui_id_indexed(ui::ui_current_parent(ctx), key, index);
 }

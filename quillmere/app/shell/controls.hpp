@@ -42,10 +42,6 @@ ui::Rgba faded(ui::Rgba colour);
 ui::Id control_id(const ui::UiContext& ctx, std::string_view key);
 ui::Id control_id(const ui::UiContext& ctx, std::string_view key, std::uint64_t index);
 ui::Id control_id(const ui::UiContext& ctx, std::optional<std::uint64_t> number);
-// Where the children of the current parent keyed `first` and `second` were laid out last frame; none
-// for one that was not.
-std::array<std::optional<ui::Rect>, 2> named_node_rects(const ui::UiContext& ctx, std::string_view first,
-                                                         std::string_view second);
 
 // A 22 × 22 icon button, filled with the lit colour while lit or hovered; its toggled state is the lit
 // flag. The icon colour defaults to the theme's text colour.

@@ -83,13 +83,6 @@ using namespace page_colour_detail;
 std::span<const PageColour, 16> page_colours() { return kPageColours; }
 std::span<const RuleLinePreset, 8> rule_line_preset_table() { return kPresets; }
 std::span<const std::string_view, 8> rule_line_presets() { return kPresetNames; }
-std::span<const std::string_view> background_designs() { return kDesigns; }
-
-std::vector<command_item::TemplateChoice> background_choices() {
-  std::vector<command_item::TemplateChoice> choices;
-  for (std::string_view design : kDesigns) choices.push_back({std::string(design)});
-  return choices;
-}
 
 std::array<GalleryGroup, 3> background_groups() {
   return {{{"Page Color", kColourCells, 9, 40, 32},

@@ -43,11 +43,6 @@ std::span<const RuleLinePreset, 8> rule_line_preset_table();
 // The display names of the presets.
 std::span<const std::string_view, 8> rule_line_presets();
 
-// The designs the gallery offers, by display name, in its order.
-std::span<const std::string_view> background_designs();
-// The same as the choices that apply them.
-std::vector<command_item::TemplateChoice> background_choices();
-
 // One cell of the gallery, in group order.
 namespace background_item {
 struct Color {

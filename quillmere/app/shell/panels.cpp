@@ -16,14 +16,6 @@ std::optional<std::string_view> style_name(std::string_view key) {
   return std::nullopt;
 }
 
-void swatch_node(ui::UiContext& ctx, ui::Rgba colour, float size) {
-  ui::NodeStyle s;
-  s.width = ui::SizeSpec::fixed(size);
-  s.height = ui::SizeSpec::fixed(size);
-  s.background = colour;
-  (void)ui::ui_leaf(ctx, ui::IdKey::of("line"), s);
-}
-
 ui::Id sync_button_id() { return ui::ui_id_with(ui::kRootId, "sync-button"); }
 
 void sync_status_button(ui::UiContext& ctx, const SyncButtonLook& look) {

@@ -18,9 +18,6 @@ namespace quillmere {
 // The name of a style key, or none for a key that is not one of the named styles.
 std::optional<std::string_view> style_name(std::string_view key);
 
-// A `size` × `size` node under the key "line" filled with `colour`, as the panel's colour samples are.
-void swatch_node(ui::UiContext& ctx, ui::Rgba colour, float size);
-
 // The "sync-button": a 22 × 22 button showing the state's cloud, whose tooltip and accessible value are
 // the state's title; the update text, when an update exists, is the tooltip's description and a dot in
 // the corner. A click opens or closes the popup "sync-status".

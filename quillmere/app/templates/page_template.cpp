@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "canvas/canvas.hpp"
+#include "quillmere/app/templates/template_text.hpp"
 
 namespace quillmere {
 
@@ -61,8 +62,8 @@ constexpr std::uint32_t kEnglish = 1033;
 
 onestore::Format text_format(bool bold) {
   onestore::Format format;
-  format.font = "Calibri";
-  format.font_size = 11.0f;
+  format.font = std::string(kTemplateFont);
+  format.font_size = kTemplateFontSize;
   format.language = kEnglish;
   format.color = canvas::kAutomaticColor;
   format.highlight = canvas::kAutomaticColor;
@@ -109,8 +110,8 @@ struct TemplateDefinitions {
 std::expected<TemplateDefinitions, onestore::Error> template_definitions(Page& page) {
   const onestore::Format line = text_format(false);
   onestore::Format style_format;
-  style_format.font = "Calibri";
-  style_format.font_size = 11.0f;
+  style_format.font = std::string(kTemplateFont);
+  style_format.font_size = kTemplateFontSize;
   const canvas::NoteTag to_do = canvas::default_note_tags().front();  // "To Do", the list's first
   const std::array<Definition, 4> wanted{
       Definition{onestore::kind::Style{std::string("p"), std::nullopt}, std::move(style_format)},
@@ -131,14 +132,13 @@ std::expected<onestore::PageParagraph, onestore::Error> paragraph(std::string_vi
                                                                  const ExGuid& style) {
   auto id = fresh();
   if (!id) return std::unexpected(id.error());
-  auto content = fresh();
-  if (!content) return std::unexpected(content.error());
+  auto content = template_text_object(std::string(text), text_format(heading));
+  if (!content) return std::unexpected(std::move(content.error()));
   onestore::PageParagraph made;
   made.id = *id;
   made.level = 1;
   made.style = style;
-  made.content = onestore::TextObject{
-      *content, std::nullopt, onestore::rich_text_with_format(std::string(text), text_format(heading)), {}};
+  made.content = std::move(*content);
   return made;
 }
 

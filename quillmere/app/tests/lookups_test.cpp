@@ -1,6 +1,5 @@
-// The window's lookups: entries by name, parent paths and places within places, the section a window
-// opens on, the next other path, the next unread section, the releases newer than the installed one and
-// the notebooks the settings keep.
+// The window's lookups: parent paths and places within places, the section a window opens on, the next
+// unread section, the releases newer than the installed one and the notebooks the settings keep.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -38,22 +37,6 @@ std::shared_ptr<Library> notebook_at(std::string path, std::vector<LibrarySectio
   return library;
 }
 
-TEST(Lookups, EntriesAndValuesByName) {
-  struct Named {
-    std::string name;
-    int value;
-  };
-  std::vector<Named> entries{{"Bold", 1}, {"bold", 2}, {"Bold", 3}};
-  ASSERT_NE(entry_named(entries, "Bold"), nullptr);
-  EXPECT_EQ(entry_named(entries, "Bold")->value, 1) << "the first of two";
-  EXPECT_EQ(entry_named(entries, "bold")->value, 2) << "letter case counts";
-  EXPECT_EQ(entry_named(entries, "Bol"), nullptr);
-  const std::vector<std::pair<std::string, int>> pairs{{"width", 800}, {"height", 600}};
-  ASSERT_NE(value_named(pairs, "height"), nullptr);
-  EXPECT_EQ(*value_named(pairs, "height"), 600);
-  EXPECT_EQ(value_named(pairs, ""), nullptr);
-}
-
 TEST(Lookups, ParentPaths) {
   const std::pair<const char*, const char*> cases[] = {
       {"a/b/c", "a/b"}, {"abc", ""}, {"/abc", ""}, {"a/", "a"}, {"", ""}, {"a//b", "a/"},
@@ -78,15 +61,6 @@ TEST(Lookups, PlacesWithinPlaces) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(path_within(c.inner, c.outer), c.within) << c.inner.kind << ":" << c.inner.path << " in " << c.outer.path;
-}
-
-TEST(Lookups, FirstOtherPath) {
-  const std::vector<std::string> paths{"A.one", "OneNote_RecycleBin/Gone.one", "B.one", "C.one"};
-  EXPECT_EQ(first_other_path(paths, "A.one", "B.one", "OneNote_RecycleBin/"), "C.one");
-  EXPECT_EQ(first_other_path(paths, "", "", "OneNote_RecycleBin/"), "A.one");
-  EXPECT_EQ(first_other_path(paths, "A.one", "C.one", "OneNote"), "B.one");
-  EXPECT_EQ(first_other_path(paths, "A.one", "B.one", ""), std::nullopt) << "every path begins with nothing";
-  EXPECT_EQ(first_other_path({}, "", "", "x"), std::nullopt);
 }
 
 TEST(Lookups, FirstLibrarySection) {

@@ -119,18 +119,6 @@ TEST(FontMenuLabels, NameTheSubstituteOnlyWhereOneStandsIn) {
   EXPECT_EQ(font_menu_labels(nullptr)[0], (FontLabel{"Calibri", "Calibri"}));
 }
 
-TEST(SectionColourRows, OnlyASectionWithoutAColourTakesTheDefault) {
-  const ShownSection sections[] = {{"A.one", "A", std::nullopt, false},
-                                   {"B.one", "B", 0x000000, false},  // black is a colour
-                                   {"g/C.one", "C", 0xFF8000, false}};
-  const ui::UiTheme theme = ui::theme_light();
-  const std::vector<SectionColourRow> rows = section_color_rows(sections, theme);
-  ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows[0].name, "A");
-  EXPECT_EQ(rows[0].swatch, section_swatch_colour(0x8AA8E4, theme));
-  EXPECT_NE(rows[1].swatch, rows[0].swatch);
-}
-
 TEST(LinkPageMatches, TheFirstEightTitlesHoldingTheSearchInUnicodeLowerCase) {
   std::vector<onestore::PageListEntry> pages;
   for (std::uint32_t n = 1; n <= 10; ++n) pages.push_back({"Page " + std::to_string(n), onestore::ExGuid{{}, n}});
@@ -181,13 +169,6 @@ TEST(SvgCacheNames, TheTextsDigestInLowercaseHex) {
   EXPECT_EQ(svg_cache_names(svgs),
             (std::vector<std::string>{"d4dc56669143034f31aa309635d4113d9ad76a02b1739da22c965ed2049be9e6.svg",
                                       "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855.svg"}));
-}
-
-TEST(BackgroundChoices, TheSevenBuiltInBackgroundsInOrder) {
-  std::vector<std::string> designs;
-  for (const command_item::TemplateChoice& choice : background_choices()) designs.push_back(choice.design);
-  EXPECT_EQ(designs, (std::vector<std::string>{"Ivy", "Purple Clouds", "Notebook", "Blue Clouds", "Tulips", "Bamboo",
-                                               "Sparks"}));
 }
 
 // --- Rounded corners ---
@@ -362,24 +343,6 @@ TEST(AddObjectOps, OneAddPerObjectAtTheEndInOrder) {
   EXPECT_EQ(ops[2], onestore::PageOp(onestore::page_op::Add{second, std::nullopt}));
   add_object_ops(ops, {});
   EXPECT_EQ(ops.size(), 3u);
-}
-
-TEST(MarkFirstRows, OnlyTheFirstRowOfAllTheListsIsMarkedAndMarksAlreadySetStay) {
-  struct Entry {
-    std::string name;
-    bool first = false;
-  };
-  const std::vector<Entry> recent{{"Plans"}, {"Trips"}};
-  const std::vector<Entry> pinned{{"Work", true}, {"Home"}};
-  std::vector<Entry> rows;
-  std::size_t count = 0;
-  mark_first_rows(std::span<const Entry>(recent), count, &Entry::first, rows);
-  mark_first_rows(std::span<const Entry>(pinned), count, &Entry::first, rows);
-  std::vector<std::pair<std::string, bool>> seen;
-  for (const Entry& row : rows) seen.emplace_back(row.name, row.first);
-  const std::vector<std::pair<std::string, bool>> expected{{"Plans", true}, {"Trips", false}, {"Work", true}, {"Home", false}};
-  EXPECT_EQ(seen, expected);
-  EXPECT_EQ(count, 4u);
 }
 
 }  // namespace menu_rows_test

@@ -264,6 +264,17 @@ TEST(PageColourGallery, EachCellAnswersItsChoice) {
   }
 }
 
+TEST(PageColourGallery, TheSevenBuiltInBackgroundsAnswerInOrder) {
+  const std::string_view designs[] = {"Ivy", "Purple Clouds", "Notebook", "Blue Clouds", "Tulips", "Bamboo", "Sparks"};
+  for (std::size_t i = 0; i < std::size(designs); ++i) {
+    SCOPED_TRACE(designs[i]);
+    Panel p;
+    p.w.click(p.w.centre(p.cell(kFirstDesignCell + i)));
+    ASSERT_EQ(p.answers.size(), 1u);
+    EXPECT_EQ(p.answers[0], CommandItem(command_item::TemplateChoice{std::string(designs[i])}));
+  }
+}
+
 TEST(CustomColourPicker, StartsFromThePageColourOrTheDefault) {
   struct Case {
     std::optional<std::uint32_t> page;

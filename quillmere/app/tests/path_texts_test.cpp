@@ -1,5 +1,5 @@
-// The texts made of notebook paths: sibling names, free names for new entries, paths carried along a renamed group, the location
-// list's components.
+// The texts made of notebook paths: sibling names, free names for new entries, paths carried along a
+// renamed group.
 #include "quillmere/app/library/path_texts.hpp"
 
 #include <gtest/gtest.h>
@@ -70,13 +70,6 @@ TEST(PathTexts, RebasingMovesOnlyThePrefixAndWhatLiesUnderIt) {
   EXPECT_EQ(rebase_path("AB/S.one", "A", "B"), "AB/S.one");
   for (const Case& c : cases) EXPECT_EQ(rebase_path(c.path, "A/B", "X/Y"), c.rebased) << c.path;
   EXPECT_EQ(rebase_path("A/B/C.one", "A/B", ""), "/C.one") << "the new prefix is taken as it is";
-}
-
-TEST(PathTexts, SegmentsOfPaths) {
-  EXPECT_EQ(path_segments(std::filesystem::path("/home/me/./../Notes/")), (Texts{"home", "me", ".", "..", "Notes"}));
-  EXPECT_EQ(path_segments(std::filesystem::path("/")), Texts{});
-  EXPECT_EQ(path_segments(std::filesystem::path("rel/caf\u00e9")), (Texts{"rel", "caf\u00e9"}));
-  EXPECT_EQ(path_segments(std::filesystem::path(std::string("/a\xFF") + "b")), (Texts{"a\uFFFDb"}));
 }
 
 }  // namespace path_texts_test

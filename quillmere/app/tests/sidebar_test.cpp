@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "quillmere/app/body/window_body.hpp"
 #include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/library/lookups.hpp"
+#include "quillmere/app/menus/menu_rows.hpp"
 #include "quillmere/app/recycle/recycle.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
 
@@ -331,6 +334,14 @@ TEST(Sidebar, RowsFoldAndAClickOpensTheSection) {
   bt::run_queued_places(state);
   EXPECT_EQ(state.section_view->path, work.path + "/Projects/Old/Beta.one");
   EXPECT_EQ(bt::shown_page_title(state), "Beta page");
+}
+
+TEST(Sidebar, ASectionWithoutAColourHasTheDefaultColoursSwatchInTheThemesShade) {
+  Grouped work;
+  const ui::Id swatch = ui::ui_id_with(ui::ui_id_with(work.row("Plans.one"), "icon"), "swatch");
+  const auto node = std::ranges::find(work.state->ui.nodes, swatch, &ui::UiNode::id);
+  ASSERT_NE(node, work.state->ui.nodes.end());
+  EXPECT_EQ(node->background, ui::theme_palette(work.state->ui.theme, rgb_to_rgba(kDefaultSectionColour))[2]);
 }
 
 TEST(Sidebar, EveryOpenNotebookListsItsRowsAndAClickOpensAnotherNotebooksSection) {
@@ -661,27 +672,11 @@ TEST(Locations, TheNameARowShows) {
   for (const Case& c : cases) EXPECT_EQ(section_display_name(c.path, c.stored), c.shown) << c.path;
 }
 
-TEST(Locations, LocalPathsNamesAndPlacesOutside) {
+TEST(Locations, LocalPathsAndParents) {
   Library local = new_library("/home/ann/smb:notes", "notes", "");
   EXPECT_EQ(local_library_path(local, "a.png"), std::filesystem::path("/home/ann/smb:notes/a.png"));
   Library remote = new_library("smb://server/share/Work", "Work", "");
   EXPECT_EQ(local_library_path(remote, "a.png"), nullopt) << "a server location has no local file";
-
-  EXPECT_EQ(navigation_item_kind(18, "a"), (std::pair<std::uint8_t, std::string>{0, "a"}));
-  EXPECT_EQ(navigation_item_kind(19, "b"), (std::pair<std::uint8_t, std::string>{1, "b"}));
-  EXPECT_EQ(navigation_item_kind(20, "c"), nullopt);
-
-  const LibraryKey one{1}, two{2}, three{3};
-  const std::vector<IdentityName> table{{two, "Two"}, {one, "One"}, {two, "Second two"}};
-  const std::vector<LibraryKey> wanted{three, two, one};
-  EXPECT_EQ(names_for_identities(wanted, table, nullopt), (Paths{"Two", "One"})) << "in order, unknown ones left out";
-  EXPECT_EQ(names_for_identities(wanted, table, IdentityName{one, "Renamed"}), (Paths{"Two", "Renamed"}));
-  EXPECT_EQ(names_for_identities(wanted, table, IdentityName{three, "Three"}), (Paths{"Three", "Two", "One"}));
-
-  const std::vector<ItemLocation> entries{{0, "notes"}, {0, "notes/a"}, {1, "elsewhere"}, {0, "notesb"}, {0, "other"}};
-  std::vector<std::string> outside;
-  for (const ItemLocation* entry : locations_outside(entries, {0, "notes"})) outside.push_back(entry->path);
-  EXPECT_EQ(outside, (Paths{"notesb", "other"}));
 
   EXPECT_EQ(parent_path("a/b/c.one"), "a/b");
   EXPECT_EQ(parent_path("c.one"), "");

@@ -1,6 +1,5 @@
 // The window's walks and the search's list operations: a walk asked past a failure, the date filters
-// over a table of tagged notes (a Sunday, a Wednesday, zones east and west of UTC), the result pane's rows under their
-// group headers, and pages read for printing from a notebook the notebook library wrote: the open
+// over a table of tagged notes (a Sunday, a Wednesday, zones east and west of UTC), and pages read for printing from a notebook the notebook library wrote: the open
 // page's held copy used once, blank pages left out, a section that cannot be opened ending the walk.
 #include "quillmere/app/walk.hpp"
 
@@ -11,7 +10,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -195,37 +193,6 @@ TEST(DateScopeFilter, TodayIsTheLocalDayOfNow) {
   EXPECT_LE(std::abs(local_day_today() - expected), 1);  // a day may turn between the two readings
 }
 
-// ---- the result pane's rows
-
-TEST(ResultPane, RowTopsCountTheGroupHeadersAtOrBeforeThem) {
-  struct Case {
-    std::string name;
-    ResultPane pane;
-    std::optional<PaneRow> apart;
-    std::vector<PaneRow> rows;
-    std::vector<float> tops;
-    std::vector<std::size_t> visible;
-  };
-  // Rows 20 high; headers before rows 0 and 3.
-  const ResultPane pane{100, 10, 20, 5, {0, 3}};
-  const std::vector<Case> cases = {
-      {"a header before the first row", pane, std::nullopt, {{0, 0}}, {22}, {0}},
-      {"one header before, less the offset", pane, std::nullopt, {{2, 5}}, {57}, {2}},
-      {"the row under a header counts it", pane, std::nullopt, {{3, 0}}, {104}, {3}},
-      {"the row given apart comes first", pane, PaneRow{4, 0}, {{1, 0}}, {124, 42}, {4, 1}},
-      {"a row past the list is passed over", pane, std::nullopt, {{5, 0}, {1, 0}}, {42}, {1}},
-      {"an apart row past the list is passed over", pane, PaneRow{9, 0}, {{1, 0}}, {42}, {1}},
-      {"an offset that cancels the scroll is out", pane, std::nullopt, {{1, -10}, {1, -9}}, {51}, {1}},
-      {"a pane without height yields nothing", {0, 10, 20, 5, {0, 3}}, PaneRow{1, 0}, {{1, 0}, {2, 0}}, {}, {}},
-      {"no headers", {100, 10, 20, 5, {}}, std::nullopt, {{4, 0}}, {80}, {4}},
-      {"headers after the row do not count", {100, 10, 20, 5, {2, 4}}, std::nullopt, {{1, 0}}, {20}, {1}},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(find_row_index(c.pane, c.apart, c.rows).collect(), c.tops) << c.name;
-    EXPECT_EQ(visible_rows(c.pane, c.apart, c.rows).collect(), c.visible) << c.name;
-  }
-}
-
 // ---- text blocks of a page
 
 TEST(NextTextBlock, EachOutlinesTextPassingOverWhiteSpaceOnlyOnes) {
@@ -340,33 +307,6 @@ TEST(PrintSections, ASectionThatCannotBeOpenedIsStoredAndEndsTheWalk) {
   ASSERT_TRUE(failure.has_value()) << "the failure is stored";
   EXPECT_FALSE(failure->empty());
   EXPECT_FALSE(sections.next().has_value()) << "Trips is never read";
-}
-
-TEST(SearchSectionPages, PagesWithoutAHitArePassedOver) {
-  PrintedNotebook work;
-  ASSERT_TRUE(work.state->section_view.has_value());
-  const onestore::ExGuid plan = work.page_titled("Plan");
-  const onestore::ExGuid second = work.page_titled("Second");
-  std::optional<notebook::NotebookError> failure;
-  const std::string key = "Work\nPlans.one";
-  std::vector<SearchHit> hits =
-      search_section_pages({plan, second}, work.section(), PageQuery{{"second"}, key}, failure).collect();
-  ASSERT_EQ(hits.size(), 1u);
-  EXPECT_EQ(hits[0].row.title, "Second");
-  EXPECT_EQ(hits[0].row.key, key);
-  EXPECT_TRUE(hits[0].row.title_match);
-  EXPECT_FALSE(failure.has_value());
-
-  // The listed time of a page is the one it is searched at.
-  hits = search_listed_pages({plan, second}, work.section(), PageQuery{{"plan"}, key},
-                             {{plan, 1234}, {second, std::nullopt}}, failure)
-             .collect();
-  ASSERT_EQ(hits.size(), 1u);
-  EXPECT_EQ(hits[0].edited, 1234u);
-  std::set<onestore::ExGuid> pages;
-  add_hit_pages(hits, pages);
-  EXPECT_EQ(pages, std::set<onestore::ExGuid>{plan});
-  EXPECT_EQ(result_rows(hits).size(), 1u);
 }
 
 }  // namespace walks_test
