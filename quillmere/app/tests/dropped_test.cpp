@@ -179,8 +179,9 @@ TEST_F(Drops, AnInsertedPictureGoesOnlyOntoThePageItWasChosenFor) {
       {"another page meanwhile", "photo.png", true, true, false, false, false},
       {"no picture", "notes.txt", false, false, false, false, true},
       {"no picture, another page meanwhile", "notes.txt", false, true, false, false, false},
-      {"no such file", nullptr, false, false, false, true, false},
-      {"no such file, another page meanwhile", nullptr, false, true, false, true, false},
+      // A chosen file that cannot be read is said whichever page is shown by then.
+      {"no such file", nullptr, false, false, false, true, true},
+      {"no such file, another page meanwhile", nullptr, false, true, false, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
