@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "canvas/document/walk.hpp"
+#include "canvas/editor/queries.hpp"
 #include "canvas/outline/drawing.hpp"
 #include "canvas/outline/queries.hpp"
 
@@ -371,14 +372,7 @@ const onestore::Attachment* find_recording_attachment(const PageEditor& editor, 
     const auto* file = std::get_if<canvas_object::File>(&o);
     if (file && file->attachment.recording && file->attachment.recording->id == recording) return &file->attachment;
   }
-  for (const EditableOutline& outline : editor.outlines) {
-    ElementWalk walk = outline_elements(outline.document);
-    while (const std::optional<ElementRef> element = next_element(walk)) {
-      const auto* attachment = std::get_if<onestore::Attachment>(&element->paragraph->content);
-      if (attachment && attachment->recording && attachment->recording->id == recording) return attachment;
-    }
-  }
-  return nullptr;
+  return attachment_with_recording(editor_outlines(editor), recording);
 }
 
 std::expected<onestore::Image, EditError> new_picture(onestore::SharedBytes bytes, float width, float height) {

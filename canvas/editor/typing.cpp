@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "canvas/document/edits.hpp"
+#include "canvas/document/queries.hpp"
 #include "canvas/editor/deletion.hpp"
 #include "canvas/editor/edits.hpp"
 #include "canvas/editor/equations.hpp"
@@ -46,18 +47,6 @@ EditResult<onestore::Format> stored_typing_format(const FormattedText& paragraph
   if (!following) return std::unexpected(following.error());
   if (*following) format.language = (*following)->language;
   return format;
-}
-
-// The text cut at every U+000A, each piece in the format.
-std::vector<FormattedText> paragraph_texts(std::string_view text, const onestore::Format& format) {
-  std::vector<FormattedText> out;
-  for (std::size_t from = 0;;) {
-    const std::size_t at = text.find('\n', from);
-    const std::string_view piece = text.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from);
-    out.push_back(onestore::rich_text_with_format(std::string(piece), format));
-    if (at == std::string_view::npos) return out;
-    from = at + 1;
-  }
 }
 
 // The document position `units` UTF-16 units into pre-edit text that starts at `from`: each U+000A
@@ -160,7 +149,7 @@ EditorStatus insert_text(PageEditor& editor, const LayoutContext& context, std::
     if (paragraph && paragraph->text.empty())
       if (const auto found = find_element(active_outline(editor).document, start.element))
         format = unstyled_text_format(*found->paragraph, editor.default_font, std::move(*format));
-    return replace_selection_paragraphs(editor, context, typing_detail::paragraph_texts(text, *format), false);
+    return replace_selection_paragraphs(editor, context, split_formatted_text(text, U'\n', *format), false);
   }();
   if (whole_page) (void)group_journal_since(editor, mark, true);  // whether anything was recorded is not needed
   return status;
@@ -216,7 +205,7 @@ EditorStatus show_preedit(PageEditor& editor, const LayoutContext& context, std:
   auto format = typing_format_at(editor, range.start.element, range.start.offset);
   if (!format) return std::unexpected(format.error());
   auto splice =
-      replace_in_outline(editor, active_outline(editor).document, range, typing_detail::paragraph_texts(text, *format));
+      replace_in_outline(editor, active_outline(editor).document, range, split_formatted_text(text, U'\n', *format));
   if (!splice) return std::unexpected(edit_error(splice.error()));
   if (auto copied = duplicate_paragraph_definitions(editor, *splice); !copied) {
     return std::unexpected(edit_error(copied.error()));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "canvas/document/queries.hpp"
 #include "canvas/outline/walker.hpp"
 
 namespace canvas {
@@ -126,9 +127,7 @@ std::expected<RelayoutPiece, LayoutError> relayout_piece(const OutlineLayout& pr
   {
     std::uint64_t found = 0;
     ElementWalk walk = paragraph_elements(old.subspan(first, last - first));
-    while (auto element = next_element(walk)) {
-      if (const onestore::Table* table = table_of(*element->paragraph)) found += change.touched_tables.count(table->id);
-    }
+    for (const ExGuid& table : table_ids(walk)) found += change.touched_tables.count(table);
     if (found != change.touched_tables.size()) {
       first = 0;
       last = n_old;
