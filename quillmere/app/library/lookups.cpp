@@ -23,10 +23,6 @@ bool path_lies_within(std::string_view path, std::string_view folder) {
   return path.starts_with(folder) && (path.size() == folder.size() || path[folder.size()] == '/');
 }
 
-bool path_within(const ItemLocation& inner, const ItemLocation& outer) {
-  return inner.kind == outer.kind && path_lies_within(inner.path, outer.path);
-}
-
 std::optional<std::filesystem::path> local_library_path(const Library& library, std::string_view name) {
   if (library.path.size() > 5 && library.path.starts_with("smb://") && parse_smb_location(library.path))
     return std::nullopt;

@@ -35,16 +35,6 @@ struct LibrarySectionChoice {
 // Whether `path` is `folder` or lies below it ("notes/a/b" within "notes/a", "notes/ab" not).
 [[nodiscard]] bool path_lies_within(std::string_view path, std::string_view folder);
 
-// An item's place in a tree of notebooks: what kind of place it is (a notebook of the list, a store of
-// notebooks) and its '/'-separated path there.
-struct ItemLocation {
-  std::uint32_t kind = 0;
-  std::string path;
-  friend bool operator==(const ItemLocation&, const ItemLocation&) = default;
-};
-// Whether `inner` is `outer` or lies inside it: the same kind and a path within its path.
-[[nodiscard]] bool path_within(const ItemLocation& inner, const ItemLocation& outer);
-
 // The file `name` of a library as a local path: the library's folder joined with the name; none for a
 // library at a server location, which has no file on this disk.
 [[nodiscard]] std::optional<std::filesystem::path> local_library_path(const Library& library, std::string_view name);

@@ -202,8 +202,7 @@ std::expected<std::vector<onestore::PageOp>, onestore::Error> apply_page_templat
   const auto* colour = std::get_if<template_choice::PageColor>(&choice);
   std::vector<onestore::PageOp> ops;
   if (!named && !colour) return ops;
-  const std::optional<ExGuid> before = first_content_object(page);
-  for (onestore::PageObject& object : objects) ops.emplace_back(onestore::page_op::Add{std::move(object), before});
+  add_object_ops(ops, std::move(objects), first_content_object(page));
   if (colour) {
     if (colour->index >= std::size(kPageColors)) return std::unexpected(onestore::Error{0, "No such page colour"});
     ops.emplace_back(onestore::page_op::Color{kPageColors[colour->index].colorref});

@@ -12,9 +12,10 @@ std::expected<onestore::TextObject, onestore::Error> template_text_object(std::s
                               onestore::rich_text_with_format(std::move(text), std::move(format)), {}};
 }
 
-void add_object_ops(std::vector<onestore::PageOp>& ops, std::vector<onestore::PageObject> objects) {
+void add_object_ops(std::vector<onestore::PageOp>& ops, std::vector<onestore::PageObject> objects,
+                    std::optional<onestore::ExGuid> before) {
   ops.reserve(ops.size() + objects.size());
-  for (onestore::PageObject& object : objects) ops.emplace_back(onestore::page_op::Add{std::move(object), std::nullopt});
+  for (onestore::PageObject& object : objects) ops.emplace_back(onestore::page_op::Add{std::move(object), before});
 }
 
 }  // namespace quillmere

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <expected>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,9 @@ inline constexpr float kTemplateFontSize = 11.0f;
 [[nodiscard]] std::expected<onestore::TextObject, onestore::Error> template_text_object(
     std::string text, onestore::Format format, const onestore::RandomSource& random = onestore::random_guid);
 
-// Appends one operation per object, in order, adding it at the end of the page the edit is for.
-void add_object_ops(std::vector<onestore::PageOp>& ops, std::vector<onestore::PageObject> objects);
+// Appends one operation per object, in order, adding each before `before` (at the end of the page when
+// there is none), so that the objects keep their order among themselves.
+void add_object_ops(std::vector<onestore::PageOp>& ops, std::vector<onestore::PageObject> objects,
+                    std::optional<onestore::ExGuid> before = std::nullopt);
 
 }  // namespace quillmere

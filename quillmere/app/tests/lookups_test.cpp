@@ -44,23 +44,17 @@ TEST(Lookups, ParentPaths) {
   for (const auto& [path, parent] : cases) EXPECT_EQ(parent_path(path), parent) << path;
 }
 
-TEST(Lookups, PlacesWithinPlaces) {
+TEST(Lookups, PathsWithinFolders) {
   struct Case {
-    ItemLocation inner;
-    ItemLocation outer;
+    const char* path;
+    const char* folder;
     bool within;
   };
   const Case cases[] = {
-      {{0, "notes/ab"}, {0, "notes/a"}, false},
-      {{0, "notes/a/b"}, {0, "notes/a"}, true},
-      {{0, "notes/a"}, {0, "notes/a"}, true},
-      {{1, "notes/a"}, {0, "notes/a"}, false},
-      {{0, "notes"}, {0, "notes/a"}, false},
-      {{0, "a"}, {0, ""}, false},
-      {{0, ""}, {0, ""}, true},
+      {"notes/ab", "notes/a", false}, {"notes/a/b", "notes/a", true}, {"notes/a", "notes/a", true},
+      {"notes", "notes/a", false},    {"a", "", false},               {"", "", true},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(path_within(c.inner, c.outer), c.within) << c.inner.kind << ":" << c.inner.path << " in " << c.outer.path;
+  for (const Case& c : cases) EXPECT_EQ(path_lies_within(c.path, c.folder), c.within) << c.path << " in " << c.folder;
 }
 
 TEST(Lookups, FirstLibrarySection) {

@@ -343,6 +343,12 @@ TEST(AddObjectOps, OneAddPerObjectAtTheEndInOrder) {
   EXPECT_EQ(ops[2], onestore::PageOp(onestore::page_op::Add{second, std::nullopt}));
   add_object_ops(ops, {});
   EXPECT_EQ(ops.size(), 3u);
+  // A shared target goes on every add, so the objects land before it in their own order.
+  const onestore::ExGuid target{{}, 9};
+  add_object_ops(ops, {first, second}, target);
+  ASSERT_EQ(ops.size(), 5u);
+  EXPECT_EQ(ops[3], onestore::PageOp(onestore::page_op::Add{first, target}));
+  EXPECT_EQ(ops[4], onestore::PageOp(onestore::page_op::Add{second, target}));
 }
 
 }  // namespace menu_rows_test
