@@ -159,6 +159,9 @@ TEST_F(Continuations, OpeningOnItsJobIsNotRepeatedAndClosingDropsIt) {
   bt::finish_jobs(*state);
   EXPECT_EQ(shown_notebook(), work);
   EXPECT_EQ(bt::shown_page_title(*state), "Trip plans");
+  // The job lets go of its count just after its result is posted.
+  for (int i = 0; i < 5000 && state->workers.running->load() != 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(location_under_way(state->workers), nullptr);
 
   const std::string home = notebook("Home");
