@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "onestore/onestore.hpp"
+
 namespace canvas::font_tables {
 namespace font_tables_detail {
 
@@ -21,25 +23,6 @@ bool is_sfnt(std::uint32_t version) {
   return version == 0x00010000u || version == tag("true") || version == tag("OTTO");
 }
 
-// Appends the UTF-8 form of a code point.
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 std::string decode_utf16be(std::span<const std::uint8_t> bytes) {
   std::string out;
   for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
@@ -51,7 +34,7 @@ std::string decode_utf16be(std::span<const std::uint8_t> bytes) {
         i += 2;
       }
     }
-    append_utf8(out, unit);
+    onestore::append_utf8(out, unit);
   }
   return out;
 }
@@ -138,7 +121,7 @@ std::optional<std::string> family_name(const FontTables& tables) {
     const auto bytes = name.subspan(offset, length);
     std::string text;
     if (platform == 1) {
-      for (std::uint8_t b : bytes) font_tables_detail::append_utf8(text, b);
+      for (std::uint8_t b : bytes) onestore::append_utf8(text, b);
     } else {
       text = font_tables_detail::decode_utf16be(bytes);
     }

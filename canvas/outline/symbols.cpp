@@ -31,24 +31,6 @@ constexpr std::array<char16_t, 95> kSymbolHigh = {
     0x23AE, 0x2321, 0x239E, 0x239F, 0x23A0, 0x23A4, 0x23A5, 0x23A6, 0x23AB, 0x23AC, 0x23AD,
 };
 
-void append_utf8(std::uint32_t c, std::string& out) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
 // Each well-formed character goes through `map`; a malformed byte is copied as it is, so nothing is lost.
 template <class Map>
 void map_characters(std::string_view text, std::string& out, Map map) {
@@ -59,7 +41,7 @@ void map_characters(std::string_view text, std::string& out, Map map) {
     if (step.code_point == 0xFFFD) {
       out.append(text.substr(at, step.bytes));
     } else {
-      append_utf8(map(step.code_point), out);
+      onestore::append_utf8(out, map(step.code_point));
     }
     at += step.bytes;
   }
