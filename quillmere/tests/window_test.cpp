@@ -2,14 +2,19 @@
 // shows it, light and dark; the first frame of a section named on the command line; a replay script that
 // types into a section's page, scrolls, zooms and takes a snapshot, the typed line then in the section; a
 // second start handing its paths to the first; the page's text menu copying a paragraph's link; and on a
-// headless sway, a window drawing its own frame, the desktop showing past its rounded corners.
+// headless sway, a window drawing its own frame, the desktop showing past its rounded corners, and the
+// frame's edges resizing the window under the compositor's pointer.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -714,6 +719,181 @@ TEST_F(WaylandProgram, AnOwnFrameShowsTheDesktopPastItsRoundedCorners) {
         ++differing;
     }
   EXPECT_LE(differing, kAllowed);
+}
+
+// The compositor's own pointer, driven through the VNC server on it (wayvnc), whose virtual pointer is a
+// pointer device of the seat like a mouse: the compositor sees presses and moves as a user's. A move of
+// the seat's cursor by sway's own command would not reach a resize in progress.
+class RemotePointer {
+ public:
+  static constexpr int kSteps = 12;
+
+  // Connects to the server on 127.0.0.1:`port` and shakes hands (protocol 3.8, no authentication).
+  bool connect(std::uint16_t port) {
+    if (socket_ >= 0) ::close(socket_);
+    socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (socket_ < 0) return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return false;
+    std::array<std::uint8_t, 12> version{};
+    if (!read_all(version.data(), version.size()) || !write_all("RFB 003.008\n", 12)) return false;
+    std::uint8_t count = 0;
+    if (!read_all(&count, 1) || count == 0) return false;
+    std::vector<std::uint8_t> types(count);
+    if (!read_all(types.data(), types.size()) || std::ranges::find(types, 1) == types.end()) return false;
+    const std::uint8_t none = 1, shared = 1;
+    std::array<std::uint8_t, 4> result{};
+    if (!write_all(&none, 1) || !read_all(result.data(), 4) || result != std::array<std::uint8_t, 4>{}) return false;
+    std::array<std::uint8_t, 24> init{};
+    if (!write_all(&shared, 1) || !read_all(init.data(), init.size())) return false;
+    std::vector<std::uint8_t> name((init[20] << 24) | (init[21] << 16) | (init[22] << 8) | init[23]);
+    return read_all(name.data(), name.size());
+  }
+  ~RemotePointer() {
+    if (socket_ >= 0) ::close(socket_);
+  }
+
+  // The pointer at (x, y) of the screen, the left button held or not; a pause lets the frames follow.
+  bool at(int x, int y, bool held) {
+    const std::array<std::uint8_t, 6> event{5, static_cast<std::uint8_t>(held ? 1 : 0), static_cast<std::uint8_t>(x >> 8),
+                                            static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y >> 8),
+                                            static_cast<std::uint8_t>(y)};
+    const bool sent = write_all(event.data(), event.size());
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    return sent;
+  }
+
+  // Presses at `from`, moves to `to` in steps of a few pixels and lets go there. The compositor measures
+  // a resize from where the pointer is when the program's request reaches it, which may be after the
+  // first move: that one is a pixel's nudge, the way a hand starts a drag.
+  bool drag(std::pair<int, int> from, std::pair<int, int> to) {
+    bool sent = at(from.first, from.second, false) && at(from.first, from.second, true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const int nudge_x = to.first > from.first ? 1 : to.first < from.first ? -1 : 0;
+    const int nudge_y = to.second > from.second ? 1 : to.second < from.second ? -1 : 0;
+    sent = sent && at(from.first + nudge_x, from.second + nudge_y, true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (int i = 1; i <= kSteps && sent; ++i)
+      sent = at(from.first + (to.first - from.first) * i / kSteps, from.second + (to.second - from.second) * i / kSteps, true);
+    return sent && at(to.first, to.second, false);
+  }
+
+ private:
+  bool read_all(void* into, std::size_t size) {
+    auto* bytes = static_cast<std::uint8_t*>(into);
+    while (size > 0) {
+      const ssize_t got = ::recv(socket_, bytes, size, 0);
+      if (got <= 0) return false;
+      bytes += got;
+      size -= static_cast<std::size_t>(got);
+    }
+    return true;
+  }
+  bool write_all(const void* from, std::size_t size) {
+    return ::send(socket_, from, size, MSG_NOSIGNAL) == static_cast<ssize_t>(size);
+  }
+
+  int socket_ = -1;
+};
+
+// A port nothing listens on now.
+std::uint16_t free_port() {
+  const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ::bind(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(probe);
+  return ntohs(address.sin_port);
+}
+
+// A window that draws its own frame is resized by a drag from its frame's edge or corner, by the
+// compositor, as the program asks it to on the press; a drag inside the page is no resize.
+TEST_F(WaylandProgram, AnOwnFrameIsResizedByItsEdgesAndCorners) {
+  if (!installed("grim") || !installed("wayvnc")) GTEST_SKIP() << "grim or wayvnc is missing (scripts/install-deps installs them)";
+  const std::uint16_t port = free_port();
+  const Running vnc = start_command({"wayvnc", "127.0.0.1", std::to_string(port)}, on_wayland());
+  RemotePointer pointer;
+  bool connected = false;
+  for (int i = 0; i < 100 && !connected; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    connected = pointer.connect(port);
+  }
+  const std::string section = path("resized.one");
+  fs::copy_file(kSection, section);
+  const Running program = start({"--page", section, kFirstPage}, as_on_gnome());
+  int shots = 0;
+  // The window's bounds on the screen as the compositor shows it.
+  const auto window_shot = [&] {
+    const std::string shot = path("screen-" + std::to_string(shots++) + ".png");
+    if (finish(start_command({"grim", shot}, on_wayland()), std::chrono::seconds(20)).status != 0) return Box{};
+    const draw::testing::Image screen = png(shot);
+    return bounds_apart_from(screen, draw::testing::pixel(screen, 0, 0));
+  };
+  // ... once the window has settled: each step of a resize is a new frame the program draws, which the
+  // window follows a while after the pointer has let go.
+  const auto window_on_screen = [&] {
+    Box last = window_shot();
+    for (int i = 0; i < 30; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      const Box now = window_shot();
+      if (now.left == last.left && now.top == last.top && now.right == last.right && now.bottom == last.bottom) break;
+      last = now;
+    }
+    return last;
+  };
+  struct Case {
+    const char* what;
+    // Where the press lands, from the window's right and bottom edges (the middle where 0).
+    int from_right, from_bottom;
+    int dx, dy;
+    // How the window's size changes.
+    int grows_x, grows_y;
+  };
+  const Case cases[] = {
+      {"a drag inside the page selects text", 0, 0, -100, 0, 0, 0},
+      {"the right edge", 3, 0, -120, 0, -120, 0},
+      {"the bottom edge", 0, 2, 0, -70, 0, -70},
+      {"the bottom-right corner", 3, 3, 50, 40, 50, 40},
+  };
+  Box before;
+  // The compositor's pointer is on the screen before the window is.
+  for (int i = 0; i < 60 && before.right < before.left + 200; ++i) before = window_on_screen();
+  const bool shown = before.right >= before.left + 200;
+  for (const Case& c : cases) {
+    if (!connected || !shown) break;
+    SCOPED_TRACE(c.what);
+    const int x = c.from_right > 0 ? static_cast<int>(before.right) - c.from_right : static_cast<int>(before.left + before.right) / 2;
+    const int y = c.from_bottom > 0 ? static_cast<int>(before.bottom) - c.from_bottom : static_cast<int>(before.top + before.bottom) / 2;
+    ASSERT_TRUE(pointer.drag({x, y}, {x + c.dx, y + c.dy}));
+    // The compositor draws the pointer into its picture: inside the window it hides no edge.
+    ASSERT_TRUE(pointer.at(static_cast<int>(before.left) + 300, static_cast<int>(before.top) + 300, false));
+    const Box after = window_on_screen();
+    // The window follows the pointer to within one of the drag's steps (on this compositor a step can go
+    // by between the press and the program's request) and a pixel of scaling.
+    EXPECT_EQ(after.left, before.left) << "the left edge stays";
+    EXPECT_EQ(after.top, before.top) << "the top edge stays";
+    const auto follows = [](int grown, int asked) {
+      return asked == 0 ? grown == 0 : std::abs(grown - asked) <= std::abs(asked) / RemotePointer::kSteps + 2;
+    };
+    const int grown_x = static_cast<int>(after.right - after.left) - static_cast<int>(before.right - before.left);
+    const int grown_y = static_cast<int>(after.bottom - after.top) - static_cast<int>(before.bottom - before.top);
+    EXPECT_TRUE(follows(grown_x, c.grows_x)) << "wider by " << grown_x << ", asked " << c.grows_x;
+    EXPECT_TRUE(follows(grown_y, c.grows_y)) << "taller by " << grown_y << ", asked " << c.grows_y;
+    before = after;
+  }
+  ::kill(program.pid, SIGTERM);
+  const Outcome outcome = finish(program);
+  ::kill(vnc.pid, SIGTERM);
+  (void)finish(vnc, std::chrono::seconds(10));
+  ASSERT_TRUE(connected) << "wayvnc did not take connections: " << slurp(vnc.err_path);
+  ASSERT_TRUE(shown) << "no window on the screen";
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
 }
 
 }  // namespace window_test
