@@ -81,9 +81,6 @@ std::optional<std::vector<V>> lookup_all_sorted(std::span<const std::uint64_t> k
   }
   return out;
 }
-// One new cell per element, holding that element alone and its own copy of the indents.
-[[nodiscard]] EditResult<std::vector<onestore::TableCell>> single_element_cells(std::span<const PageParagraph> elements,
-                                                                                std::span<const float> indents);
 // One entry per element in key order, each flag cleared.
 void element_records_from_map(std::map<ExGuid, PageParagraph> elements, std::vector<ElementEntry>& out);
 
