@@ -118,14 +118,6 @@ std::vector<FormattedText> formatted_texts_from(std::span<const std::string> tex
   return out;
 }
 
-void append_hex(std::span<const std::uint8_t> bytes, std::string& out) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  for (std::uint8_t b : bytes) {
-    out.push_back(kDigits[b >> 4]);
-    out.push_back(kDigits[b & 15]);
-  }
-}
-
 EditResult<std::vector<std::string>> plain_texts(std::span<const FormattedText> texts) {
   std::vector<std::string> out;
   out.reserve(texts.size());

@@ -58,9 +58,6 @@ TEST(EditorQueries, FormatUniformity) {
   const std::vector<const onestore::Format*> empties = {&empty};
   EXPECT_FALSE(any_other_font(empties, ""));
   EXPECT_TRUE(any_other_font(unset_runs, ""));
-  std::string hex;
-  append_hex(std::vector<std::uint8_t>{0x0A, 0xFF}, hex);
-  EXPECT_EQ(hex, "0aff");
 
   Ids ids;
   Definitions definitions;
