@@ -25,6 +25,7 @@
 #include "canvas/editor/journal.hpp"
 #include "canvas/editor/object_edits.hpp"
 #include "canvas/editor/pointer.hpp"
+#include "canvas/outline/queries.hpp"
 #include "canvas/outline/symbols.hpp"
 #include "canvas/outline/update.hpp"
 #include "onestore/onestore.hpp"
@@ -363,8 +364,7 @@ EditorStatus paste_lines(PageEditor& editor, const LayoutContext& context, const
   auto format = typing_format_at(editor, start.element, start.offset);
   if (!format) return std::unexpected(format.error());
   format->language = language;
-  std::vector<FormattedText> texts;
-  for (const std::string& line : lines) texts.push_back(onestore::rich_text_with_format(line, *format));
+  std::vector<FormattedText> texts = formatted_texts_from(lines, *format);
   if (lines.size() == 1) return replace_selection_paragraphs(editor, context, std::move(texts));
 
   auto crosses = selection_crosses(editor);

@@ -1,6 +1,7 @@
 #include "canvas/outline/queries.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 #include "canvas/outline/drawing.hpp"
 #include "canvas/outline/numbering.hpp"
@@ -117,14 +118,6 @@ std::vector<FormattedText> formatted_texts_from(std::span<const std::string> tex
   return out;
 }
 
-void append_hex(std::span<const std::uint8_t> bytes, std::string& out) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  for (std::uint8_t b : bytes) {
-    out.push_back(kDigits[b >> 4]);
-    out.push_back(kDigits[b & 15]);
-  }
-}
-
 EditResult<std::vector<std::string>> plain_texts(std::span<const FormattedText> texts) {
   std::vector<std::string> out;
   out.reserve(texts.size());
@@ -136,24 +129,9 @@ EditResult<std::vector<std::string>> plain_texts(std::span<const FormattedText> 
   return out;
 }
 
-EditResult<std::vector<onestore::TableCell>> single_element_cells(std::span<const PageParagraph> elements,
-                                                                  std::span<const float> indents) {
-  std::vector<onestore::TableCell> out;
-  out.reserve(elements.size());
-  for (const PageParagraph& element : elements) {
-    auto id = onestore::new_ex_guid();
-    if (!id) return std::unexpected(id.error());
-    onestore::TableCell cell;
-    cell.id = *id;
-    cell.indents.assign(indents.begin(), indents.end());
-    cell.paragraphs.push_back(element);
-    out.push_back(std::move(cell));
-  }
-  return out;
-}
-
 void element_records_from_map(std::map<ExGuid, PageParagraph> elements, std::vector<ElementEntry>& out) {
-  for (auto& [id, element] : elements) out.push_back({id, std::move(element), false});
+  std::vector<ElementEntry> entries = paragraph_entries(std::move(elements));
+  out.insert(out.end(), std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
 }
 
 bool paragraph_list_matches(const PageParagraph& paragraph, const Definitions& definitions, ListKind wanted) {

@@ -64,7 +64,6 @@ bool any_other_paragraph_style(std::span<const PageParagraph* const> paragraphs,
 // A run without a font counts as "Arial".
 bool any_other_font(std::span<const onestore::Format* const> runs, std::string_view font);
 std::vector<FormattedText> formatted_texts_from(std::span<const std::string> texts, const onestore::Format& format);
-void append_hex(std::span<const std::uint8_t> bytes, std::string& out);
 // The plain text of each, or the first failure.
 [[nodiscard]] EditResult<std::vector<std::string>> plain_texts(std::span<const FormattedText> texts);
 // The value of each key by binary search in a table sorted by key; none when a key is missing.
@@ -81,9 +80,6 @@ std::optional<std::vector<V>> lookup_all_sorted(std::span<const std::uint64_t> k
   }
   return out;
 }
-// One new cell per element, holding that element alone and its own copy of the indents.
-[[nodiscard]] EditResult<std::vector<onestore::TableCell>> single_element_cells(std::span<const PageParagraph> elements,
-                                                                                std::span<const float> indents);
 // One entry per element in key order, each flag cleared.
 void element_records_from_map(std::map<ExGuid, PageParagraph> elements, std::vector<ElementEntry>& out);
 

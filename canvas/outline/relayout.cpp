@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "canvas/document/queries.hpp"
+#include "canvas/outline/queries.hpp"
 #include "canvas/outline/walker.hpp"
 
 namespace canvas {
@@ -11,8 +12,15 @@ namespace relayout_detail {
 
 constexpr std::uint32_t kNoLevel = 4294967295u;
 
-bool hides(const ElementRecord& record, const onestore::PageParagraph& paragraph) {
-  return record.shown == 0 || paragraph.collapsed;
+// The identities among paragraphs [first, last) of the list that hide their descendants, by their records.
+std::set<ExGuid> hiding_ids(std::span<const onestore::PageParagraph> paragraphs,
+                            std::span<const ElementRecord> records, std::uint64_t first, std::uint64_t last) {
+  std::set<ExGuid> out;
+  const ParagraphRun run = {paragraphs.subspan(first, last - first), {}, {}};
+  for (const auto& [id, hides] : element_hidden_flags(run, records.subspan(first))) {
+    if (hides) out.insert(id);
+  }
+  return out;
 }
 
 // The height a following record advances the walk by.
@@ -164,9 +172,7 @@ std::expected<RelayoutPiece, LayoutError> relayout_piece(const OutlineLayout& pr
       walker.shown_any = before.shown_precedes != 0;
       walker.previous_space_after = before.carried_space_after;
     }
-    for (std::uint64_t i = 0; i < first; ++i) {
-      if (hides(previous.elements[i], old[i])) walker.hidden.insert(old[i].id);
-    }
+    walker.hidden = hiding_ids(old, previous.elements, 0, first);
     {
       std::uint32_t below = kNoLevel;
       // Nothing lies below level 1, so the scan ends there.
@@ -188,10 +194,8 @@ std::expected<RelayoutPiece, LayoutError> relayout_piece(const OutlineLayout& pr
     // Hiding check: the same paragraphs of the range hide their descendants as before.
     const bool whole = first == 0 && last == n_old;
     if (!whole) {
-      std::set<ExGuid> before, after;
-      for (std::uint64_t i = first; i < last; ++i) {
-        if (hides(previous.elements[i], old[i])) before.insert(old[i].id);
-      }
+      const std::set<ExGuid> before = hiding_ids(old, previous.elements, first, last);
+      std::set<ExGuid> after;
       for (std::uint64_t j = new_first; j < new_last; ++j) {
         if (walker.hidden.contains(now[j]->id)) after.insert(now[j]->id);
       }

@@ -186,9 +186,15 @@ std::optional<ExGuid> hidden_parent(const onestore::PageParagraph& paragraph, co
 
 std::expected<std::pair<std::uint64_t, std::uint8_t>, EditError> cluster_at_text_position(
     const onestore::DisplayText& text, const TextLayout& layout, std::uint32_t offset, std::uint8_t affinity) {
-  auto stored = onestore::stored_offset(text, offset);
-  if (!stored) return std::unexpected(stored.error());
-  auto byte = onestore::byte_offset(text.text.text, offset);
+  // The stored offset is first mapped past hidden text onto the displayed text the layout holds.
+  auto shown = onestore::stored_offset(text, offset);
+  if (!shown) return std::unexpected(shown.error());
+  std::expected<std::uint64_t, EditError> byte = std::unexpected(EditError::InvalidRange);
+  if (layout.text) {
+    byte = layout_offset(layout, *shown);
+  } else {
+    byte = onestore::byte_offset(text.text.text, *shown);
+  }
   if (!byte) return std::unexpected(byte.error());
   if (layout.layout) {
     // Clusters come in text order.

@@ -1,5 +1,7 @@
 #include "notebook/json/listing.hpp"
 
+#include "onestore/support/text.hpp"
+
 namespace notebook {
 
 namespace json = onestore::json;
@@ -19,12 +21,8 @@ using ListingCodec = json::TextMap<json::Record<Read>>;
 }  // namespace
 
 std::string hex_lower(std::span<const std::uint8_t> bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out(bytes.size() * 2, '0');
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    out[2 * i] = kDigits[bytes[i] >> 4];
-    out[2 * i + 1] = kDigits[bytes[i] & 0xF];
-  }
+  std::string out;
+  onestore::append_hex(bytes, out);
   return out;
 }
 

@@ -15,6 +15,7 @@
 #include "onestore/support/base64.hpp"
 #include "onestore/support/json.hpp"
 #include "onestore/support/overloaded.hpp"
+#include "onestore/support/text.hpp"
 
 namespace onestore::json {
 
@@ -332,13 +333,8 @@ using json::JsonResult;
 using json::Value;
 
 std::string hex_text(ByteView bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
   std::string out;
-  out.reserve(bytes.size() * 2);
-  for (std::uint8_t b : bytes) {
-    out += kDigits[b >> 4];
-    out += kDigits[b & 0xF];
-  }
+  onestore::append_hex(bytes, out);
   return out;
 }
 

@@ -258,13 +258,8 @@ void emit_bytes(std::span<const std::uint8_t> bytes, TextWriter& out) {
 }
 
 void emit_hex(std::span<const std::uint8_t> bytes, TextWriter& out) {
-  static constexpr char kDigits[] = "0123456789abcdef";
   std::string text;
-  text.reserve(bytes.size() * 2);
-  for (const std::uint8_t b : bytes) {
-    text += kDigits[b >> 4];
-    text += kDigits[b & 0xF];
-  }
+  onestore::append_hex(bytes, text);
   out.string(text);
 }
 

@@ -158,6 +158,15 @@ void append_utf8(std::string& out, std::uint32_t cp) {
   }
 }
 
+void append_hex(std::span<const std::uint8_t> bytes, std::string& out) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  out.reserve(out.size() + 2 * bytes.size());
+  for (const std::uint8_t b : bytes) {
+    out.push_back(kDigits[b >> 4]);
+    out.push_back(kDigits[b & 0xF]);
+  }
+}
+
 std::u16string full_lower_case(std::string_view text) {
   UErrorCode status = U_ZERO_ERROR;
   std::int32_t length = 0;

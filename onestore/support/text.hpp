@@ -1,12 +1,13 @@
 // Text in the stored UTF-16LE form: the encoding side, the UTF-8 decoding it rests on, and the count of
 // UTF-16 units by which every text offset is measured. Stored texts are decoded by the reading side
 // (read/files.hpp); what is encoded here is the UTF-8 text of the callers. Also the ASCII case folding by
-// which names and identity texts are compared.
+// which names and identity texts are compared, and bytes written as hexadecimal digits.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,5 +56,7 @@ std::u16string full_lower_case(std::string_view text);
 bool ends_with_ascii_folded(std::string_view text, std::string_view suffix);
 // The UTF-8 form of one code point, appended.
 void append_utf8(std::string& out, std::uint32_t cp);
+// Each byte as two lowercase hexadecimal digits, appended.
+void append_hex(std::span<const std::uint8_t> bytes, std::string& out);
 
 }  // namespace onestore

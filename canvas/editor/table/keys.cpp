@@ -210,16 +210,12 @@ EditorStatus paragraph_to_table(PageEditor& editor, const LayoutContext& context
   } else {
     return edit_failure(renamed.error());
   }
-  std::vector<onestore::TableCell> cells;
-  for (std::size_t i = 0; i < 2; ++i) {
-    std::vector<PageParagraph> content;
-    content.push_back(at_cell_top(std::move(parts[i])));
-    auto cell = new_table_cell(outline.indents, std::nullopt, std::move(content));
-    if (!cell) return edit_failure(cell.error());
-    cells.push_back(std::move(*cell));
-  }
-  const ExGuid after = cells[1].paragraphs.front().id;
-  auto row = new_table_row(std::move(cells));
+  std::vector<PageParagraph> halves;
+  for (std::size_t i = 0; i < 2; ++i) halves.push_back(at_cell_top(std::move(parts[i])));
+  auto cells = single_element_cells(std::move(halves), outline.indents);
+  if (!cells) return edit_failure(cells.error());
+  const ExGuid after = (*cells)[1].paragraphs.front().id;
+  auto row = new_table_row(std::move(*cells));
   if (!row) return edit_failure(row.error());
   std::vector<onestore::TableRow> rows;
   rows.push_back(std::move(*row));
@@ -324,17 +320,15 @@ TableStatus insert_table_at_caret(PageEditor& editor, const LayoutContext& conte
 
   std::vector<onestore::TableRow> table_rows;
   for (std::uint64_t r = 0; r < rows; ++r) {
-    std::vector<onestore::TableCell> cells;
+    std::vector<PageParagraph> empties;
     for (std::uint64_t c = 0; c < columns; ++c) {
       auto paragraph = with_new_identity(onestore::rich_text_with_format("", *format), model.format);
       if (!paragraph) return edit_failure(paragraph.error());
-      std::vector<PageParagraph> content;
-      content.push_back(std::move(*paragraph));
-      auto cell = new_table_cell(outline.indents, std::nullopt, std::move(content));
-      if (!cell) return edit_failure(cell.error());
-      cells.push_back(std::move(*cell));
+      empties.push_back(std::move(*paragraph));
     }
-    auto row = new_table_row(std::move(cells));
+    auto cells = single_element_cells(std::move(empties), outline.indents);
+    if (!cells) return edit_failure(cells.error());
+    auto row = new_table_row(std::move(*cells));
     if (!row) return edit_failure(row.error());
     table_rows.push_back(std::move(*row));
   }

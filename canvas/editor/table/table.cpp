@@ -82,6 +82,20 @@ EditResult<onestore::TableCell> new_table_cell(std::vector<float> indents, std::
   return cell;
 }
 
+EditResult<std::vector<onestore::TableCell>> single_element_cells(std::vector<PageParagraph> elements,
+                                                                  std::span<const float> indents) {
+  std::vector<onestore::TableCell> out;
+  out.reserve(elements.size());
+  for (PageParagraph& element : elements) {
+    std::vector<PageParagraph> alone;
+    alone.push_back(std::move(element));
+    auto cell = new_table_cell({indents.begin(), indents.end()}, std::nullopt, std::move(alone));
+    if (!cell) return std::unexpected(cell.error());
+    out.push_back(std::move(*cell));
+  }
+  return out;
+}
+
 EditResult<onestore::TableRow> new_table_row(std::vector<onestore::TableCell> cells) {
   auto id = onestore::new_ex_guid();
   if (!id) return std::unexpected(id.error());

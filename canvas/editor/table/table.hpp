@@ -64,6 +64,9 @@ std::optional<TableLocation> find_table_cell(const OutlineDocument& document, st
 // An empty cell shaped like `model`: its indents and shading, one empty paragraph in the character
 // format at the start of its first paragraph.
 [[nodiscard]] EditResult<onestore::TableCell> empty_cell_like(const onestore::TableCell& model);
+// One new cell per element, holding that element alone and its own copy of the indents.
+[[nodiscard]] EditResult<std::vector<onestore::TableCell>> single_element_cells(std::vector<PageParagraph> elements,
+                                                                                std::span<const float> indents);
 // A row of the cells with a fresh identity.
 [[nodiscard]] EditResult<onestore::TableRow> new_table_row(std::vector<onestore::TableCell> cells);
 // The selection from the start of the cell's first text paragraph to the end of its last; InvalidRange

@@ -508,5 +508,19 @@ TEST(Table, ASessionUndoesAndRedoesExactlyWithTheStoreFollowing) {
   }
 }
 
+TEST(Table, SingleElementCellsHoldOneElementEachWithTheirOwnIndents) {
+  Ids ids;
+  const std::vector<PageParagraph> elements = {text_paragraph(ids, "a"), text_paragraph(ids, "b")};
+  auto cells = single_element_cells(elements, std::vector<float>{0, 9});
+  ASSERT_TRUE(cells);
+  ASSERT_EQ(cells->size(), 2u);
+  EXPECT_NE((*cells)[0].id, (*cells)[1].id);
+  for (std::size_t i = 0; i < cells->size(); ++i) {
+    EXPECT_EQ((*cells)[i].paragraphs, std::vector<PageParagraph>{elements[i]}) << i;
+    EXPECT_EQ((*cells)[i].indents, (std::vector<float>{0, 9})) << i;
+  }
+  EXPECT_EQ(single_element_cells({}, std::vector<float>{1})->size(), 0u);
+}
+
 }  // namespace table_test
 }  // namespace

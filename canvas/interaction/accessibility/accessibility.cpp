@@ -23,6 +23,8 @@
 #include "canvas/editor/note_tags.hpp"
 #include "canvas/editor/queries.hpp"
 #include "canvas/gpu/page/page_drawing.hpp"
+#include "canvas/outline/queries.hpp"
+#include "canvas/outline/update.hpp"
 
 namespace canvas {
 
@@ -53,27 +55,10 @@ struct Update {
   }
 };
 
-// A text paragraph of the outline with its layout and flat index.
-struct LaidOutParagraph {
-  std::uint64_t element = 0;
-  const ParagraphLayout* layout = nullptr;
-};
-
 // The outline's text paragraphs paired in order with its paragraph layouts; a layout waits for the
 // paragraph of its identity, and paragraphs that are not laid out are passed over.
 std::vector<LaidOutParagraph> laid_out_paragraphs(const EditableOutline& outline) {
-  std::vector<LaidOutParagraph> out;
-  const std::vector<ParagraphLayout>& layouts = outline.layout.paragraphs;
-  ElementWalk walk = outline_elements(outline.document);
-  std::uint64_t element = 0;
-  while (const std::optional<ElementRef> item = walk.next()) {
-    if (!text_object(*item->paragraph)) continue;
-    const std::uint64_t flat = element++;
-    if (out.size() < layouts.size() && layouts[out.size()].id == item->paragraph->id) {
-      out.push_back({flat, &layouts[out.size()]});
-    }
-  }
-  return out;
+  return laid_out_paragraphs_in_range(outline.document, outline.layout, 0, std::numeric_limits<std::uint64_t>::max());
 }
 
 // ---- 2. Text runs of one paragraph --------------------------------------------------------------------
@@ -151,11 +136,16 @@ class ParagraphRuns {
   }
 
  private:
+  // The stored offset of each layout byte; InvalidRange when one of them starts no displayed character.
+  std::expected<std::vector<std::uint32_t>, EditError> offsets_of(std::span<const std::uint64_t> bytes) const {
+    auto found = lookup_all_sorted<std::uint32_t>(bytes, table_);
+    if (!found) return std::unexpected(EditError::InvalidRange);
+    return std::move(*found);
+  }
   std::expected<std::uint32_t, EditError> offset_of(std::uint64_t byte) const {
-    const auto at = std::lower_bound(table_.begin(), table_.end(), byte,
-                                     [](const auto& entry, std::uint64_t b) { return entry.first < b; });
-    if (at == table_.end() || at->first != byte) return std::unexpected(EditError::InvalidRange);
-    return at->second;
+    auto found = offsets_of(std::span(&byte, 1));
+    if (!found) return std::unexpected(found.error());
+    return found->front();
   }
 
   bool starts_word(std::uint64_t byte) const {
@@ -224,6 +214,8 @@ class ParagraphRuns {
         const std::uint64_t start = p.characters[from].start, end = p.characters[to - 1].end;
         node.value = text.substr(start, end - start);
         float position = 0;
+        std::vector<std::uint64_t> bytes;
+        bytes.reserve(to - from + 1);
         for (std::size_t i = from; i < to; ++i) {
           const Character& c = p.characters[i];
           node.character_lengths.push_back(static_cast<std::uint8_t>(c.end - c.start));
@@ -231,13 +223,12 @@ class ParagraphRuns {
           node.character_widths.push_back(c.advance);
           if (c.word_start) node.word_starts.push_back(static_cast<std::uint8_t>(i - from));
           position += c.advance;
-          auto offset = offset_of(c.start);
-          if (!offset) return std::unexpected(offset.error());
-          built.offsets.push_back(*offset);
+          bytes.push_back(c.start);
         }
-        auto last = offset_of(end);
-        if (!last) return std::unexpected(last.error());
-        built.offsets.push_back(*last);
+        bytes.push_back(end);
+        auto offsets = offsets_of(bytes);
+        if (!offsets) return std::unexpected(offsets.error());
+        built.offsets = std::move(*offsets);
         node.font_size = run.size;
         node.right_to_left = rtl;
         // A right-to-left run's chunks are mirrored inside it: its first characters stand at its right.
@@ -323,19 +314,16 @@ std::expected<RunPlace, EditError> place_position(const OutlineAccessEntry& entr
                                       [](const ParagraphAccessEntry& p, std::uint64_t e) { return p.element < e; });
   if (found == paragraphs.end() || found->element != element) return std::unexpected(EditError::InvalidRange);
   const ParagraphLayout& paragraph = *laid_out[static_cast<std::size_t>(found - paragraphs.begin())].layout;
-  auto position = layout_position(paragraph, offset, affinity);
-  if (!position) return std::unexpected(position.error());
-  // A position inside a cluster moves to the cluster's start.
-  for (const ui::ClusterBox& cluster : paragraph.text_layout.layout->shaped().clusters()) {
-    if (cluster.text_start < position->offset && position->offset < cluster.text_end) {
-      position->offset = cluster.text_start;
-      break;
-    }
-  }
-  auto stored = stored_position(paragraph, *position);
-  if (!stored) return std::unexpected(stored.error());
+  // A position inside a cluster moves to the cluster's start. The caret keeps its own affinity: which of
+  // two runs sharing the offset holds it is read from that.
+  auto cluster = cluster_at_text_position(paragraph.text, paragraph.text_layout, offset, affinity);
+  if (!cluster) return std::unexpected(cluster.error());
   const bool upstream = affinity == 1;
-  const double top = text_layout_caret(paragraph.text_layout, position->offset, upstream, 0).y0;
+  const ui::TextPosition position{static_cast<std::uint32_t>(cluster->first),
+                                  upstream ? ui::Affinity::Upstream : ui::Affinity::Downstream};
+  auto stored = stored_position(paragraph, position);
+  if (!stored) return std::unexpected(stored.error());
+  const double top = text_layout_caret(paragraph.text_layout, position.offset, upstream, 0).y0;
   const auto holds = [&](const TextRunAccessEntry& run) -> std::optional<RunPlace> {
     if (!run.node.bounds || (*run.node.bounds)[1] != top) return std::nullopt;
     const auto at = std::find(run.offsets.begin(), run.offsets.end(), stored->offset);

@@ -411,6 +411,47 @@ TEST(AccessibilityTree, SelectionEndsAtAWrapFollowTheirAffinity) {
   }
 }
 
+TEST(AccessibilityTree, ACaretInsideAClusterStandsAtTheClustersStart) {
+  // "e" and a combining acute accent (U+0301) make one cluster; stored offsets count the two apart, and
+  // count two hidden characters before the shown text when there are some.
+  const std::string shown = "ae\xCC\x81" "b";
+  FormattedText after_hidden = onestore::rich_text_with_format("hh" + shown, {});
+  onestore::Format hidden;
+  hidden.hidden = true;
+  after_hidden.spans = {{2, hidden}, {2 + shown.size(), {}}};
+  const struct {
+    const char* name;
+    std::optional<FormattedText> text;  // none: `shown` alone
+    std::uint32_t offset;
+    std::uint64_t character;  // the focus's index in its run
+  } cases[] = {
+      {"before the cluster", std::nullopt, 1, 1},
+      {"inside the cluster", std::nullopt, 2, 1},
+      {"after the cluster", std::nullopt, 3, 2},
+      {"the end", std::nullopt, 4, 3},
+      {"inside the cluster after hidden text", after_hidden, 4, 1},
+      {"after the cluster after hidden text", after_hidden, 5, 2},
+  };
+  for (const auto& c : cases) {
+    Ids ids;
+    const PageParagraph paragraph = c.text ? text_paragraph(ids, *c.text) : text_paragraph(ids, shown);
+    auto canvas = canvas_of(page_of({body_outline(ids, {paragraph})}));
+    ASSERT_TRUE(canvas) << c.name;
+    OutlineSelection caret;
+    caret.anchor_offset = caret.focus_offset = c.offset;
+    ASSERT_TRUE(set_selection(canvas->editor, caret)) << c.name;
+    PageAccessibility state;
+    Published bridge;
+    publish(bridge, state, *canvas);
+    const auto& runs = state.outlines.at(0).paragraphs.at(0).runs;
+    ASSERT_EQ(runs.size(), 1u) << c.name;
+    const ui::AccessNode& outline = bridge.at(state.outlines[0].id);
+    ASSERT_TRUE(outline.text_selection) << c.name;
+    EXPECT_EQ(outline.text_selection->focus_node, runs[0].id) << c.name;
+    EXPECT_EQ(outline.text_selection->focus_character, c.character) << c.name;
+  }
+}
+
 TEST(SelectionFromAccess, IndicesTurnIntoTextPositions) {
   Ids ids;
   auto canvas = canvas_of(page_of({text_outline(ids, {"ab", "cd"})}));

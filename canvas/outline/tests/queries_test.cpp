@@ -58,9 +58,6 @@ TEST(EditorQueries, FormatUniformity) {
   const std::vector<const onestore::Format*> empties = {&empty};
   EXPECT_FALSE(any_other_font(empties, ""));
   EXPECT_TRUE(any_other_font(unset_runs, ""));
-  std::string hex;
-  append_hex(std::vector<std::uint8_t>{0x0A, 0xFF}, hex);
-  EXPECT_EQ(hex, "0aff");
 
   Ids ids;
   Definitions definitions;
@@ -86,12 +83,6 @@ TEST(EditorQueries, Builders) {
   const std::vector<std::uint64_t> missing = {2};
   EXPECT_EQ(lookup_all_sorted<char>(missing, table), std::nullopt);
   const std::vector<PageParagraph> elements = {text_paragraph(ids, "a"), text_paragraph(ids, "b")};
-  auto cells = single_element_cells(elements, std::vector<float>{0, 9});
-  ASSERT_TRUE(cells);
-  ASSERT_EQ(cells->size(), 2u);
-  EXPECT_NE((*cells)[0].id, (*cells)[1].id);
-  EXPECT_EQ((*cells)[1].paragraphs, std::vector<PageParagraph>{elements[1]});
-  EXPECT_EQ((*cells)[0].indents, (std::vector<float>{0, 9}));
   std::vector<ElementEntry> entries;
   element_records_from_map({{elements[1].id, elements[1]}, {elements[0].id, elements[0]}}, entries);
   ASSERT_EQ(entries.size(), 2u);

@@ -150,12 +150,37 @@ TEST(LayoutUpdates, HiddenParents) {
 
 TEST(LayoutUpdates, TheClusterAtATextPosition) {
   Ids ids;
-  const OutlineLayout layout = laid_out(outline_of(one(text_paragraph(ids, "ab\xC3\xA9"))));
-  const ParagraphLayout& p = layout.paragraphs[0];
-  EXPECT_EQ(*cluster_at_text_position(p.text, p.text_layout, 0, 1), (std::pair<std::uint64_t, std::uint8_t>{0, 0}));
-  EXPECT_EQ(*cluster_at_text_position(p.text, p.text_layout, 2, 1), (std::pair<std::uint64_t, std::uint8_t>{2, 1}));
-  EXPECT_EQ(*cluster_at_text_position(p.text, p.text_layout, 3, 0), (std::pair<std::uint64_t, std::uint8_t>{4, 1}));
-  EXPECT_FALSE(cluster_at_text_position(p.text, p.text_layout, 9, 0));
+  // The same shown text "ab\u00E9", once alone and once after two hidden characters, which stored
+  // offsets count and the layout does not hold.
+  FormattedText after_hidden = onestore::rich_text_with_format("hhab\xC3\xA9", {});
+  onestore::Format hidden;
+  hidden.hidden = true;
+  after_hidden.spans = {{2, hidden}, {6, {}}};
+  const OutlineLayout plain = laid_out(outline_of(one(text_paragraph(ids, "ab\xC3\xA9"))));
+  const OutlineLayout with_hidden = laid_out(outline_of(one(text_paragraph(ids, after_hidden))));
+  using Cluster = std::pair<std::uint64_t, std::uint8_t>;
+  const struct {
+    const char* name;
+    const OutlineLayout* layout;
+    std::uint32_t offset;
+    std::uint8_t affinity;
+    std::optional<Cluster> cluster;
+  } cases[] = {
+      {"the text's start", &plain, 0, 1, Cluster{0, 0}},
+      {"a two-byte character's start", &plain, 2, 1, Cluster{2, 1}},
+      {"the text's end", &plain, 3, 0, Cluster{4, 1}},
+      {"past the text", &plain, 9, 0, std::nullopt},
+      {"inside the hidden text", &with_hidden, 1, 1, Cluster{0, 0}},
+      {"the first shown character", &with_hidden, 2, 1, Cluster{0, 0}},
+      {"after hidden text", &with_hidden, 4, 1, Cluster{2, 1}},
+      {"the end after hidden text", &with_hidden, 5, 0, Cluster{4, 1}},
+      {"past the text after hidden text", &with_hidden, 6, 0, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const ParagraphLayout& p = c.layout->paragraphs.at(0);
+    const auto found = cluster_at_text_position(p.text, p.text_layout, c.offset, c.affinity);
+    EXPECT_EQ(found ? std::optional<Cluster>(*found) : std::nullopt, c.cluster) << c.name;
+  }
 }
 
 }  // namespace update_test

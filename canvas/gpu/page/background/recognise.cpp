@@ -9,6 +9,7 @@
 
 #include "canvas/gpu/page/background/art.hpp"
 #include "canvas/gpu/page/background/rasterize.hpp"
+#include "onestore/onestore.hpp"
 
 namespace canvas {
 namespace recognise_detail {
@@ -81,13 +82,8 @@ std::string sha256_hex(std::span<const std::uint8_t> bytes) {
   if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1 || length != 32) {
     onestore::end_on_broken("SHA-256 digests", "OpenSSL refused to digest a picture");
   }
-  constexpr std::string_view kDigits = "0123456789abcdef";
   std::string hex;
-  hex.reserve(64);
-  for (unsigned int i = 0; i < length; ++i) {
-    hex += kDigits[digest[i] >> 4];
-    hex += kDigits[digest[i] & 0xF];
-  }
+  onestore::append_hex(std::span<const std::uint8_t>(digest.data(), length), hex);
   return hex;
 }
 
