@@ -165,22 +165,22 @@ EditorStatus insert_object_paragraph(PageEditor& editor, const LayoutContext& co
     return deleted_first(editor, context, [&] { return insert_object_paragraph(editor, context, std::move(object)); });
   }
   const EditableOutline& outline = active_outline(editor);
-  const TextRange range = ordered_selection(outline.selection);
-  auto format = typing_format_at(editor, range.start.element, range.start.offset);
-  if (!format) return std::unexpected(format.error());
-  auto splice = two_halves(editor, outline.document, range, without_link_flags(std::move(*format)));
+  auto start = format_at_selection_start(editor, outline.selection);
+  if (!start) return std::unexpected(start.error());
+  auto splice = two_halves(editor, outline.document, ordered_selection(outline.selection),
+                           without_link_flags(std::move(start->format)));
   if (!splice) return std::unexpected(splice.error());
   std::vector<PageParagraph>& paragraphs = splice->paragraphs;
   auto made = object_paragraph(paragraphs[0], content_of(std::move(object)));
   if (!made) return std::unexpected(made.error());
   if (!half_text(paragraphs[0]).text.empty()) {
     paragraphs.insert(paragraphs.begin() + 1, std::move(*made));
-    return perform_edit(editor, context, std::move(*splice), caret_at(range.start.element + 1));
+    return perform_edit(editor, context, std::move(*splice), caret_at(start->position.element + 1));
   }
   // Nothing before the object: no empty paragraph stays above it, and its tags stay with the text.
   move_tags_down(paragraphs[0], paragraphs[1]);
   paragraphs[0] = std::move(*made);
-  return perform_edit(editor, context, std::move(*splice), caret_at(range.start.element));
+  return perform_edit(editor, context, std::move(*splice), caret_at(start->position.element));
 }
 
 namespace insert_detail {
@@ -359,12 +359,12 @@ std::vector<std::string> pasted_lines(std::string_view text) {
 
 EditorStatus paste_lines(PageEditor& editor, const LayoutContext& context, const std::vector<std::string>& lines,
                          std::uint32_t language) {
-  const TextPosition start = ordered_selection(active_outline(editor).selection).start;
-  auto format = typing_format_at(editor, start.element, start.offset);
-  if (!format) return std::unexpected(format.error());
-  format->language = language;
+  auto start = format_at_selection_start(editor, active_outline(editor).selection);
+  if (!start) return std::unexpected(start.error());
+  Format& format = start->format;
+  format.language = language;
   std::vector<FormattedText> texts;
-  for (const std::string& line : lines) texts.push_back(onestore::rich_text_with_format(line, *format));
+  for (const std::string& line : lines) texts.push_back(onestore::rich_text_with_format(line, format));
   if (lines.size() == 1) return replace_selection_paragraphs(editor, context, std::move(texts));
 
   auto crosses = selection_crosses(editor);
