@@ -95,22 +95,6 @@ float content_bottom(std::span<const EditableOutline* const> outlines, std::span
 
 // --- Text ranges and collapsed gaps ---
 
-// One text paragraph's share of a range: its element, the byte positions of the share and its text and
-// formatting runs.
-struct ParagraphRange {
-  std::uint64_t element = 0;
-  std::uint64_t start = 0;  // bytes
-  std::uint64_t end = 0;
-  FormattedText text;
-  friend bool operator==(const ParagraphRange&, const ParagraphRange&) = default;
-};
-// The `take` text paragraphs after the first `skip` ones, in document order (other elements passed
-// over): from `start` in the first taken (0 in the others) to `end` in the last taken (the paragraph's
-// UTF-16 length in the others). The first offset that does not convert ends the walk with its error.
-[[nodiscard]] EditResult<std::vector<ParagraphRange>> paragraph_ranges(const OutlineDocument& document,
-                                                                       std::uint64_t skip, std::uint64_t take,
-                                                                       std::uint32_t start, std::uint32_t end);
-
 // Items stacked one after another, each gap collapsing with its neighbour's: an item of kind 1 followed
 // by a flagged item is apart from it by the larger of its trailing and that item's leading gap.
 struct CollapsedItem {
