@@ -253,7 +253,7 @@ std::vector<CollapsedOffset> collapsed_offsets(double start, std::uint8_t previo
       if (previous_kind == 1) p += std::fmax(previous_trailing, item.leading);
       out.push_back({true, p, static_cast<float>(item.position)});
     } else {
-      out.push_back({});
+      out.push_back({false, p, static_cast<float>(item.position)});
     }
     p = item.position;
     previous_kind = item.kind;

@@ -111,7 +111,8 @@ struct CollapsedOffset {
   friend bool operator==(const CollapsedOffset&, const CollapsedOffset&) = default;
 };
 // From `start`, with the kind and trailing gap of the item before the first (a NaN gap counts as the
-// other one); an unflagged item's values are left at 0.
+// other one); an unflagged item opens no gap, its offset is where the item before it ends. The space
+// tool finds an outline's top-level paragraph tops with it.
 std::vector<CollapsedOffset> collapsed_offsets(double start, std::uint8_t previous_kind, float previous_trailing,
                                                std::span<const CollapsedItem> items);
 

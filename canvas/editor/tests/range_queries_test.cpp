@@ -180,11 +180,11 @@ TEST(CollapsedOffsets, GapsCollapseAfterAnItemOfKindOne) {
       {"the trailing gap when larger", 1, 12, {{true, 10, 50, 1, 0}}, {{true, 112, 50}}},
       {"no gap after another kind", 0, 6, {{true, 10, 50, 1, 0}}, {{true, 100, 50}}},
       {"a NaN gap gives way", 1, nan, {{true, 10, 50, 1, 0}}, {{true, 110, 50}}},
-      {"an unflagged item still moves the position",
+      {"an unflagged item opens no gap and still moves the position",
        1,
        6,
        {{false, 10, 200, 1, 4}, {true, 3, 250.5, 0, 0}},
-       {{}, {true, 204, 250.5f}}},
+       {{false, 100, 200}, {true, 204, 250.5f}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
