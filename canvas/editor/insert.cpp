@@ -448,19 +448,19 @@ std::expected<std::vector<std::pair<ExGuid, ExGuid>>, EditorError> paste_fragmen
 
 namespace insert_detail {
 
-// The format Enter continues with: the typing format, or in equation text the last format of the
-// paragraph that is not math.
-std::expected<Format, EditorError> break_format(const PageEditor& editor, const TextPosition& start) {
-  auto format = typing_format_at(editor, start.element, start.offset);
-  if (!format) return std::unexpected(format.error());
-  if (flag(format->math)) {
-    const FormattedText* text = paragraph_text(active_outline(editor).document, start.element);
+// The format Enter continues with: the typing format at the selection's start, or in equation text the
+// last format of the paragraph that is not math.
+std::expected<Format, EditorError> break_format(const PageEditor& editor) {
+  auto start = format_at_selection_start(editor, active_outline(editor).selection);
+  if (!start) return std::unexpected(start.error());
+  if (flag(start->format.math)) {
+    const FormattedText* text = paragraph_text(active_outline(editor).document, start->position.element);
     if (!text) return std::unexpected(edit_error(EditError::InvalidRange));
     for (auto run = text->spans.rbegin(); run != text->spans.rend(); ++run) {
       if (!flag(run->format.math)) return without_link_flags(run->format);
     }
   }
-  return without_link_flags(std::move(*format));
+  return without_link_flags(std::move(start->format));
 }
 
 // The paragraph just after the split one's subtree when it has the same parent and level.
@@ -500,7 +500,7 @@ EditorStatus split_paragraph(PageEditor& editor, const LayoutContext& context) {
   if (!crosses) return std::unexpected(crosses.error());
   if (*crosses) return deleted_first(editor, context, [&] { return split_paragraph(editor, context); });
   const TextRange range = ordered_selection(active_outline(editor).selection);
-  auto format = break_format(editor, range.start);
+  auto format = break_format(editor);
   if (!format) return std::unexpected(format.error());
   auto splice = two_halves(editor, active_outline(editor).document, range, *format);
   if (!splice) return std::unexpected(splice.error());
