@@ -202,24 +202,40 @@ EditResult<bool> range_crosses_structure(const OutlineDocument& document, const 
   return false;
 }
 
+EditResult<std::vector<ParagraphRange>> paragraph_ranges(const OutlineDocument& document, std::uint64_t skip,
+                                                         std::uint64_t take, std::uint32_t start,
+                                                         std::uint32_t end) {
+  std::vector<ParagraphRange> out;
+  std::uint64_t element = 0;  // the flat index: text leaves counted in walk order
+  ElementWalk walk = outline_elements(document);
+  while (out.size() < take) {
+    const auto found = walk.next();
+    if (!found) break;
+    const onestore::TextObject* object = text_object(*found->paragraph);
+    if (!object) continue;
+    const std::uint64_t here = element++;
+    if (here < skip) continue;
+    const FormattedText& text = object->text;
+    const std::uint32_t from = out.empty() ? start : 0;
+    const std::uint32_t to = out.size() + 1 == take ? end : leaf_length(text);
+    auto slice = onestore::text_range_bytes(text, from, to);
+    if (!slice) return std::unexpected(slice.error());
+    auto first = onestore::byte_offset(text.text, from);
+    if (!first) return std::unexpected(first.error());
+    out.push_back({here, *first, *first + slice->text.size(), std::move(*slice)});
+  }
+  return out;
+}
+
 EditResult<std::vector<FormattedText>> selected_texts(const OutlineDocument& document, const TextRange& range) {
   if (range.end < range.start) return std::unexpected(EditError::InvalidRange);
+  const std::uint64_t count = range.end.element - range.start.element + 1;
+  auto shares = paragraph_ranges(document, range.start.element, count, range.start.offset, range.end.offset);
+  if (!shares) return std::unexpected(shares.error());
+  if (shares->size() != count) return std::unexpected(EditError::InvalidRange);
   std::vector<FormattedText> pieces;
-  std::uint64_t index = 0;
-  ElementWalk walk = outline_elements(document);
-  while (auto element = walk.next()) {
-    const onestore::TextObject* text = text_object(*element->paragraph);
-    if (!text) continue;
-    const std::uint64_t here = index++;
-    if (here < range.start.element) continue;
-    if (here > range.end.element) break;
-    const std::uint32_t from = here == range.start.element ? range.start.offset : 0;
-    const std::uint32_t to = here == range.end.element ? range.end.offset : leaf_length(text->text);
-    auto piece = onestore::text_range_bytes(text->text, from, to);
-    if (!piece) return std::unexpected(piece.error());
-    pieces.push_back(std::move(*piece));
-  }
-  if (pieces.size() != range.end.element - range.start.element + 1) return std::unexpected(EditError::InvalidRange);
+  pieces.reserve(shares->size());
+  for (ParagraphRange& share : *shares) pieces.push_back(std::move(share.text));
   return pieces;
 }
 

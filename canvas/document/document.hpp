@@ -135,8 +135,25 @@ EditResult<ContainerList> container_paragraphs(const OutlineDocument& document, 
 EditResult<std::uint64_t> table_holding_cell(const OutlineDocument& document, const ExGuid& cell);
 // Whether the range leaves its container or passes a table; false means plain text of one list.
 EditResult<bool> range_crosses_structure(const OutlineDocument& document, const TextRange& range);
-// Each leaf's text from the start element through the end element, cut to the range.
-EditResult<std::vector<FormattedText>> selected_texts(const OutlineDocument& document, const TextRange& range);
+// One text paragraph's share of a range: its element, the byte positions of the share and its text and
+// formatting runs.
+struct ParagraphRange {
+  std::uint64_t element = 0;
+  std::uint64_t start = 0;  // bytes
+  std::uint64_t end = 0;
+  FormattedText text;
+  friend bool operator==(const ParagraphRange&, const ParagraphRange&) = default;
+};
+// The `take` text paragraphs after the first `skip` ones, in document order (other elements passed
+// over): from `start` in the first taken (0 in the others) to `end` in the last taken (the paragraph's
+// UTF-16 length in the others). The first offset that does not convert ends the walk with its error.
+[[nodiscard]] EditResult<std::vector<ParagraphRange>> paragraph_ranges(const OutlineDocument& document,
+                                                                       std::uint64_t skip, std::uint64_t take,
+                                                                       std::uint32_t start, std::uint32_t end);
+// Each leaf's text from the start element through the end element, cut to the range; InvalidRange when
+// the range is backwards or ends past the last leaf.
+[[nodiscard]] EditResult<std::vector<FormattedText>> selected_texts(const OutlineDocument& document,
+                                                                    const TextRange& range);
 
 // What an element index names once a pending splice is applied, the document left as it is.
 namespace spliced_element {

@@ -131,10 +131,10 @@ EditorStatus insert_equation(PageEditor& editor, const LayoutContext& context) {
       if (!equation) return std::unexpected(eqd::edit_error(equation.error()));
       if (*equation) return equation_to_professional(editor, context);
     }
-    auto format = typing_format_at(editor, range.start.element, range.start.offset);
-    if (!format) return std::unexpected(format.error());
+    auto start = format_at_selection_start(editor, outline.selection);
+    if (!start) return std::unexpected(start.error());
     editor.typing_format = TypingFormat{outline.identity, range.start.element, range.start.offset,
-                                        equation_typing_format(*format)};
+                                        equation_typing_format(start->format)};
     return {};
   }
   const std::uint64_t mark = editor.undo.size();

@@ -166,22 +166,22 @@ EditorStatus insert_object_paragraph(PageEditor& editor, const LayoutContext& co
     return deleted_first(editor, context, [&] { return insert_object_paragraph(editor, context, std::move(object)); });
   }
   const EditableOutline& outline = active_outline(editor);
-  const TextRange range = ordered_selection(outline.selection);
-  auto format = typing_format_at(editor, range.start.element, range.start.offset);
-  if (!format) return std::unexpected(format.error());
-  auto splice = two_halves(editor, outline.document, range, without_link_flags(std::move(*format)));
+  auto start = format_at_selection_start(editor, outline.selection);
+  if (!start) return std::unexpected(start.error());
+  auto splice = two_halves(editor, outline.document, ordered_selection(outline.selection),
+                           without_link_flags(std::move(start->format)));
   if (!splice) return std::unexpected(splice.error());
   std::vector<PageParagraph>& paragraphs = splice->paragraphs;
   auto made = object_paragraph(paragraphs[0], content_of(std::move(object)));
   if (!made) return std::unexpected(made.error());
   if (!half_text(paragraphs[0]).text.empty()) {
     paragraphs.insert(paragraphs.begin() + 1, std::move(*made));
-    return perform_edit(editor, context, std::move(*splice), caret_at(range.start.element + 1));
+    return perform_edit(editor, context, std::move(*splice), caret_at(start->position.element + 1));
   }
   // Nothing before the object: no empty paragraph stays above it, and its tags stay with the text.
   move_tags_down(paragraphs[0], paragraphs[1]);
   paragraphs[0] = std::move(*made);
-  return perform_edit(editor, context, std::move(*splice), caret_at(range.start.element));
+  return perform_edit(editor, context, std::move(*splice), caret_at(start->position.element));
 }
 
 namespace insert_detail {
@@ -360,11 +360,11 @@ std::vector<std::string> pasted_lines(std::string_view text) {
 
 EditorStatus paste_lines(PageEditor& editor, const LayoutContext& context, const std::vector<std::string>& lines,
                          std::uint32_t language) {
-  const TextPosition start = ordered_selection(active_outline(editor).selection).start;
-  auto format = typing_format_at(editor, start.element, start.offset);
-  if (!format) return std::unexpected(format.error());
-  format->language = language;
-  std::vector<FormattedText> texts = formatted_texts_from(lines, *format);
+  auto start = format_at_selection_start(editor, active_outline(editor).selection);
+  if (!start) return std::unexpected(start.error());
+  Format& format = start->format;
+  format.language = language;
+  std::vector<FormattedText> texts = formatted_texts_from(lines, format);
   if (lines.size() == 1) return replace_selection_paragraphs(editor, context, std::move(texts));
 
   auto crosses = selection_crosses(editor);
@@ -448,19 +448,19 @@ std::expected<std::vector<std::pair<ExGuid, ExGuid>>, EditorError> paste_fragmen
 
 namespace insert_detail {
 
-// The format Enter continues with: the typing format, or in equation text the last format of the
-// paragraph that is not math.
-std::expected<Format, EditorError> break_format(const PageEditor& editor, const TextPosition& start) {
-  auto format = typing_format_at(editor, start.element, start.offset);
-  if (!format) return std::unexpected(format.error());
-  if (flag(format->math)) {
-    const FormattedText* text = paragraph_text(active_outline(editor).document, start.element);
+// The format Enter continues with: the typing format at the selection's start, or in equation text the
+// last format of the paragraph that is not math.
+std::expected<Format, EditorError> break_format(const PageEditor& editor) {
+  auto start = format_at_selection_start(editor, active_outline(editor).selection);
+  if (!start) return std::unexpected(start.error());
+  if (flag(start->format.math)) {
+    const FormattedText* text = paragraph_text(active_outline(editor).document, start->position.element);
     if (!text) return std::unexpected(edit_error(EditError::InvalidRange));
     for (auto run = text->spans.rbegin(); run != text->spans.rend(); ++run) {
       if (!flag(run->format.math)) return without_link_flags(run->format);
     }
   }
-  return without_link_flags(std::move(*format));
+  return without_link_flags(std::move(start->format));
 }
 
 // The paragraph just after the split one's subtree when it has the same parent and level.
@@ -500,7 +500,7 @@ EditorStatus split_paragraph(PageEditor& editor, const LayoutContext& context) {
   if (!crosses) return std::unexpected(crosses.error());
   if (*crosses) return deleted_first(editor, context, [&] { return split_paragraph(editor, context); });
   const TextRange range = ordered_selection(active_outline(editor).selection);
-  auto format = break_format(editor, range.start);
+  auto format = break_format(editor);
   if (!format) return std::unexpected(format.error());
   auto splice = two_halves(editor, active_outline(editor).document, range, *format);
   if (!splice) return std::unexpected(splice.error());

@@ -27,6 +27,7 @@
 #include "canvas/editor/object_edits.hpp"
 #include "canvas/editor/open.hpp"
 #include "canvas/editor/page_changes.hpp"
+#include "canvas/editor/queries.hpp"
 #include "canvas/editor/widening.hpp"
 
 namespace canvas {
@@ -297,11 +298,8 @@ std::expected<void, EditError> move_outline(PageEditor& editor, const ExGuid& ou
 EditorStatus move_all_outlines(PageEditor& editor, float dx, float dy) {
   using namespace pointer_detail;
   const std::uint64_t mark = editor.undo.size();
-  std::vector<std::pair<ExGuid, draw::Point>> targets;
-  for (const EditableOutline& outline : editor.outlines) {
-    if (outline.title) continue;
-    targets.push_back({outline.identity, {outline.x.value_or(0.0f) + dx, outline.y.value_or(0.0f) + dy}});
-  }
+  // Every target is taken before the first move, which may drop a working copy the list points to.
+  const std::vector<std::pair<ExGuid, draw::Point>> targets = outline_origins(editor_outlines(editor), {dx, dy});
   for (const auto& [identity, point] : targets) {
     if (auto moved = move_outline(editor, identity, point.x, point.y); !moved) {
       (void)group_journal_since(editor, mark, true);  // whether anything was moved before does not matter here

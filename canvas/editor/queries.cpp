@@ -243,29 +243,6 @@ float content_bottom(std::span<const EditableOutline* const> outlines, std::span
   return bottom;
 }
 
-EditResult<std::vector<ParagraphRange>> paragraph_ranges(const OutlineDocument& document, std::uint64_t skip,
-                                                         std::uint64_t take, std::uint32_t start,
-                                                         std::uint32_t end) {
-  std::vector<ParagraphRange> out;
-  const std::uint64_t elements = count_leaves(document.paragraphs);
-  std::uint64_t seen = 0;
-  for (std::uint64_t element = 0; element < elements && out.size() < take; ++element) {
-    const std::optional<ElementRef> found = find_element(document, element);
-    const onestore::TextObject* object = found ? text_object(*found->paragraph) : nullptr;
-    if (!object) continue;
-    if (seen++ < skip) continue;
-    const FormattedText& text = object->text;
-    const std::uint32_t from = out.empty() ? start : 0;
-    const std::uint32_t to = out.size() + 1 == take ? end : leaf_length(text);
-    auto slice = onestore::text_range_bytes(text, from, to);
-    if (!slice) return std::unexpected(slice.error());
-    auto first = onestore::byte_offset(text.text, from);
-    if (!first) return std::unexpected(first.error());
-    out.push_back({element, *first, *first + slice->text.size(), std::move(*slice)});
-  }
-  return out;
-}
-
 std::vector<CollapsedOffset> collapsed_offsets(double start, std::uint8_t previous_kind, float previous_trailing,
                                                std::span<const CollapsedItem> items) {
   std::vector<CollapsedOffset> out;
@@ -276,7 +253,7 @@ std::vector<CollapsedOffset> collapsed_offsets(double start, std::uint8_t previo
       if (previous_kind == 1) p += std::fmax(previous_trailing, item.leading);
       out.push_back({true, p, static_cast<float>(item.position)});
     } else {
-      out.push_back({});
+      out.push_back({false, p, static_cast<float>(item.position)});
     }
     p = item.position;
     previous_kind = item.kind;

@@ -95,22 +95,6 @@ float content_bottom(std::span<const EditableOutline* const> outlines, std::span
 
 // --- Text ranges and collapsed gaps ---
 
-// One text paragraph's share of a range: its element, the byte positions of the share and its text and
-// formatting runs.
-struct ParagraphRange {
-  std::uint64_t element = 0;
-  std::uint64_t start = 0;  // bytes
-  std::uint64_t end = 0;
-  FormattedText text;
-  friend bool operator==(const ParagraphRange&, const ParagraphRange&) = default;
-};
-// The `take` text paragraphs after the first `skip` ones, in document order (other elements passed
-// over): from `start` in the first taken (0 in the others) to `end` in the last taken (the paragraph's
-// UTF-16 length in the others). The first offset that does not convert ends the walk with its error.
-[[nodiscard]] EditResult<std::vector<ParagraphRange>> paragraph_ranges(const OutlineDocument& document,
-                                                                       std::uint64_t skip, std::uint64_t take,
-                                                                       std::uint32_t start, std::uint32_t end);
-
 // Items stacked one after another, each gap collapsing with its neighbour's: an item of kind 1 followed
 // by a flagged item is apart from it by the larger of its trailing and that item's leading gap.
 struct CollapsedItem {
@@ -127,7 +111,8 @@ struct CollapsedOffset {
   friend bool operator==(const CollapsedOffset&, const CollapsedOffset&) = default;
 };
 // From `start`, with the kind and trailing gap of the item before the first (a NaN gap counts as the
-// other one); an unflagged item's values are left at 0.
+// other one); an unflagged item opens no gap, its offset is where the item before it ends. The space
+// tool finds an outline's top-level paragraph tops with it.
 std::vector<CollapsedOffset> collapsed_offsets(double start, std::uint8_t previous_kind, float previous_trailing,
                                                std::span<const CollapsedItem> items);
 

@@ -136,20 +136,21 @@ EditorStatus insert_text(PageEditor& editor, const LayoutContext& context, std::
       return cleared;
     }
   }
-  const TextPosition start = ordered_selection(active_outline(editor).selection).start;
   EditorStatus status = [&]() -> EditorStatus {
-    auto format = typing_format_at(editor, start.element, start.offset);
-    if (!format) return std::unexpected(format.error());
+    auto at = format_at_selection_start(editor, active_outline(editor).selection);
+    if (!at) return std::unexpected(at.error());
+    const TextPosition start = at->position;
+    onestore::Format format = std::move(at->format);
     const FormattedText* paragraph = paragraph_text(active_outline(editor).document, start.element);
     if (paragraph && active_outline(editor).selection.collapsed()) {
-      auto stored = typing_detail::stored_typing_format(*paragraph, start.offset, text, std::move(*format));
+      auto stored = typing_detail::stored_typing_format(*paragraph, start.offset, text, std::move(format));
       if (!stored) return std::unexpected(typing_detail::edit_error(stored.error()));
       format = std::move(*stored);
     }
     if (paragraph && paragraph->text.empty())
       if (const auto found = find_element(active_outline(editor).document, start.element))
-        format = unstyled_text_format(*found->paragraph, editor.default_font, std::move(*format));
-    return replace_selection_paragraphs(editor, context, split_formatted_text(text, U'\n', *format), false);
+        format = unstyled_text_format(*found->paragraph, editor.default_font, std::move(format));
+    return replace_selection_paragraphs(editor, context, split_formatted_text(text, U'\n', format), false);
   }();
   if (whole_page) (void)group_journal_since(editor, mark, true);  // whether anything was recorded is not needed
   return status;

@@ -1,11 +1,15 @@
 // The outline document: building and its refusals, text leaves numbered in document order through
-// tables, walks (also through a pending splice), UTF-16 positions over UTF-8 text, the lookups.
+// tables, walks (also through a pending splice), UTF-16 positions over UTF-8 text and the text
+// paragraphs' shares of a range, the lookups.
 #include "canvas/document/document.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "canvas/document/tests/fixture.hpp"
@@ -295,6 +299,50 @@ TEST(OutlineDocument, PositionsAreUtf16OffsetsIntoUtf8Text) {
   EXPECT_EQ(cut->front().spans[0].end, 2u);
   EXPECT_EQ(cut->front().spans[0].format, bold());
   EXPECT_EQ(cut->front().spans[1].end, 9u);
+}
+
+OutlineDocument ranged_document(Ids& ids) {
+  std::vector<PageParagraph> paragraphs;
+  paragraphs.push_back(text_paragraph(ids, "one"));
+  paragraphs.push_back(picture_paragraph(ids));
+  paragraphs.push_back(text_paragraph(ids, "two \xF0\x9F\x98\x80"));
+  paragraphs.push_back(text_paragraph(ids, "three"));
+  return built(std::move(paragraphs));
+}
+
+struct RangeCase {
+  const char* name;
+  std::uint64_t skip;
+  std::uint64_t take;
+  std::uint32_t start;
+  std::uint32_t end;
+  // element, bytes and text of each share; none when the walk fails
+  std::optional<std::vector<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t, std::string>>> expected;
+};
+
+TEST(ParagraphRanges, StartInTheFirstEndInTheLastPicturesPassedOver) {
+  const std::vector<RangeCase> cases = {
+      {"one paragraph takes both offsets", 0, 1, 1, 2, {{{0, 1, 2, "n"}}}},
+      {"three across the picture", 0, 3, 1, 2, {{{0, 1, 3, "ne"}, {1, 0, 8, "two \xF0\x9F\x98\x80"}, {2, 0, 2, "th"}}}},
+      {"skipped ones, end after the emoji", 1, 1, 4, 6, {{{1, 4, 8, "\xF0\x9F\x98\x80"}}}},
+      {"more asked than there are", 2, 5, 0, 1, {{{2, 0, 5, "three"}}}},
+      {"none taken", 0, 0, 0, 0, std::vector<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t, std::string>>{}},
+      {"an end inside the emoji fails", 1, 1, 0, 5, std::nullopt},
+      {"a start past the text fails", 0, 2, 9, 1, std::nullopt},
+  };
+  Ids ids;
+  const OutlineDocument document = ranged_document(ids);
+  for (const RangeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto got = paragraph_ranges(document, c.skip, c.take, c.start, c.end);
+    ASSERT_EQ(got.has_value(), c.expected.has_value());
+    if (!got) continue;
+    std::vector<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t, std::string>> shares;
+    for (const ParagraphRange& range : *got) {
+      shares.emplace_back(range.element, range.start, range.end, range.text.text);
+    }
+    EXPECT_EQ(shares, *c.expected);
+  }
 }
 
 TEST(OutlineDocument, RangeCrossesStructure) {

@@ -13,6 +13,7 @@
 #include <array>
 #include <string_view>
 
+#include "canvas/editor/deletion.hpp"
 #include "onestore/onestore.hpp"
 
 namespace canvas {
@@ -440,9 +441,7 @@ std::expected<SelectionFormat, EditorError> selection_format(const PageEditor& e
 
 std::expected<StartFormat, EditorError> format_at_selection_start(const PageEditor& editor,
                                                                   const OutlineSelection& selection) {
-  const TextPosition anchor{selection.anchor_element, selection.anchor_offset};
-  const TextPosition focus{selection.focus_element, selection.focus_offset};
-  const TextPosition start = std::min(anchor, focus);
+  const TextPosition start = ordered_selection(selection).start;
   auto format = typing_format_at(editor, start.element, start.offset);
   if (!format) return std::unexpected(format.error());
   return StartFormat{std::move(*format), start};

@@ -146,6 +146,8 @@ bool range_lacks_definition(std::span<const PageParagraph* const> paragraphs, co
 
 // --- The format at a selection's start ---
 
+// What typing, pasting lines, Enter, an object paragraph, an equation begun at a caret and a recording's
+// start give the text they put in place of the selection.
 struct StartFormat {
   onestore::Format format;  // the format typed text takes there
   TextPosition position;    // the earlier of anchor and focus

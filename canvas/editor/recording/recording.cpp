@@ -110,12 +110,12 @@ std::expected<onestore::Guid, EditorError> start_recording(PageEditor& editor, c
   auto recording = onestore::new_guid();
   if (!recording) return std::unexpected(edit_error(recording.error()));
   const TextRange range = ordered_selection(selection);
-  auto format = typing_format_at(editor, range.start.element, range.start.offset);
-  if (!format) return std::unexpected(format.error());
+  auto start = format_at_selection_start(editor, selection);
+  if (!start) return std::unexpected(start.error());
   // Inside a paragraph: the text before, the anchor, the label, the text after. At its start the
   // paragraph itself is the anchor.
   const std::size_t count = range.start.offset > 0 ? 4 : 3;
-  std::vector<FormattedText> texts(count, onestore::rich_text_with_format(std::string(), *format));
+  std::vector<FormattedText> texts(count, onestore::rich_text_with_format(std::string(), start->format));
   auto splice = replace_in_outline(editor, active_outline(editor).document, range, std::move(texts));
   if (!splice) return std::unexpected(edit_error(splice.error()));
   if (splice->paragraphs.size() < count) broken("a recording's start splits the paragraph in its parts");

@@ -11,6 +11,7 @@
 #include "canvas/editor/object_identities.hpp"
 #include "canvas/editor/outline_split.hpp"
 #include "canvas/editor/page_changes.hpp"
+#include "canvas/editor/queries.hpp"
 #include "onestore/onestore.hpp"
 
 namespace canvas {
@@ -31,22 +32,25 @@ std::optional<CutPoint> cut_point(const EditableOutline& outline, float at) {
   const float y = outline.y.value_or(0.0f);
   const std::vector<ElementRecord>& elements = outline.layout.elements;
   const std::size_t count = std::min(elements.size(), outline.document.paragraphs.size());
-  CutPoint cut;
+  // The gap before a shown paragraph is the larger of the space after the last shown one and its own
+  // space before, as the layout opens it.
+  std::vector<CollapsedItem> items;
+  items.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
     const ElementRecord& e = elements[i];
-    double top = i > 0 ? elements[i - 1].y_after : 0.0;
-    // The gap before a shown paragraph is the larger of the space after the last shown one and its own
-    // space before, as the layout opens it.
-    if (e.shown && i > 0 && elements[i - 1].shown_precedes) {
-      top += std::max(elements[i - 1].carried_space_after, e.space_before);
-    }
-    const float page_top = y + static_cast<float>(top);
+    items.push_back({e.shown != 0, e.space_before, e.y_after, static_cast<std::uint8_t>(e.shown_precedes != 0),
+                     e.carried_space_after});
+  }
+  const std::vector<CollapsedOffset> tops = collapsed_offsets(0, 0, 0, items);
+  CutPoint cut;
+  for (std::size_t i = 0; i < count; ++i) {
+    const float page_top = y + static_cast<float>(tops[i].offset);
     if (page_top >= at) {
       cut.element = i;
       cut.top = page_top;
       return cut;
     }
-    cut.kept_bottom = std::max(cut.kept_bottom, y + static_cast<float>(e.y_after));
+    cut.kept_bottom = std::max(cut.kept_bottom, y + tops[i].position);
   }
   return std::nullopt;
 }

@@ -1,12 +1,11 @@
-// The outline below a band of opened space, a paragraph style found by name, the text paragraphs'
-// shares of a range and gaps collapsed between stacked items.
+// The outline below a band of opened space, a paragraph style found by name and gaps collapsed between
+// stacked items.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <limits>
 #include <optional>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "canvas/editor/geometry.hpp"
@@ -167,52 +166,6 @@ TEST(StyleDefinitionNamed, PrefersTheRequestedStyleElseTheFirstSoNamed) {
 
 // Text paragraphs "one", a picture, "two 😀" (the emoji two UTF-16 units) and "three": elements 0, 1
 // and 2, the picture being no text element.
-OutlineDocument ranged_document(Ids& ids) {
-  std::vector<PageParagraph> paragraphs;
-  paragraphs.push_back(text_paragraph(ids, "one"));
-  paragraphs.push_back(picture_paragraph(ids));
-  paragraphs.push_back(text_paragraph(ids, "two \xF0\x9F\x98\x80"));
-  paragraphs.push_back(text_paragraph(ids, "three"));
-  auto document = build_outline_document(std::move(paragraphs));
-  EXPECT_TRUE(document);
-  return document ? std::move(*document) : OutlineDocument{};
-}
-
-struct RangeCase {
-  const char* name;
-  std::uint64_t skip;
-  std::uint64_t take;
-  std::uint32_t start;
-  std::uint32_t end;
-  // element, bytes and text of each share; none when the walk fails
-  std::optional<std::vector<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t, std::string>>> expected;
-};
-
-TEST(ParagraphRanges, StartInTheFirstEndInTheLastPicturesPassedOver) {
-  const std::vector<RangeCase> cases = {
-      {"one paragraph takes both offsets", 0, 1, 1, 2, {{{0, 1, 2, "n"}}}},
-      {"three across the picture", 0, 3, 1, 2, {{{0, 1, 3, "ne"}, {1, 0, 8, "two \xF0\x9F\x98\x80"}, {2, 0, 2, "th"}}}},
-      {"skipped ones, end after the emoji", 1, 1, 4, 6, {{{1, 4, 8, "\xF0\x9F\x98\x80"}}}},
-      {"more asked than there are", 2, 5, 0, 1, {{{2, 0, 5, "three"}}}},
-      {"none taken", 0, 0, 0, 0, std::vector<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t, std::string>>{}},
-      {"an end inside the emoji fails", 1, 1, 0, 5, std::nullopt},
-      {"a start past the text fails", 0, 2, 9, 1, std::nullopt},
-  };
-  Ids ids;
-  const OutlineDocument document = ranged_document(ids);
-  for (const RangeCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const auto got = paragraph_ranges(document, c.skip, c.take, c.start, c.end);
-    ASSERT_EQ(got.has_value(), c.expected.has_value());
-    if (!got) continue;
-    std::vector<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t, std::string>> shares;
-    for (const ParagraphRange& range : *got) {
-      shares.emplace_back(range.element, range.start, range.end, range.text.text);
-    }
-    EXPECT_EQ(shares, *c.expected);
-  }
-}
-
 TEST(CollapsedOffsets, GapsCollapseAfterAnItemOfKindOne) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   struct Case {
@@ -227,11 +180,11 @@ TEST(CollapsedOffsets, GapsCollapseAfterAnItemOfKindOne) {
       {"the trailing gap when larger", 1, 12, {{true, 10, 50, 1, 0}}, {{true, 112, 50}}},
       {"no gap after another kind", 0, 6, {{true, 10, 50, 1, 0}}, {{true, 100, 50}}},
       {"a NaN gap gives way", 1, nan, {{true, 10, 50, 1, 0}}, {{true, 110, 50}}},
-      {"an unflagged item still moves the position",
+      {"an unflagged item opens no gap and still moves the position",
        1,
        6,
        {{false, 10, 200, 1, 4}, {true, 3, 250.5, 0, 0}},
-       {{}, {true, 204, 250.5f}}},
+       {{false, 100, 200}, {true, 204, 250.5f}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

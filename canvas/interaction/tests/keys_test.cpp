@@ -497,6 +497,35 @@ TEST(InputMethod, KeysDuringACompositionChangeNothingAndItsEndsCommitOrDrop) {
   expect_stored(k.s.page, canvas);
 }
 
+// Text typed over a selection takes the format at the selection's earlier end, whichever end the caret
+// is at: "Alpha " plain, "beta" bold and " gamma" plain, selected from inside "beta" into " gamma".
+TEST(TypeText, OverASelectionTakesTheFormatAtItsEarlierEnd) {
+  struct Case {
+    const char* name;
+    OutlineSelection selection;
+  };
+  const Case cases[] = {
+      {"made forwards", range_of(0, 7, 0, 12)},
+      {"made backwards", range_of(0, 12, 0, 7)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ids ids;
+    onestore::Page stored = page_of(
+        {body_outline(ids, {text_paragraph(ids, pieces({{"Alpha ", Format{}}, {"beta", bold()}, {" gamma", Format{}}}))})});
+    std::optional<PageCanvas> canvas = canvas_of(stored);
+    ASSERT_TRUE(canvas);
+    select(canvas->editor, c.selection);
+    expect_succeeded(type_text(*canvas, "x"));
+    const FormattedText& text = *paragraph_text(active_outline(canvas->editor).document, 0);
+    ASSERT_EQ(text.text, "Alpha bxamma");
+    const auto typed = std::ranges::find_if(text.spans, [](const auto& span) { return span.end > 7; });
+    ASSERT_NE(typed, text.spans.end());
+    EXPECT_EQ(typed->format.bold, true);
+    expect_stored(stored, *canvas);
+  }
+}
+
 std::optional<std::string> copied(const CanvasOutcome& outcome) {
   const auto* request = std::get_if<canvas_result::Request>(&outcome.result());
   if (!request) return std::nullopt;

@@ -64,6 +64,53 @@ float top_of(const PageCanvas& canvas, const ExGuid& identity) {
   return p ? p->y.value_or(0.0f) : -1.0f;
 }
 
+// A line in the gap that a paragraph's space before opens above it lies above that paragraph: the
+// outline is cut there and the paragraph goes with the part that moves. A line through the first
+// paragraph's own text cuts at the same place; a line below the last paragraph cuts nothing.
+TEST(SpaceSession, ALineInTheGapAboveAParagraphCutsTheOutlineAtIt) {
+  struct Case {
+    const char* name;
+    float at;  // from the first paragraph's bottom (0) to the second's top (1)
+    bool cut;
+  };
+  const Case cases[] = {
+      {"in the gap the space before opens", 0.5f, true},
+      {"through the first paragraph", -0.5f, true},
+      {"below the second paragraph", 3.0f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ids ids;
+    PageParagraph first = text_paragraph(ids, "First");
+    Format spaced;
+    spaced.space_before = 24.0f;
+    PageParagraph second = text_paragraph(ids, pieces({{"Second", spaced}}));
+    const ExGuid moved = second.id;
+    onestore::Outline body = body_outline(ids, {std::move(first), std::move(second)}, 36.0f, 100.0f);
+    const ExGuid identity = body.id;
+    onestore::Page stored = page_of({std::move(body)});
+    auto canvas = canvas_of(stored, {1000, 1000});
+    ASSERT_TRUE(canvas);
+    (void)take_page_changes(*canvas);
+    const EditableOutline& outline = outline_named(*canvas, identity);
+    const float y = outline.y.value_or(0.0f);
+    const float first_bottom = y + static_cast<float>(outline.layout.elements.at(0).y_after);
+    const float second_top = y + outline.layout.paragraphs.at(1).y;
+    ASSERT_GE(second_top - first_bottom, 24.0f) << "the space before opens a gap";
+    const float line = first_bottom + c.at * (second_top - first_bottom);
+    drag_space(*canvas, 300.0f, line, line + 30.0f);
+    ASSERT_EQ(canvas->editor.outlines.size(), c.cut ? 2u : 1u);
+    EXPECT_EQ(outline_named(*canvas, identity).document.paragraphs.size(), c.cut ? 1u : 2u);
+    if (c.cut) {
+      const auto part = std::ranges::find_if(canvas->editor.outlines, [&](const EditableOutline& o) {
+        return o.identity != identity && o.document.paragraphs.at(0).id == moved;
+      });
+      EXPECT_NE(part, canvas->editor.outlines.end()) << "the second paragraph moves with the lower part";
+      expect_stored(stored, *canvas);
+    }
+  }
+}
+
 // The body, the other outline and the free objects right of them, as far down as the space moves them.
 const PageRect kWindow{0, 100, 750, 700};
 
