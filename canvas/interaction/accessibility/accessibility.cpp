@@ -17,12 +17,12 @@
 #include <map>
 
 #include "canvas/document/document.hpp"
-#include "canvas/document/walk.hpp"
 #include "canvas/editor/caret.hpp"
 #include "canvas/editor/geometry.hpp"
 #include "canvas/editor/note_tags.hpp"
 #include "canvas/editor/queries.hpp"
 #include "canvas/gpu/page/page_drawing.hpp"
+#include "canvas/outline/queries.hpp"
 
 namespace canvas {
 
@@ -52,29 +52,6 @@ struct Update {
     if (!previous || !(*previous == node)) add(id, node);
   }
 };
-
-// A text paragraph of the outline with its layout and flat index.
-struct LaidOutParagraph {
-  std::uint64_t element = 0;
-  const ParagraphLayout* layout = nullptr;
-};
-
-// The outline's text paragraphs paired in order with its paragraph layouts; a layout waits for the
-// paragraph of its identity, and paragraphs that are not laid out are passed over.
-std::vector<LaidOutParagraph> laid_out_paragraphs(const EditableOutline& outline) {
-  std::vector<LaidOutParagraph> out;
-  const std::vector<ParagraphLayout>& layouts = outline.layout.paragraphs;
-  ElementWalk walk = outline_elements(outline.document);
-  std::uint64_t element = 0;
-  while (const std::optional<ElementRef> item = walk.next()) {
-    if (!text_object(*item->paragraph)) continue;
-    const std::uint64_t flat = element++;
-    if (out.size() < layouts.size() && layouts[out.size()].id == item->paragraph->id) {
-      out.push_back({flat, &layouts[out.size()]});
-    }
-  }
-  return out;
-}
 
 // ---- 2. Text runs of one paragraph --------------------------------------------------------------------
 
@@ -391,7 +368,9 @@ std::expected<OutlineAccessEntry, EditError> build_outline(PageAccessibility& st
   OutlineAccessEntry entry;
   entry.identity = outline.identity;
   entry.id = previous ? previous->id : take_id(state);
-  const std::vector<LaidOutParagraph> now = laid_out_paragraphs(outline);
+  // Every laid-out paragraph of the outline: the whole range of flat indices.
+  const std::vector<LaidOutParagraph> now = laid_out_paragraphs_in_range(
+      outline.document, outline.layout, 0, std::numeric_limits<std::uint64_t>::max());
   // Kept entries are moved over, so an unchanged page costs no copies of its runs.
   std::vector<ParagraphAccessEntry> old;
   if (previous) old = std::move(previous->paragraphs);
