@@ -4,6 +4,7 @@
 #include <set>
 #include <utility>
 
+#include "canvas/document/queries.hpp"
 #include "canvas/document/validate.hpp"
 #include "canvas/document/walk.hpp"
 
@@ -73,10 +74,8 @@ std::uint32_t leaf_length(const FormattedText& text) {
 }
 
 std::uint64_t count_leaves(std::span<const PageParagraph> paragraphs) {
-  std::uint64_t count = 0;
   ElementWalk walk = paragraph_elements(paragraphs);
-  while (auto element = walk.next()) count += text_object(*element->paragraph) != nullptr;
-  return count;
+  return text_paragraph_count(walk, 0);
 }
 
 EditResult<void> check_text_lengths(std::span<const PageParagraph> paragraphs) {

@@ -7,6 +7,7 @@
 #include <set>
 #include <utility>
 
+#include "canvas/document/queries.hpp"
 #include "canvas/document/validate.hpp"
 #include "canvas/document/walk.hpp"
 
@@ -60,11 +61,9 @@ EditResult<void> check_fresh_identities(const OutlineDocument& document, const D
 
 EditResult<void> check_column_widths(const OutlineDocument& document, const DocumentSplice& splice) {
   if (splice.column_widths.empty()) return {};
-  std::set<ExGuid> inside;
   ElementWalk fresh = paragraph_elements(splice.paragraphs);
-  while (auto element = fresh.next()) {
-    if (const onestore::Table* table = table_of(*element->paragraph)) inside.insert(table->id);
-  }
+  const std::vector<ExGuid> fresh_tables = table_ids(fresh);
+  const std::set<ExGuid> inside(fresh_tables.begin(), fresh_tables.end());
   std::size_t matched = 0;
   ElementWalk after = outline_elements(document, &splice);
   while (auto element = after.next()) {

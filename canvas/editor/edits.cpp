@@ -22,6 +22,7 @@
 #include <set>
 #include <utility>
 
+#include "canvas/document/queries.hpp"
 #include "canvas/document/splice.hpp"
 #include "canvas/document/walk.hpp"
 #include "canvas/editor/geometry.hpp"
@@ -165,15 +166,14 @@ std::expected<void, EditError> stamp_recording_media(const PageEditor& editor, D
   auto replaced = edits_detail::replaced_paragraphs(active_outline(editor).document, splice);
   if (!replaced) return std::unexpected(replaced.error());
   // Text paragraphs of the replaced range, those of its tables' cells included, by identity.
-  std::map<ExGuid, const std::string*> replaced_texts;
   ElementWalk walk = paragraph_elements(*replaced);
-  while (auto element = next_element(walk)) {
-    if (const auto* text = text_object(*element->paragraph)) replaced_texts.emplace(element->paragraph->id, &text->text.text);
-  }
+  const auto pairs = paragraph_texts(walk);
+  const std::map<ExGuid, const FormattedText*> replaced_texts(pairs.begin(), pairs.end());
   edits_detail::visit_new_paragraphs(splice.paragraphs, [&](PageParagraph& paragraph) {
     const auto* text = text_object(paragraph);
     if (!text || text->text.text.empty()) return true;
-    if (const auto old = replaced_texts.find(paragraph.id); old != replaced_texts.end() && *old->second == text->text.text) {
+    if (const auto old = replaced_texts.find(paragraph.id);
+        old != replaced_texts.end() && old->second->text == text->text.text) {
       return true;
     }
     if (!paragraph.media.recordings.empty() || paragraph.media.time_ms) return true;

@@ -275,12 +275,15 @@ std::optional<PlaybackHighlight> playback_paragraph_range(const PageCanvas& canv
   const std::optional<PlaybackParagraph> found = paragraph_at_playback(canvas.editor, recording, position);
   if (!found) return std::nullopt;
   for (const EditableOutline* outline : editor_outlines(canvas.editor)) {
+    // A selection counts text paragraphs only: pictures, files and tables before the note take no index.
     ElementWalk walk = outline_elements(outline->document);
-    for (std::uint64_t element = 0; const std::optional<ElementRef> at = next_element(walk); ++element) {
-      if (at->paragraph->id != found->paragraph) continue;
+    for (std::uint64_t element = 0; const std::optional<ElementRef> at = next_element(walk);) {
       const onestore::TextObject* text = text_object(*at->paragraph);
-      const std::uint32_t length = text ? leaf_length(text->text) : 0;
-      return PlaybackHighlight{outline->identity, OutlineSelection{element, 0, element, length, 0, 0}};
+      if (!text) continue;
+      if (at->paragraph->id == found->paragraph) {
+        return PlaybackHighlight{outline->identity, OutlineSelection{element, 0, element, leaf_length(text->text), 0, 0}};
+      }
+      ++element;
     }
   }
   return std::nullopt;

@@ -24,11 +24,14 @@ bool only_white_space(std::string_view text) {
   return text.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos;
 }
 
+// Every element's text in walk order, so that the paragraphs of table cells are kept too; an element
+// without text gives an empty line.
 std::string outline_text(const canvas::EditableOutline& outline) {
   std::string text;
   bool first = true;
-  for (const onestore::PageParagraph& paragraph : outline.document.paragraphs) {
-    const auto* words = std::get_if<onestore::TextObject>(&paragraph.content);
+  canvas::ElementWalk walk = canvas::outline_elements(outline.document);
+  while (const std::optional<canvas::ElementRef> element = canvas::next_element(walk)) {
+    const auto* words = std::get_if<onestore::TextObject>(&element->paragraph->content);
     if (!first) text += '\n';
     first = false;
     if (words) text += words->text.text;

@@ -16,8 +16,9 @@ namespace quillmere {
 
 struct AppState;
 
-// Each outline's text in the editor's order, one per request: its paragraphs joined with line feeds;
-// the title and outlines of only white space are passed over. The editor outlives the walk.
+// Each outline's text in the editor's order, one per request: its elements' texts in walk order (table
+// cells' paragraphs included, an element without text an empty line) joined with line feeds; the title
+// and outlines of only white space are passed over. The editor outlives the walk.
 [[nodiscard]] Walk<std::string> next_text_block(const canvas::PageEditor& editor);
 // The page's text: each outline's paragraphs joined with line feeds, in the editor's order, the title
 // and outlines of only white space left out, joined with a blank line between them.

@@ -40,6 +40,18 @@ TEST(DocumentQueries, CellsAndTablesInWalkOrder) {
     EXPECT_EQ(text_paragraph_count(walk, 10), 14u);
   }
   {
+    // Every text paragraph, those of cells too, with its own text borrowed.
+    const auto& in_cell = table_in(document.paragraphs[1]).rows[0].cells[0].paragraphs;
+    ElementWalk walk = outline_elements(document);
+    const auto texts = paragraph_texts(walk);
+    ASSERT_EQ(texts.size(), 4u);
+    EXPECT_EQ(texts[0], (std::pair<ExGuid, const FormattedText*>{document.paragraphs[0].id,
+                                                                  &text_object(document.paragraphs[0])->text}));
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(texts[i + 1], (std::pair<ExGuid, const FormattedText*>{in_cell[i].id, &text_object(in_cell[i])->text}));
+    }
+  }
+  {
     const ExGuid b = table_in(document.paragraphs[1]).rows[0].cells[0].paragraphs[1].id;
     ElementWalk walk = outline_elements(document);
     EXPECT_EQ(element_ids_in_foreign_cells(walk, {document.paragraphs[0].id, b}, {}), std::vector<ExGuid>{b});

@@ -17,7 +17,6 @@
 #include <map>
 
 #include "canvas/document/document.hpp"
-#include "canvas/document/walk.hpp"
 #include "canvas/editor/caret.hpp"
 #include "canvas/editor/geometry.hpp"
 #include "canvas/editor/note_tags.hpp"
@@ -54,12 +53,6 @@ struct Update {
     if (!previous || !(*previous == node)) add(id, node);
   }
 };
-
-// The outline's text paragraphs paired in order with its paragraph layouts; a layout waits for the
-// paragraph of its identity, and paragraphs that are not laid out are passed over.
-std::vector<LaidOutParagraph> laid_out_paragraphs(const EditableOutline& outline) {
-  return laid_out_paragraphs_in_range(outline.document, outline.layout, 0, std::numeric_limits<std::uint64_t>::max());
-}
 
 // ---- 2. Text runs of one paragraph --------------------------------------------------------------------
 
@@ -379,7 +372,9 @@ std::expected<OutlineAccessEntry, EditError> build_outline(PageAccessibility& st
   OutlineAccessEntry entry;
   entry.identity = outline.identity;
   entry.id = previous ? previous->id : take_id(state);
-  const std::vector<LaidOutParagraph> now = laid_out_paragraphs(outline);
+  // Every laid-out paragraph of the outline: the whole range of flat indices.
+  const std::vector<LaidOutParagraph> now = laid_out_paragraphs_in_range(
+      outline.document, outline.layout, 0, std::numeric_limits<std::uint64_t>::max());
   // Kept entries are moved over, so an unchanged page costs no copies of its runs.
   std::vector<ParagraphAccessEntry> old;
   if (previous) old = std::move(previous->paragraphs);

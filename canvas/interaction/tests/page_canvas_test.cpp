@@ -307,6 +307,42 @@ TEST(PlaybackHighlight, IsScrolledIntoViewOnceAndClearedOnce) {
   EXPECT_EQ(canvas->playback_highlight->range, line);  // stored before it failed
 }
 
+// The note written last before the playback position is marked by its place among the outline's text
+// paragraphs, which a picture or a table (whose cells hold text paragraphs of their own) does not take.
+TEST(PlaybackHighlight, MarksTheWrittenParagraphPastPicturesAndTables) {
+  Ids ids;
+  const onestore::Guid recording{{0x5E, 0xC0}};
+  const auto written = [&](const std::string& text, std::uint32_t at) {
+    PageParagraph paragraph = text_paragraph(ids, text);
+    paragraph.media = onestore::MediaIndex{{recording}, at};
+    return paragraph;
+  };
+  std::vector<PageParagraph> paragraphs;
+  paragraphs.push_back(picture_paragraph(ids));
+  paragraphs.push_back(table_paragraph(ids, {{one(text_paragraph(ids, "cell")), one(written("noted", 1000))}}));
+  paragraphs.push_back(written("after", 3000));
+  auto canvas = canvas_of(page_of({body_outline(ids, std::move(paragraphs))}));
+  ASSERT_TRUE(canvas);
+  const ExGuid outline = canvas->editor.outlines.front().identity;
+  struct Case {
+    const char* name;
+    std::uint32_t position;
+    std::optional<OutlineSelection> marked;
+  };
+  const Case cases[] = {
+      {"before anything was written", 500, std::nullopt},
+      {"the note in the table's second cell", 2000, OutlineSelection{1, 0, 1, 5, 0, 0}},
+      {"the paragraph after the table", 4000, OutlineSelection{2, 0, 2, 5, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    const std::optional<PlaybackHighlight> range = playback_paragraph_range(*canvas, recording, c.position);
+    ASSERT_EQ(range.has_value(), c.marked.has_value()) << c.name;
+    if (!range) continue;
+    EXPECT_EQ(*range, (PlaybackHighlight{outline, *c.marked})) << c.name;
+    EXPECT_FALSE(set_playback_highlight(*canvas, range).is_failed()) << c.name;
+  }
+}
+
 // ---- replacing the page --------------------------------------------------------------------------------
 
 TEST(ReplacePage, ClearsThePagesViewStateAndKeepsTheCanvasOwn) {

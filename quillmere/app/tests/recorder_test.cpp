@@ -218,16 +218,19 @@ TEST(Recorder, ThePlayButtonBesideANotePlaysAndSeePlaybackMarksTheNote) {
   std::uint64_t note = 0;
   for (const canvas::EditableOutline* each : canvas::editor_outlines(canvas.editor)) {
     canvas::ElementWalk walk = canvas::outline_elements(each->document);
-    for (std::uint64_t element = 0; const auto at = canvas::next_element(walk); ++element) {
+    // A selection counts text paragraphs only; the recording's file in the outline takes no place.
+    for (std::uint64_t element = 0; const auto at = canvas::next_element(walk);) {
       const onestore::TextObject* text = canvas::text_object(*at->paragraph);
+      if (!text) continue;
+      const std::uint64_t here = element++;
       // The note was typed in front of "Agenda", where the caret stood, a second into the recording.
-      if (!text || text->text.text != "NoteAgenda" || at->paragraph->media.time_ms.value_or(0) < 900) continue;
+      if (text->text.text != "NoteAgenda" || at->paragraph->media.time_ms.value_or(0) < 900) continue;
       for (const canvas::ParagraphLayout& laid : each->layout.paragraphs) {
         if (laid.id != at->paragraph->id) continue;
         button = canvas::recording_button_at(canvas.editor, {each->x.value_or(0) + 1, each->y.value_or(0) + laid.y + 2});
       }
       outline = each;
-      note = element;
+      note = here;
     }
   }
   std::string paragraphs;
@@ -261,6 +264,11 @@ TEST(Recorder, ThePlayButtonBesideANotePlaysAndSeePlaybackMarksTheNote) {
     std::this_thread::sleep_for(100ms);
   }
   EXPECT_EQ(state.canvas->playback_highlight, wanted);
+  if (state.canvas->playback_highlight) {
+    const auto marked = canvas::find_element(outline->document, state.canvas->playback_highlight->range.anchor_element);
+    ASSERT_TRUE(marked);
+    EXPECT_EQ(canvas::leaf_text(*marked->paragraph).text, "NoteAgenda") << "the note itself is marked";
+  }
   run_transport_action(state, {TransportKind::SeePlayback, 0});
   window.frame();
   EXPECT_FALSE(state.canvas->playback_highlight) << "See Playback turned off marks nothing";

@@ -53,6 +53,41 @@ TEST(PageTexts, OutlinesJoinedByABlankLineTheEmptyOnesLeftOut) {
   }
 }
 
+onestore::ExGuid fresh_identity() {
+  auto id = onestore::new_ex_guid();
+  EXPECT_TRUE(id.has_value());
+  return id.value_or(onestore::ExGuid{});
+}
+
+// A table of one row whose cells each hold one line.
+onestore::PageParagraph table_of_lines(const std::vector<std::string>& cells) {
+  onestore::Table table;
+  table.id = fresh_identity();
+  onestore::TableRow row{fresh_identity(), {}};
+  for (const std::string& line : cells) {
+    table.columns.push_back(onestore::TableColumn{72.0f, false});
+    onestore::TableCell cell;
+    cell.id = fresh_identity();
+    cell.paragraphs = std::get<onestore::Outline>(quillmere::testing::page_of_lines({line}).objects.front()).paragraphs;
+    row.cells.push_back(std::move(cell));
+  }
+  table.rows.push_back(std::move(row));
+  onestore::PageParagraph paragraph;
+  paragraph.id = fresh_identity();
+  paragraph.level = 1;
+  paragraph.content = std::move(table);
+  return paragraph;
+}
+
+// What a table's cells hold is the page's text too; the table itself stands as an empty line.
+TEST(PageTexts, TheParagraphsOfTableCellsAreKept) {
+  onestore::Page page = quillmere::testing::page_of_lines({"Before", "After"});
+  auto& paragraphs = std::get<onestore::Outline>(page.objects.front()).paragraphs;
+  paragraphs.insert(paragraphs.begin() + 1, table_of_lines({"left", "right"}));
+  quillmere::testing::PageWindow window(std::move(page));
+  EXPECT_EQ(page_texts(window.state.canvas->editor), "Before\n\nleft\nright\nAfter");
+}
+
 using Unsaved = desktop_testing::StandInTest;
 
 TEST_F(Unsaved, WithoutAClipboardTheTextIsKeptInAFileTheMessageNames) {
