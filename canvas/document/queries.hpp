@@ -127,20 +127,28 @@ struct PixelSize {
   std::uint32_t height = 0;
   friend bool operator==(const PixelSize&, const PixelSize&) = default;
 };
+// Byte counts of pictures saturate rather than wrap: sides come from the file, and a forged pair near
+// 2^32 must read as more than any budget, never as a few bytes.
+inline std::uint64_t saturating_bytes_sum(std::uint64_t a, std::uint64_t b) {
+  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+  return b > kMax - a ? kMax : a + b;
+}
+// Four bytes a pixel of a `width` × `height` image. Width times height fits 64 bits; four times may not.
+inline std::uint64_t picture_bytes(std::uint32_t width, std::uint32_t height) {
+  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+  const std::uint64_t pixels = std::uint64_t{width} * height;
+  return pixels > kMax / 4 ? kMax : pixels * 4;
+}
+
 // `total` plus four bytes a pixel of both decoded images of every picture that has them; `images_of(picture)`
 // gives the sizes of the two. Saturates rather than wraps.
 template <class Picture, class ImagesOf>
 std::uint64_t decoded_picture_bytes(const std::map<ExGuid, Picture>& pictures, std::uint64_t total,
                                     ImagesOf&& images_of) {
-  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
   for (const auto& entry : pictures) {
     const std::array<std::optional<PixelSize>, 2> images = images_of(entry.second);
     for (const std::optional<PixelSize>& image : images) {
-      if (!image) continue;
-      // Width times height fits 64 bits; four bytes a pixel may not.
-      const std::uint64_t pixels = std::uint64_t{image->width} * image->height;
-      const std::uint64_t bytes = pixels > kMax / 4 ? kMax : pixels * 4;
-      total = bytes > kMax - total ? kMax : total + bytes;
+      if (image) total = saturating_bytes_sum(total, picture_bytes(image->width, image->height));
     }
   }
   return total;

@@ -21,6 +21,7 @@
 #include "quillmere/app/update/staging.hpp"
 #include "quillmere/app/update/update_loop.hpp"
 #include "quillmere/app/update/update_reply.hpp"
+#include "quillmere/app/update/update_state.hpp"
 #include "quillmere/net/tests/loopback_server.hpp"
 
 extern char** environ;
@@ -529,6 +530,21 @@ TEST(UpdateTexts, BuildDescriptionsAreReadByTheRecordRules) {
       EXPECT_EQ(build->changes.at(0).kind, c.json.contains("feature") ? ChangeKind::Feature : ChangeKind::Other);
     }
   }
+}
+
+TEST(UpdateTexts, TheVersionLabelReadsTheBuildsVersionText) {
+  const struct {
+    const char* build_version;
+    const char* label;
+  } cases[] = {
+      {"", "Quillmere development build"},
+      {"2026-10-01-r3", "Quillmere build 2026-10-01 revision 3"},
+      {"2026-12-31-r12", "Quillmere build 2026-12-31 revision 12"},
+      {"2026-10-01", "Quillmere development build"},     // no revision
+      {"2026-10-01-r0", "Quillmere development build"},  // revisions count from 1
+      {"26-10-01-r3", "Quillmere development build"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(version_label(c.build_version), c.label) << c.build_version;
 }
 
 // A message when `action` is None (no buttons of its own), else a question with "Later" and `label`.

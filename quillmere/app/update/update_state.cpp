@@ -22,8 +22,8 @@ bool automatic_checks(UpdateState& state) {
   return state.automatic_checks;
 }
 
-std::string version_label() {
-  if (const std::optional<ReleaseVersion> version = parse_release_version(build_version_text()))
+std::string version_label(std::string_view build_version) {
+  if (const std::optional<ReleaseVersion> version = parse_release_version(build_version))
     return "Quillmere " + version_display(*version);
   return "Quillmere development build";
 }

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "quillmere/app/update/update.hpp"
 
@@ -30,8 +31,9 @@ UpdateState& shared_update_state();
 void set_automatic_checks(UpdateState& state, bool on);
 [[nodiscard]] bool automatic_checks(UpdateState& state);
 
-// "Quillmere build <date> revision <n>" for a release build (QUILLMERE_RELEASE_DATE and
-// QUILLMERE_RELEASE_REVISION defined when compiling), else "Quillmere development build".
-std::string version_label();
+// "Quillmere build <date> revision <n>" when `build_version` reads as a release ("2026-10-01-r3"), else
+// "Quillmere development build". The build's own text is empty unless it was configured with a release
+// version (QUILLMERE_VERSION).
+std::string version_label(std::string_view build_version = build_version_text());
 
 }  // namespace quillmere

@@ -20,8 +20,6 @@
 namespace canvas {
 namespace picture_jobs_detail {
 
-std::uint64_t request_bytes(std::uint32_t width, std::uint32_t height) { return std::uint64_t{width} * height * 4; }
-
 std::uint32_t scaled_side(std::uint32_t side, double factor) {
   const auto truncated = static_cast<std::uint32_t>(static_cast<double>(side) * factor);
   return truncated == 0 ? 1 : truncated;
@@ -155,7 +153,7 @@ void evict(PagePictures& set, const std::map<ExGuid, PictureRequest>& wanted) {
   for (const auto& [id, picture] : candidates) {
     if (total <= kPictureBatchBytes) break;
     PagePicture& held = set.pictures.at(id);
-    total -= request_bytes(held.decoded->width, held.decoded->height);
+    total -= picture_bytes(held.decoded->width, held.decoded->height);
     held.decoded.reset();
   }
 }
@@ -183,7 +181,7 @@ bool matches(float level, ArtVariant::Kind variant, const draw::LinearRgba& back
 PictureBudget picture_budget(std::span<const PictureRequest> requests) {
   std::uint64_t visible = 0;
   for (const PictureRequest& request : requests) {
-    if (request.visible) visible += picture_jobs_detail::request_bytes(request.width, request.height);
+    if (request.visible) visible = saturating_bytes_sum(visible, picture_bytes(request.width, request.height));
   }
   const double factor = visible == 0 ? std::numeric_limits<double>::infinity()
                                      : std::sqrt(static_cast<double>(kPictureBatchBytes) / static_cast<double>(visible));
@@ -200,7 +198,7 @@ void fit_picture_requests(std::vector<PictureRequest>& requests, double factor, 
         request.height = picture_jobs_detail::scaled_side(request.height, factor);
       }
     } else {
-      const std::uint64_t cost = picture_jobs_detail::request_bytes(request.width, request.height);
+      const std::uint64_t cost = picture_bytes(request.width, request.height);
       if (cost > budget) continue;
       budget -= cost;
     }

@@ -204,6 +204,8 @@ TEST(Pictures, RequestsKeepWithinTheBatch) {
     std::uint64_t budget_left;
   };
   const ExGuid a{{}, 1}, b{{}, 2}, c{{}, 3}, d{{}, 4};
+  // Sides a forged file can ask for: their bytes pass 64 bits and must count as more than any budget.
+  constexpr std::uint32_t kWidest = 0xFFFF'FFFFu, k2p31 = 1u << 31, k2p30 = 1u << 30;
   const std::vector<Case> cases{
       {"two large visible ones shrink and the others go",
        {{4096, 4096, a, true}, {10, 10, b, false}, {2048, 2048, c, true}},
@@ -214,6 +216,19 @@ TEST(Pictures, RequestsKeepWithinTheBatch) {
        {{4000, 2000}, {300, 300}},
        1'194'432},
       {"a visible pixel stays a pixel", {{1, 1, a, true}, {8192, 8192, d, true}}, {{1, 1}, {2896, 2896}}, 0},
+      // 4 × (2^32 - 1)^2 would wrap to 2^64 - 2^35 + 4, and 2^35 more to 4 bytes in all.
+      {"the widest sides are over the budget, not a few bytes",
+       {{kWidest, kWidest, a, true}, {65'536, 131'072, b, true}, {10, 10, c, false}},
+       {{5792, 5792}, {1, 1}},
+       0},
+      {"two visible halves of 2^64 bytes shrink together",
+       {{k2p31, k2p30, a, true}, {k2p31, k2p30, b, true}, {10, 10, c, false}},
+       {{2896, 1448}, {2896, 1448}},
+       0},
+      {"a picture of 2^64 bytes near the view is refused, the next still fits",
+       {{k2p31, k2p31, a, false}, {10, 10, b, false}},
+       {{10, 10}},
+       kPictureBatchBytes - 400},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -276,6 +291,20 @@ TEST(PictureJobs, VisiblePicturesPastTheBudgetShrinkTogether) {
   scene.run_jobs();
   EXPECT_EQ(scene.fake.decoded(), (std::vector<Call>{{2590, 2590}, {1295, 1295}}));
   EXPECT_TRUE(scene.pass_over({0, 0, 8192, 8192}, 1));
+}
+
+// A file may give pictures sides near 2^32 pixels: their bytes count as past the budget, not as the few
+// bytes a wrapped sum would leave, so they shrink and leave nothing for the pictures near the view.
+TEST(PictureJobs, ForgedSizesShrinkAndLeaveNothingForTheNearOnes) {
+  Scene scene;
+  constexpr float kSide = 2'147'483'648.0f;  // 2^31 points, 2^31 pixels at level 1
+  scene.add(0, 0, kSide, kSide / 2, 1u << 31, 1u << 30);
+  scene.add(0, 0, kSide, kSide / 2, 1u << 31, 1u << 30);
+  scene.add(kSide * 1.2f, 0, 10, 10, 10, 10);  // near
+  const PageArea view{0, 0, kSide, kSide};
+  EXPECT_FALSE(scene.pass_over(view, 1));
+  scene.run_jobs();
+  EXPECT_EQ(scene.fake.decoded(), (std::vector<Call>{{2896, 1448}, {2896, 1448}}));
 }
 
 // A new level keeps the old image on show until the new one is drained; zooming back while that job
