@@ -226,6 +226,10 @@ std::string accessibility_dump_text(const AccessForest& forest) {
       out += " = ";
       append_one_line(out, *node.value);
     }
+    if (node.keyboard_shortcut) {
+      out += " keys ";
+      append_one_line(out, *node.keyboard_shortcut);
+    }
     if (node.description) {
       out += " -- ";
       append_one_line(out, *node.description);

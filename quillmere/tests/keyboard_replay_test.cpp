@@ -1,7 +1,8 @@
 // The keyboard, the pointer and the touch devices as the running program takes them: Tab and F6 move
 // the keyboard focus with its ring drawn; the pointer's cursor follows what lies under it (the toolkit's
 // widgets, else the page); a wheel's notch scrolls the page 32 points, sideways with Shift; a touchpad's
-// scroll sideways swipes back, two fingers apart or a double tap zoom; recent places of pages gone are forgotten. The
+// scroll sideways swipes back, two fingers apart or a double tap zoom; recent places of pages gone are forgotten;
+// the ribbon's buttons name their chords. The
 // wheels and touches come as the window system's own events (the replay's device-wheel and touch). A
 // notebook of two sections written by the notebook library, opened as `quillmere FOLDER` on the tests'
 // screen at 1000 × 700.
@@ -53,6 +54,17 @@ TEST_F(KeyboardReplay, TabAndF6MoveTheFocusWithItsRing) {
   EXPECT_EQ(focused_line(slurp(region)), "page tab Plans [selected] [focused]") << slurp(region);
   // The ring around the section tab.
   EXPECT_TRUE(draw::testing::matches_reference("keyboard-f6-ring", png(path("region.png")), kAllowed, "../app"));
+}
+
+// The ribbon's buttons give their chords as keyboard shortcuts beside their names, as the tooltips show
+// them: a command button, a drop-down's command face and a note tag's button.
+TEST_F(KeyboardReplay, TheRibbonsButtonsGiveTheirChordsAsShortcuts) {
+  const std::string tree = path("tree.txt");
+  const Outcome outcome = replay("resize 1440 900\nsettle\naccessibility " + tree + "\nquit\n");
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const std::string dump = slurp(tree);
+  for (const char* line : {"push button Bold keys Ctrl+B", "push button Paste keys Ctrl+V", "push button To Do keys Ctrl+1"})
+    EXPECT_NE(dump.find(line), std::string::npos) << line << "\n" << dump;
 }
 
 // The cursors the window was given, in order, from the input trace's "Cursor" lines.

@@ -24,6 +24,7 @@
 #include "quillmere/app/palette/palette.hpp"
 #include "quillmere/app/password/password_dialog.hpp"
 #include "quillmere/app/server/server_dialog.hpp"
+#include "quillmere/app/sidebar/sidebar.hpp"
 #include "quillmere/app/shell/corners.hpp"
 #include "quillmere/app/sync/sync_popup.hpp"
 #include "quillmere/app/unread/unread_marks.hpp"
@@ -235,7 +236,7 @@ HitArea title_area_hit(AppState& state, float x, float y, Instant now) {
     }
   }
   const std::optional<ui::Id> hit = ui::ui_hit_test(state.ui, {x, y});
-  if (!hit || (*hit != strip_id() && *hit != tab_row_id())) return HitArea::Normal;
+  if (!hit || (*hit != strip_id() && *hit != tab_row_id() && *hit != sidebar_header_id())) return HitArea::Normal;
   if (state.title_press && now - *state.title_press <= std::chrono::milliseconds(400)) {
     state.title_press.reset();
     if (state.window) state.window->toggle_maximized();

@@ -9,6 +9,7 @@
 #include "quillmere/app/undo/undo_steps.hpp"
 #include "quillmere/app/unread/unread_marks.hpp"
 #include "quillmere/app/window_title.hpp"
+#include "quillmere/library/smb_location.hpp"
 
 namespace quillmere {
 
@@ -294,10 +295,11 @@ CommandState state_of(const AppState& app, const Inputs& in, const Command& comm
 }  // namespace command_state_detail
 
 std::optional<OpenNotebook> open_notebook(const AppState& app) {
-  // A share location is an "smb://" address or a UNC path.
+  // On a server exactly when the library would give it no local folder: an "smb://" location that
+  // parses. Any other text, a UNC-looking one too, names a folder of this computer.
   const auto located = [](std::string path, bool folder) {
-    const bool share = path.starts_with("smb://") || path.starts_with("\\\\");
-    return OpenNotebook{std::move(path), folder, !share};
+    const bool server = is_server_location(path);
+    return OpenNotebook{std::move(path), folder, !server};
   };
   if (app.library) return located(app.library->path, app.library->kind == ShownLibraryKind::NotebookFolder);
   if (app.sectionless) return located(app.sectionless->path, true);

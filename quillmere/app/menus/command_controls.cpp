@@ -83,11 +83,7 @@ std::string face_label(std::string_view label) {
 }
 
 void command_tooltip(ui::UiContext& ctx, const Command& command) {
-  const std::string title = face_label(command_label(command));
-  const std::string shortcut = shortcut_label(command);
-  std::optional<std::string_view> description;
-  if (!shortcut.empty()) description = shortcut;
-  ui::ui_tooltip(ctx, title, "", description);
+  ui::ui_tooltip(ctx, face_label(command_label(command)), shortcut_label(command), std::nullopt);
 }
 
 std::optional<CommandItem> command_button(ui::UiContext& ctx, const Command& command, CommandState state) {

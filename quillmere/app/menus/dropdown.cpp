@@ -188,9 +188,7 @@ std::optional<Command> dropdown_button(ui::UiContext& ctx, std::string_view key,
       (void)split_button(ctx, id, icon, false, popup);
       if (ui::AccessNode* access = ui::ui_node_access(ctx, id)) access->label = std::string(label);
     }
-    std::optional<std::string_view> description;
-    if (!shortcut.empty()) description = shortcut;
-    ui::ui_tooltip(ctx, tooltip, "", description);
+    ui::ui_tooltip(ctx, tooltip, shortcut, std::nullopt);
   };
   std::visit(onestore::overloaded{
                  [&](const dropdown_face::CommandFace& f) {

@@ -197,9 +197,7 @@ void tag_buttons(Frame& f) {
     } else {
       (void)greyed_icon_button(f.ctx, id, item.icon, st.checked());
     }
-    std::optional<std::string_view> description;
-    if (!item.shortcut.empty()) description = item.shortcut;
-    ui::ui_tooltip(f.ctx, item.label, "", description);
+    ui::ui_tooltip(f.ctx, item.label, item.shortcut, std::nullopt);
   }
 }
 

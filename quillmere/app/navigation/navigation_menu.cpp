@@ -619,9 +619,13 @@ std::vector<ui::MenuItem> section_colour_rows(bool listed, std::optional<std::ui
   return rows;
 }
 
-std::string notebook_sync_summary(const AppState& state) {
+std::optional<SyncLook> notebook_sync_summary(const AppState& state, std::string_view notebook) {
+  if (!state.section_view || !state.section_view->section || state.section_view->notebook != notebook)
+    return std::nullopt;
   const bool offline = state.sync.offline || (state.library && unreached_server(state, state.library->path));
-  return sync_summary_line(current_sync_entries(state), offline, filetime_now());
+  const std::vector<SectionSyncEntry> entries = current_sync_entries(state);
+  return SyncLook{sync_summary_line(entries, offline, filetime_now()),
+                  sync_look(aggregate_sync_states(entries), offline, false).icon};
 }
 
 void open_sync_status(AppState& state, const std::string& notebook, std::optional<ui::Point> anchor) {
@@ -782,10 +786,11 @@ std::optional<std::expected<void, std::string>> navigation_context_menu(AppState
   const ContextMenuTarget menu = *state.context_menu;
   std::vector<NavigationEntry> entries = navigation_menu(state, menu.target);
   // How the notebook stands, above its rows, while a section of it is open.
-  if (menu.target.kind == TargetKind::Notebook && state.section_view && state.section_view->section) {
+  const std::optional<SyncLook> summary =
+      menu.target.kind == TargetKind::Notebook ? notebook_sync_summary(state, menu.target.notebook) : std::nullopt;
+  if (summary) {
     if (!entries.empty()) entries.front().separator_before = true;
-    const std::string summary = notebook_sync_summary(state);
-    entries.insert(entries.begin(), row(summary, na::SyncStatus{summary}));
+    entries.insert(entries.begin(), row(summary->title, na::SyncStatus{summary->title}));
   }
   std::vector<ui::MenuItem> rows(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -794,6 +799,7 @@ std::optional<std::expected<void, std::string>> navigation_context_menu(AppState
     rows[i].disabled = !entries[i].enabled;
     rows[i].separator_before = entries[i].separator_before;
   }
+  if (summary) rows.front().icon = summary->icon;
   const ui::Placement at{ui::placement_kind::AtPoint, ui::Rect{menu.anchor.x, menu.anchor.y, menu.anchor.x, menu.anchor.y}};
   const std::optional<std::size_t> picked = ui::ui_menu_popup(state.ui, context_menu_id(), at, rows);
   menu_submenus(state.ui, context_menu_id(), rows, [&](std::size_t at_row) -> std::optional<ui::Id> {

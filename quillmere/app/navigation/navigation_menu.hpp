@@ -22,6 +22,7 @@
 
 #include "onestore/onestore.hpp"
 #include "quillmere/app/commands/command.hpp"
+#include "quillmere/app/sync/sync_panel.hpp"
 #include "ui/ui.hpp"
 
 namespace quillmere {
@@ -174,9 +175,10 @@ struct ThemeScopeRequest {
 // being opened any more. Called by the frame before the interface is declared.
 void run_pending_page_action(AppState& state);
 
-// The notebook's one-line sync status for its menu: "Offline" while working offline, else how its
-// sections stand.
-[[nodiscard]] std::string notebook_sync_summary(const AppState& state);
+// The one-line sync status of the notebook at `notebook` for its menu, with the state's icon: "Offline"
+// while working offline, else how its sections stand. Only the notebook whose section is open has a
+// live state; any other has none.
+[[nodiscard]] std::optional<SyncLook> notebook_sync_summary(const AppState& state, std::string_view notebook);
 // Opens the "sync-status" popup for the notebook at `notebook`, at `anchor` (none: below the sync button).
 void open_sync_status(AppState& state, const std::string& notebook, std::optional<ui::Point> anchor);
 

@@ -14,6 +14,7 @@
 #include "draw/render/icon/builtin_icons.hpp"
 #include "quillmere/app/app_state.hpp"
 #include "quillmere/app/body/frame_palette.hpp"
+#include "quillmere/app/body/window_body.hpp"
 #include "quillmere/app/dialogs/options.hpp"
 #include "quillmere/app/library/lookups.hpp"
 #include "quillmere/app/library/open_sections.hpp"
@@ -701,6 +702,10 @@ void run_sidebar_action(AppState& state, const SidebarAction& chosen) {
   request_redraw(state);
 }
 
+ui::Id sidebar_header_id() {
+  return ui::ui_id_with(ui::ui_id_with(ui::ui_id_with(body_id(), "sidebar"), "rows"), "sidebar header");
+}
+
 void build_sidebar(AppState& state, float width) {
   using namespace sidebar_detail;
   // Nothing to list, and no toggle either; a closed sidebar takes no room beside its neighbours.
@@ -735,7 +740,7 @@ void build_sidebar(AppState& state, float width) {
     build.current_notebook = static_cast<std::size_t>(current - notebooks.begin());
     build.current_section = state.library->sections[shown_section_index(*state.library)].path;
   }
-  notebook_list(build, false, width > 0.5f, state.navigation_bar_right);
+  notebook_list(build, state.draws_own_frame, width > 0.5f, state.navigation_bar_right);
   take_tree_step(build);
   show_focused_row(build);
   ui::ui_pop(ui);  // rows

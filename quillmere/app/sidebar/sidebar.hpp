@@ -201,4 +201,8 @@ void run_sidebar_action(AppState& state, const SidebarAction& action);
 // header alone while the width is 0.5 points or less, nothing at all at 0.
 void build_sidebar(AppState& state, float width);
 
+// The header row: on a window that draws its own frame it is a title area, as the strip and the tab row
+// are, so it takes presses there and the window moves or maximizes from it.
+ui::Id sidebar_header_id();
+
 }  // namespace quillmere

@@ -52,6 +52,7 @@ TEST(AccessibilityDump, EachNodeIsOneLineOfItsRoleTextsAndStates) {
   value.value = "12";
   ui::AccessNode everything = node(role::Button, "Font");
   everything.value = "Calibri";
+  everything.keyboard_shortcut = "Ctrl+Shift+F";
   everything.description = "The font of the selection";
   everything.toggled = false;
   everything.expanded = true;
@@ -67,7 +68,7 @@ TEST(AccessibilityDump, EachNodeIsOneLineOfItsRoleTextsAndStates) {
       {"not checked", unchecked, 0, "  check box Italic [toggled]\n"},
       {"a value without a label", value, 0, "  entry = 12\n"},
       {"every part in order", everything, 1,
-       "  push button Font = Calibri -- The font of the selection [toggled] [expanded] [selected] [disabled] "
+       "  push button Font = Calibri keys Ctrl+Shift+F -- The font of the selection [toggled] [expanded] [selected] [disabled] "
        "[focused]\n"},
       {"states that are off", closed, 0, "  menu item More\n"},
       {"a value of two lines", lines, 0, "  text = First Second\n"},

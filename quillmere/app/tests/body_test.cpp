@@ -16,6 +16,7 @@
 #include "quillmere/app/navigation/navigation_menu.hpp"
 #include "quillmere/app/links/links.hpp"
 #include "quillmere/app/page/page_area.hpp"
+#include "quillmere/app/sidebar/sidebar.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
 #include "quillmere/app/tests/work_notebook.hpp"
 #include "quillmere/library/display_names.hpp"
@@ -232,30 +233,58 @@ TEST(PostLayout, StrokesAlongTheTabStrip) {
   for (const Case& c : cases) EXPECT_EQ(tab_strip_strokes(c.strip, c.tab, frame), c.strokes) << c.what;
 }
 
+// The title areas of a window drawing its own frame (the strip, the tab row's free space and the
+// sidebar's header) each move the window from a press, and a second press within 400 ms maximizes it;
+// what lies in them (a tab, a window button) stays the application's, and a window the window system
+// frames has no title areas of its own.
 TEST(WindowBody, TitleAreasMoveTheWindowAndADoublePressMaximizes) {
   bt::TempFolder folder;
   auto state = bt::headless_state(false);
   state->cache_dir = folder / "cache";
   state->draws_own_frame = true;
+  state->settings.sidebar = true;
   bt::write_notebook(folder, "Work", {{"Plans.one", "Plan", std::nullopt}});
   bt::show_notebook(*state, (folder / "Work").string());
   bt::settle(*state, {1180, 760}, 1);
   const std::optional<ui::Rect> row = ui::ui_last_rect(state->ui, tab_row_id());
   ASSERT_TRUE(row.has_value());
-  const float x = row->x1 - 300;  // the row's free space, right of the tabs
-  const float y = (row->y0 + row->y1) / 2;
-  const Instant t = Clock::now();
+  const std::optional<ui::Rect> header = ui::ui_last_rect(state->ui, sidebar_header_id());
+  ASSERT_TRUE(header.has_value());
+  ASSERT_GT(header->x1 - header->x0, 100);
+  struct Place {
+    const char* name;
+    ui::Point at;
+  };
+  const std::vector<Place> title_areas = {
+      {"the tab row's free space, right of the tabs", {row->x1 - 300, (row->y0 + row->y1) / 2}},
+      {"the strip, left of the ribbon", {8, 19}},
+      {"the sidebar header's title", {header->x1 - 20, (header->y0 + header->y1) / 2}},
+  };
   using std::chrono::milliseconds;
-  EXPECT_EQ(title_area_hit(*state, x, y, t), HitArea::Draggable);
-  EXPECT_EQ(title_area_hit(*state, x, y, t + milliseconds(400)), HitArea::Normal);  // the second press maximizes
-  EXPECT_EQ(title_area_hit(*state, x, y, t + milliseconds(1000)), HitArea::Draggable);
-  EXPECT_EQ(title_area_hit(*state, x, y, t + milliseconds(1401)), HitArea::Draggable);  // 401 ms: another move
+  Instant t = Clock::now();
+  for (const Place& p : title_areas) {
+    EXPECT_EQ(title_area_hit(*state, p.at.x, p.at.y, t), HitArea::Draggable) << p.name;
+    EXPECT_EQ(title_area_hit(*state, p.at.x, p.at.y, t + milliseconds(400)), HitArea::Normal)
+        << p.name << ": the second press maximizes";
+    EXPECT_EQ(title_area_hit(*state, p.at.x, p.at.y, t + milliseconds(1000)), HitArea::Draggable) << p.name;
+    EXPECT_EQ(title_area_hit(*state, p.at.x, p.at.y, t + milliseconds(1401)), HitArea::Draggable)
+        << p.name << ": 401 ms, another move";
+    t += milliseconds(5000);
+  }
   // A tab and a button of the strip stay the application's.
-  const ui::Point tab = bt::centre_of(state->ui, ui::ui_tab_id(ui::ui_id_with(ui::kRootId, "sections"), 0));
-  EXPECT_EQ(title_area_hit(*state, tab.x, tab.y, t + milliseconds(5000)), HitArea::Normal);
-  const ui::Point close = bt::centre_of(state->ui, ui::ui_id_with(ui::ui_id_with(strip_id(), "bar"), "close"));
-  EXPECT_EQ(title_area_hit(*state, close.x, close.y, t + milliseconds(6000)), HitArea::Normal);
-  EXPECT_EQ(title_area_hit(*state, 8, 19, t + milliseconds(7000)), HitArea::Draggable);  // the strip, left of the ribbon
+  const std::vector<Place> controls = {
+      {"a section tab", bt::centre_of(state->ui, ui::ui_tab_id(ui::ui_id_with(ui::kRootId, "sections"), 0))},
+      {"the close button", bt::centre_of(state->ui, ui::ui_id_with(ui::ui_id_with(strip_id(), "bar"), "close"))},
+  };
+  for (const Place& p : controls) {
+    EXPECT_EQ(title_area_hit(*state, p.at.x, p.at.y, t), HitArea::Normal) << p.name;
+    t += milliseconds(5000);
+  }
+  // Framed by the window system, the sidebar's header is only the sidebar's.
+  state->draws_own_frame = false;
+  bt::settle(*state, {1180, 760}, 1);
+  const Place& sidebar = title_areas.back();
+  EXPECT_EQ(title_area_hit(*state, sidebar.at.x, sidebar.at.y, t), HitArea::Normal) << sidebar.name;
 }
 
 // The window's own frame resizes from its edges and corners: a press there is the window system's resize

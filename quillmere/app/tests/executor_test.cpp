@@ -203,6 +203,29 @@ TEST(CommandStates, ASectionInTheRecycleBin) {
   EXPECT_EQ(state_of(*state, Command::NewSection), kOff);
 }
 
+// Open Notebook Folder needs the notebook in a folder of this computer: the library's rule, under which
+// only an "smb://" location that parses is on a server.
+TEST(CommandStates, OpenNotebookFolderNeedsALocalFolder) {
+  struct Case {
+    const char* notebook;
+    bool enabled;
+  };
+  const Case cases[] = {
+      {"/home/ann/Notes/Work", true},
+      {"smb://files/docs/Work", false},
+      {"smb://", true},  // does not parse: a local name
+      {"SMB://files/docs/Work", true},
+      {"\\\\files\\docs\\Work", true},
+  };
+  for (const Case& c : cases) {
+    const auto state = page_state();
+    open_section(*state);
+    state->library->path = c.notebook;
+    state->section_view->notebook = c.notebook;
+    EXPECT_EQ(state_of(*state, Command::ShowNotebook).enabled, c.enabled) << c.notebook;
+  }
+}
+
 TEST(CommandStates, SettingsGiveTheirTicks) {
   const auto state = page_state();
   state->settings.light_pages = true;

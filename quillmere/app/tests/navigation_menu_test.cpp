@@ -11,6 +11,7 @@
 #include "quillmere/app/page/page_area.hpp"
 #include "quillmere/app/page/page_rows.hpp"
 #include "quillmere/app/page_list/page_list.hpp"
+#include "quillmere/app/sync/sync_icons.hpp"
 #include "quillmere/app/sync/sync_panel.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
 
@@ -540,11 +541,11 @@ TEST_F(NavigationMenu, TheShownSectionsColourChangesAndItsEditsStay) {
 TEST_F(NavigationMenu, TheNotebooksSyncRowOpensItsStatusWhereTheMenuWas) {
   const ui::Point anchor{320, 180};
   // The sections' workers go on meanwhile: the row shows the status of one of the frames.
-  const std::string before = notebook_sync_summary(*state);
+  const std::string before = notebook_sync_summary(*state, notebook).value_or(SyncLook{}).title;
   open_context_menu(*state, notebook_target(), anchor);
   bt::frame(*state, size);
   bt::frame(*state, size);
-  const std::string after = notebook_sync_summary(*state);
+  const std::string after = notebook_sync_summary(*state, notebook).value_or(SyncLook{}).title;
   EXPECT_TRUE(menu_row(0) == before || menu_row(0) == after) << "the status first: " << menu_row(0);
   EXPECT_EQ(menu_row(1), "Rename\u2026");
   bt::click(state->ui, ui::ui_id_number(ui::ui_id_with(context_menu_id(), "rows"), 0));
@@ -564,7 +565,40 @@ TEST_F(NavigationMenu, TheNotebooksSyncRowOpensItsStatusWhereTheMenuWas) {
   // Working offline the row says so.
   ui::ui_close_popups(state->ui, sync_status_popup_id());
   state->sync.offline = true;
-  EXPECT_EQ(notebook_sync_summary(*state), "Offline");
+  const std::optional<SyncLook> offline = notebook_sync_summary(*state, notebook);
+  ASSERT_TRUE(offline.has_value());
+  EXPECT_EQ(offline->title, "Offline");
+  EXPECT_EQ(offline->icon, sync_icons::kOffline);
+}
+
+// With two notebooks open, the sync row is the shown notebook's alone: the other notebook's menu starts
+// with its own rows rather than telling the shown one's status.
+TEST_F(NavigationMenu, OnlyTheNotebookOfTheOpenSectionHasASyncRow) {
+  bt::write_notebook(folder, "Home", {{"Garden.one", "Beds", std::nullopt}});
+  const std::string home = (folder / "Home").string();
+  bt::show_notebook(*state, home);
+  bt::settle(*state, size, 1);
+  ASSERT_EQ(state->open_libraries.size(), 2u);
+  state->sync.offline = true;  // a status no timing changes
+  struct Case {
+    const char* name;
+    std::string notebook;
+    const char* first;
+    const char* second;
+  };
+  const Case cases[] = {
+      {"the notebook shown", home, "Offline", "Rename\u2026"},
+      {"the other open notebook", notebook, "Rename\u2026", "Save As\u2026"},
+  };
+  for (const Case& c : cases) {
+    open_context_menu(*state, {TargetKind::Notebook, c.notebook, "", std::nullopt, c.name}, {320, 180});
+    bt::frame(*state, size);
+    bt::frame(*state, size);
+    EXPECT_EQ(menu_row(0), c.first) << c.name;
+    EXPECT_EQ(menu_row(1), c.second) << c.name;
+    ui::ui_close_popups(state->ui, context_menu_id());
+    bt::frame(*state, size);
+  }
 }
 
 TEST_F(NavigationMenu, ANotebookWithNoSectionOpenHasNoSyncRow) {

@@ -222,7 +222,7 @@ TEST(Ribbon, ACommandWithoutACheckedFlagIsNoToggle) {
 }
 
 // Every command button of a built ribbon: its accessible label is its command's label without the
-// trailing "…", its description the first shortcut.
+// trailing "…", its keyboard shortcut the first shortcut, and no description.
 TEST(Ribbon, EveryCommandButtonShowsItsLabelAndShortcut) {
   Harness h;
   h.in.section_open = true;
@@ -238,7 +238,8 @@ TEST(Ribbon, EveryCommandButtonShowsItsLabelAndShortcut) {
       ASSERT_TRUE(node.access);
       EXPECT_EQ(node.access->label, face_label(row.label));
       const std::string shortcut = shortcut_label(row.command);
-      EXPECT_EQ(node.access->description, shortcut.empty() ? std::nullopt : std::optional(shortcut));
+      EXPECT_EQ(node.access->keyboard_shortcut, shortcut.empty() ? std::nullopt : std::optional(shortcut));
+      EXPECT_EQ(node.access->description, std::nullopt);
       break;
     }
   }
@@ -261,8 +262,12 @@ TEST(Ribbon, TheTagsGroupShowsAtMostThreeTags) {
     for (std::size_t i = 0; i < 4; ++i) {
       EXPECT_EQ(h.w.node(ui::ui_id_indexed(full("tags"), "tag", i)) != nullptr, i < c.buttons) << i;
     }
+    // A tag button's chord is its keyboard shortcut, not its description.
     if (c.buttons > 0) {
-      EXPECT_EQ(h.w.access(ui::ui_id_indexed(full("tags"), "tag", 0))->label, h.in.tags[0].label);
+      const ui::AccessNode* first = h.w.access(ui::ui_id_indexed(full("tags"), "tag", 0));
+      EXPECT_EQ(first->label, h.in.tags[0].label);
+      EXPECT_EQ(first->keyboard_shortcut, std::optional<std::string>("Ctrl+1"));
+      EXPECT_EQ(first->description, std::nullopt);
     }
     // Folded, the first tag is the face, or the menu face "Tags" without tags.
     const ui::Id folded = ui::ui_id_with(ui::ui_id_with(group("tags"), "folded"), "menu");

@@ -104,6 +104,7 @@ TEST(LibraryPlace, LocalFolder) {
       {"smb://files/docs/Notes", std::nullopt},
       {"smb://", "smb://"},  // does not parse: kept as a local path
       {"SMB://files/docs/Notes", "SMB://files/docs/Notes"},
+      {"\\\\files\\docs\\Notes", "\\\\files\\docs\\Notes"},  // not a server location here: a folder's name
   };
   for (const Case& c : cases) EXPECT_EQ(library_local_folder(new_library(c.path, "n", "/tmp/c")), c.folder) << c.path;
 }
