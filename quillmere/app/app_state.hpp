@@ -327,6 +327,7 @@ struct AppState {
   // --- Window input ---
   draw::Point pointer;  // logical units
   bool ime_allowed = false;
+  std::optional<ui::Rect> field_ime_area;  // a text field's caret the input method was last told of
 
   // --- The page area and the recording card ---
   PageAreaState page_area;

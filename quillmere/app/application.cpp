@@ -430,6 +430,8 @@ void apply_replay(AppHandler& handler, ReplayPost post) {
                        state.window->post_touch(Up, touch.finger, touch.x, touch.y);
                      }
                    },
+                   [&](replay_step::Composition& composition) { state.window->post_composition(composition.text); },
+                   [&](replay_step::Commit& commit) { state.window->post_committed_text(commit.text); },
                    [&](replay_step::Pressure& pressure) { state.canvas->pressure = pressure.pressure; },
                    [&](replay_step::Appearance& appearance) {
                      state.window->set_theme(appearance.dark);

@@ -190,14 +190,42 @@ std::expected<void, std::string> draw_frame(AppState& state, const draw::gpu::Te
 
 // --- The save step and the caret step ---
 
+namespace frame_detail {
+
+// The input method's candidate window goes to `area` (logical units in the window); a line of the input
+// trace says where.
+void set_input_method_area(AppState& state, const ui::Rect& area) {
+  if (!state.window) return;
+  state.window->set_ime_area(area.x0, area.y0, area.x1 - area.x0, area.y1 - area.y0);
+  char line[96];
+  std::snprintf(line, sizeof line, "ImeArea %g %g %g %g", area.x0, area.y0, area.x1 - area.x0, area.y1 - area.y0);
+  trace_input(line);
+}
+
+// A text field taking composed text has its caret followed whenever it moves; the page's caret is
+// followed by the caret step.
+void follow_field_caret(AppState& state) {
+  const std::optional<ui::Rect> caret = ui::ui_field_caret_rect(state.ui);
+  if (!caret || !state.ime_allowed) {
+    state.field_ime_area.reset();
+    return;
+  }
+  if (caret == state.field_ime_area) return;
+  state.field_ime_area = caret;
+  set_input_method_area(state, *caret);
+}
+
+}  // namespace frame_detail
+
 std::expected<void, std::string> sync_caret(AppState& state) {
+  // A focused text field's caret is the one the input method follows.
+  if (ui::ui_field_caret_rect(state.ui)) return {};
   auto caret = canvas::caret_rect(*state.canvas);
   if (!caret) return {};  // no caret: nothing for the input method to follow
   const ui::Rect area = ui::ui_last_rect(state.ui, frame_detail::page_id()).value_or(ui::Rect{});
   const float s = state.frame_scale > 0 ? state.frame_scale : 1.0f;
-  if (state.window)
-    state.window->set_ime_area(area.x0 + caret->x0 / s, area.y0 + caret->y0 / s, (caret->x1 - caret->x0) / s,
-                               (caret->y1 - caret->y0) / s);
+  frame_detail::set_input_method_area(
+      state, {area.x0 + caret->x0 / s, area.y0 + caret->y0 / s, area.x0 + caret->x1 / s, area.y0 + caret->y1 / s});
   return {};
 }
 
@@ -328,6 +356,7 @@ std::expected<void, std::string> frame_update(AppState& state) {
     state.ime_allowed = ime;
     state.window->set_ime_allowed(ime);
   }
+  follow_field_caret(state);
 
   // Protected sections idle for the settings' time lock again.
   if (auto locked = run_idle_lock(state, Clock::now()); !locked) return locked;

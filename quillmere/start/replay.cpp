@@ -210,6 +210,11 @@ std::expected<ReplayStep, StartFailure> step(std::string_view command, std::stri
   }
   if (command == "device-wheel") return device_wheel(argument);
   if (command == "touch") return touch(argument);
+  if (command == "preedit") return ReplayStep{Composition{std::string(argument)}};
+  if (command == "commit") {
+    if (argument.empty()) return message("commit takes TEXT");
+    return ReplayStep{Commit{std::string(argument)}};
+  }
   if (command == "pressure") {
     if (argument == "none") return ReplayStep{Pressure{std::nullopt}};
     auto value = number(argument);

@@ -23,6 +23,10 @@
 //   touch tap FINGER X Y [COUNT]
 //                          the finger put down and lifted there COUNT times (1 without it) at once, as
 //                          quick taps
+//   preedit [TEXT]         the window system's input-method composition of TEXT, its cursor after it;
+//                          without TEXT the composition is withdrawn. The event holds 31 bytes: a longer
+//                          TEXT is cut at a character, as an input method's would be
+//   commit TEXT            the window system's text committed by the input method
 //   pressure VALUE|none    the pen pressure of the following pointer input
 //   appearance light|dark  the desktop's appearance changes
 //   accessibility PATH     the window's accessibility tree, the page's in it, written to the file
@@ -90,6 +94,15 @@ struct Touch {
   std::uint64_t count = 1;
   friend bool operator==(const Touch&, const Touch&) = default;
 };
+// The input method's composition and committed text, delivered as the window system's events.
+struct Composition {
+  std::string text;
+  friend bool operator==(const Composition&, const Composition&) = default;
+};
+struct Commit {
+  std::string text;
+  friend bool operator==(const Commit&, const Commit&) = default;
+};
 struct Pressure {
   std::optional<float> pressure;
   friend bool operator==(const Pressure&, const Pressure&) = default;
@@ -129,7 +142,7 @@ struct Drop {
 
 struct ReplayStep {
   std::variant<replay_step::Resize, replay_step::Input, replay_step::Pinch, replay_step::DeviceWheel,
-               replay_step::Touch, replay_step::Pressure,
+               replay_step::Touch, replay_step::Composition, replay_step::Commit, replay_step::Pressure,
                replay_step::Appearance, replay_step::Accessibility, replay_step::Snapshot, replay_step::Wait,
                replay_step::Idle, replay_step::Settle, replay_step::Quit, replay_step::Drop>
       step;

@@ -3,15 +3,19 @@
 // opens the search (Ctrl+E), types the query, walks the results with Down and opens one with Enter,
 // then opens the search again and narrows it with the scope menu to the section now shown. The
 // window's accessibility tree, dumped at each step, holds the results as list-box options and the
-// shown page as the page list's selected row. Find on the page walks its matches with F3.
+// shown page as the page list's selected row. Find on the page walks its matches with F3. An input
+// method's composition, delivered as the window system's events, is drawn in the search field but is
+// not searched for until it is committed.
 //
 // The places are the window's at 1000 × 700: the popup's scope label at (600, 90), the scope menu's
 // "This Section" row at (597, 173).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -200,6 +204,62 @@ TEST_F(SearchReplay, ResultsByDateModifiedFollowEachPagesLastChange) {
   EXPECT_EQ(rows, (std::vector<std::string>{"March, 2025 Budget ideas 3/15/2025", "January, 2025 Budget plans 1/15/2025",
                                             "May, 2024 Trip budget 5/12/2024"}))
       << tree << outcome.err;
+}
+
+// The places the input method's window was told of (x, y, width and height in the window's points),
+// from the input trace's "ImeArea" lines: the last before the first line holding `mark`, and the first
+// after it.
+std::pair<std::optional<std::array<float, 4>>, std::optional<std::array<float, 4>>> areas_around(
+    const std::string& err, const std::string& mark) {
+  std::optional<std::array<float, 4>> before, after;
+  bool marked = false;
+  std::istringstream lines(err);
+  for (std::string line; std::getline(lines, line) && !after;) {
+    if (!line.starts_with("Input ")) continue;
+    if (line.find(mark) != std::string::npos) marked = true;
+    const std::size_t at = line.find(": ImeArea ");
+    if (at == std::string::npos) continue;
+    std::istringstream numbers(line.substr(at + 10));
+    std::array<float, 4> area{};
+    if (!(numbers >> area[0] >> area[1] >> area[2] >> area[3])) continue;
+    (marked ? after : before) = area;
+  }
+  return {before, after};
+}
+
+// An input method composing in the search box, as the window system reports it: the composition
+// "にほ" is drawn underlined in the popup's field while the query stays empty and nothing is searched
+// for, the input method's window moves along to the caret after it, and the commit "日本" becomes the
+// query.
+TEST_F(SearchReplay, AComposedQueryIsShownUntilItIsCommitted) {
+  const std::string folder = notebook_folder();
+  // A page that the composition would find, were it searched for, and that the commit finds.
+  const char* const japanese[] = {"\u306b\u307b\u3093 \u65e5\u672c"};
+  add_section_pages(folder + "/Ideas.one", japanese, 22);
+  const std::string composing = path("composing.txt"), committed = path("committed.txt");
+  const std::string script = make_file(
+      "compose.txt", "resize 1000 700\nwait 1500\nmove 800 60\npress\nrelease\nwait 800\n"
+                     "preedit \u306b\u307b\nwait 800\naccessibility " + composing + "\nsnapshot " +
+                     path("composing.png") + "\ncommit \u65e5\u672c\nwait 1500\naccessibility " + committed +
+                     "\nwait 200\nquit\n");
+  const Outcome outcome = run({folder}, on_screen({{"QUILLMERE_REPLAY", script}, {"XDG_CACHE_HOME", path("cache")},
+                                                   {"XDG_CONFIG_HOME", path("config")}, {"QUILLMERE_TRACE_INPUT", "1"}}),
+                              std::chrono::seconds(120));
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_NE(outcome.err.find("Ime(Preedit(\"\u306b\u307b\""), std::string::npos) << outcome.err;
+  EXPECT_EQ(focused_line(slurp(composing)), "entry Search =  [focused]") << slurp(composing);
+  EXPECT_TRUE(result_titles(slurp(composing)).empty()) << slurp(composing);
+  EXPECT_TRUE(draw::testing::matches_reference("search-composing", png(path("composing.png")), kAllowed, "../app"));
+  EXPECT_EQ(focused_line(slurp(committed)), "entry Search = \u65e5\u672c [focused]") << slurp(committed);
+  EXPECT_EQ(result_titles(slurp(committed)), std::vector<std::string>{japanese[0]}) << slurp(committed);
+
+  // The input method's window stood at the empty field's caret and moves on by the composition's width,
+  // along the same line (the line grows a little for the Japanese face).
+  const auto [before, after] = areas_around(outcome.err, "Ime(Preedit(\"\u306b\u307b\"");
+  ASSERT_TRUE(before && after) << outcome.err;
+  EXPECT_GT((*after)[0] - (*before)[0], 15) << outcome.err;
+  EXPECT_LT((*after)[0] - (*before)[0], 40) << outcome.err;
+  EXPECT_NEAR((*after)[1] + (*after)[3] / 2, (*before)[1] + (*before)[3] / 2, 1) << outcome.err;
 }
 
 }  // namespace search_replay_test

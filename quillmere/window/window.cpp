@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "quillmere/window/loop_state.hpp"
@@ -182,6 +183,45 @@ void Window::post_touch(TouchStep step, std::int64_t finger, float x, float y) {
   event.tfinger.pressure = step == TouchStep::Up ? 0 : 1;
   event.tfinger.windowID = SDL_GetWindowID(window_);
   (void)SDL_PushEvent(&event);
+}
+
+namespace window_detail {
+
+// The bytes of `text` that fit in `room` without splitting a character (a run of continuation bytes
+// too long to hold whole is no text an input method gives, and is cut anywhere).
+std::size_t whole_characters(std::string_view text, std::size_t room) {
+  std::size_t take = std::min(text.size(), room);
+  while (take > 1 && take < text.size() && (static_cast<unsigned char>(text[take]) & 0xC0) == 0x80) --take;
+  return take;
+}
+
+}  // namespace window_detail
+
+void Window::post_composition(std::string_view text) {
+  SDL_Event event{};
+  event.edit.type = SDL_TEXTEDITING;
+  event.edit.timestamp = SDL_GetTicks();
+  event.edit.windowID = SDL_GetWindowID(window_);
+  text = text.substr(0, window_detail::whole_characters(text, sizeof event.edit.text - 1));
+  std::memcpy(event.edit.text, text.data(), text.size());
+  // The cursor, in characters, stands after the text.
+  event.edit.start = static_cast<Sint32>(
+      std::ranges::count_if(text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  event.edit.length = 0;
+  (void)SDL_PushEvent(&event);
+}
+
+void Window::post_committed_text(std::string_view text) {
+  while (!text.empty()) {
+    SDL_Event event{};
+    event.text.type = SDL_TEXTINPUT;
+    event.text.timestamp = SDL_GetTicks();
+    event.text.windowID = SDL_GetWindowID(window_);
+    const std::size_t take = window_detail::whole_characters(text, sizeof event.text.text - 1);
+    std::memcpy(event.text.text, text.data(), take);
+    (void)SDL_PushEvent(&event);
+    text.remove_prefix(take);
+  }
 }
 
 std::string_view cursor_kind_name(CursorKind kind) {

@@ -5,6 +5,7 @@
 // pixels. A window must not outlive its event loop.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -115,6 +116,11 @@ class Window {
   void post_wheel(float precise_x, float precise_y);
   enum class TouchStep : std::uint8_t { Down, Move, Up };
   void post_touch(TouchStep step, std::int64_t finger, float x, float y);
+  // The input method's composition with its cursor after it (empty: withdrawn), and its committed text,
+  // as the window system reports them. One event holds 31 bytes of text: as with a real input method, a
+  // longer composition is cut at a character boundary and a longer commit goes in several events.
+  void post_composition(std::string_view text);
+  void post_committed_text(std::string_view text);
   // True when the window's cursor changed (it was another kind, or none was set yet).
   bool set_cursor(CursorKind kind);
   // Whether the input method may compose; typed text arrives either way.

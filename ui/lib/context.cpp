@@ -50,6 +50,7 @@ void ui_begin_frame(UiContext& ctx, WindowSize window, Instant now, float scale,
   ctx.parent_stack.assign(1, 0);
   ctx.responses.clear();
   ctx.repaint_deadline.reset();
+  ctx.field_caret.reset();
   dispatch_input(ctx, navigation);
   retest_hover(ctx);
   ctx.frame_delta = std::min(elapsed, context_detail::kLongestFrame);
@@ -88,6 +89,14 @@ void ui_add_shape(UiContext& ctx, Rect rect, Rgba colour, float radius) {
 std::optional<Rect> ui_last_rect(const UiContext& ctx, Id id) {
   const NodeState* state = ui_find_state(ctx, id);
   return state ? std::optional<Rect>(state->rect) : std::nullopt;
+}
+
+std::optional<Rect> ui_field_caret_rect(const UiContext& ctx) {
+  if (!ctx.field_caret || ctx.focused != ctx.field_caret->id) return std::nullopt;
+  const NodeState* state = ui_find_state(ctx, ctx.field_caret->id);
+  if (!state) return std::nullopt;
+  const Rect& r = ctx.field_caret->rect;
+  return Rect{state->rect.x0 + r.x0, state->rect.y0 + r.y0, state->rect.x0 + r.x1, state->rect.y0 + r.y1};
 }
 
 void ui_forget_unseen(UiContext& ctx) {

@@ -40,6 +40,7 @@ struct UiContext {
   ClickTracker click_tracker;
   std::optional<Instant> tooltip_closed_at;
   CaretBlink caret_blink;
+  std::optional<FieldCaret> field_caret;  // this frame's, absent when no focused field was declared
   std::optional<Instant> repaint_deadline;
   TooltipRequest tooltip_request;
   std::unordered_map<Id, NodeState> states;
@@ -102,6 +103,9 @@ UiResponse ui_leaf(UiContext& ctx, const IdKey& key, const NodeStyle& style);
 void ui_add_shape(UiContext& ctx, Rect rect, Rgba colour, float radius);
 // The rectangle of the last layout pass; absent when the `Id` has no state.
 std::optional<Rect> ui_last_rect(const UiContext& ctx, Id id);
+// The caret of the text field declared focused this frame, in window points after the frame's layout;
+// absent when the focus is on no text field.
+std::optional<Rect> ui_field_caret_rect(const UiContext& ctx);
 
 // The frame end's forgetting, before painting: states not seen this frame (except the root's), text
 // not asked for in this frame or the one before, scrolled-list memories without a state, and the

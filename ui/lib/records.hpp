@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "draw/edit/clicks.hpp"
+#include "draw/model/geometry.hpp"
 #include "draw/model/rgba_image.hpp"
 #include "ui/lib/event.hpp"
 #include "ui/lib/id.hpp"
@@ -230,6 +231,13 @@ struct CaretBlink {
   std::optional<Instant> epoch;
   Id id = 0;
   std::uint64_t frame = 0;
+};
+
+// Where the focused text field's caret stands, relative to the field's node, so that the input
+// method's candidate window can follow it once the frame is laid out.
+struct FieldCaret {
+  Id id = 0;
+  draw::Rectangle rect;
 };
 
 // The last primary press, for multi-click counting.

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "draw/model/geometry.hpp"
@@ -27,6 +28,10 @@ struct TextEditState {
   TextPosition drag_anchor;
   TextPosition drag_focus;
   std::uint8_t drag_clicks = 0;
+  // The input method's composition: shown in place of the selection until it is committed or
+  // withdrawn, never part of the caller's text. Its cursor is a byte range of it, when given.
+  std::string preedit;
+  std::optional<std::pair<std::size_t, std::size_t>> preedit_cursor;
   friend bool operator==(const TextEditState&, const TextEditState&) = default;
 };
 

@@ -1,6 +1,7 @@
 // The text field's declaration, in order: the shown text and its layout, the pointer's selection, a
-// pending selection or the stored one looked up again, the frame's keys and committed input, the
-// node, its accessibility and, while focused, the selection and the blinking caret.
+// pending selection or the stored one looked up again, the frame's keys and input-method text, the
+// node, its accessibility and, while focused, the selection, the input method's composition and the
+// blinking caret.
 #include "ui/widgets/text_field.hpp"
 
 #include <string.h>
@@ -136,6 +137,36 @@ struct Field {
   }
 };
 
+// What the field draws: its shown text, or while composing that text with the composition in place
+// of the selection, laid out, with the selection or the composition's cursor, and the composition's
+// range.
+struct Composition {
+  std::string shown;
+  ShapedTextHandle layout;
+  TextSelection selection;
+  std::optional<TextSelection> underlined;
+};
+
+Composition compose(const Field& field, const TextEditState& edit) {
+  if (edit.preedit.empty()) return {field.shown, field.layout, field.selection, std::nullopt};
+  const std::string_view text = field.shown;
+  const std::size_t at = field.selection.start();
+  const std::string_view preedit = edit.preedit;
+  Composition made;
+  made.shown.reserve(text.size() + preedit.size());
+  made.shown.append(text.substr(0, at)).append(preedit).append(text.substr(field.selection.end()));
+  made.layout = ui_shape_text(field.ctx.text, made.shown, false, false, std::nullopt, field.ctx.frame,
+                              field.ctx.theme.text_size);
+  const auto place = [&](std::size_t offset, Affinity affinity) {
+    return position_at_offset(*made.layout, at + std::min(offset, preedit.size()), affinity);
+  };
+  // Without a cursor the caret stands after the composition.
+  const auto [from, to] = edit.preedit_cursor.value_or(std::pair{preedit.size(), preedit.size()});
+  made.selection = {place(from, Affinity::Upstream), place(std::max(from, to), Affinity::Downstream), std::nullopt};
+  made.underlined = TextSelection{place(0, Affinity::Downstream), place(preedit.size(), Affinity::Upstream), std::nullopt};
+  return made;
+}
+
 }  // namespace text_field_detail
 
 void ui_wipe_secret(std::string& secret) {
@@ -230,24 +261,43 @@ UiResponse ui_text_field(UiContext& ctx, Id id, std::string& text, std::string_v
         position_at_offset(*field.layout, field.selection.focus.offset, field.selection.focus.affinity);
   }
 
-  // 7. The frame's keys and committed input.
+  // 7. The frame's keys and input-method text. A composition is only shown: the text changes when the
+  // input method commits, and a withdrawn one (empty, or the input method switched off) leaves nothing.
+  // A masked field shows none, so that a secret is never drawn in the clear.
+  const std::string preedit_before = edit.preedit;
   for (const UiEvent& event : response.events) {
-    if (const auto* press = std::get_if<event::Key>(&event)) field.apply_key(*press);
-    else if (const auto* input = std::get_if<event::InputMethod>(&event);
-             input && input->kind == event::InputMethodKind::Commit)
-      field.replace_selection(input->text);
+    if (const auto* press = std::get_if<event::Key>(&event)) {
+      field.apply_key(*press);
+    } else if (const auto* input = std::get_if<event::InputMethod>(&event)) {
+      using enum event::InputMethodKind;
+      if (input->kind == Commit) field.replace_selection(input->text);
+      if (input->kind == Preedit && !masked && !input->text.empty()) {
+        edit.preedit = input->text;
+        edit.preedit_cursor = input->cursor;
+      } else if (input->kind != Enabled) {
+        edit.preedit.clear();
+        edit.preedit_cursor.reset();
+      }
+    }
+  }
+  // The composition belongs to the focused field alone.
+  if (!response.focused) {
+    edit.preedit.clear();
+    edit.preedit_cursor.reset();
   }
 
   // 8. Stored back.
   edit.selection = field.selection;
   const bool changed = response.press_began || field.selection.anchor != before.anchor ||
-                       field.selection.focus != before.focus;
+                       field.selection.focus != before.focus || edit.preedit != preedit_before;
   ui_node_state(ctx, id).edit = edit;
 
-  // 9. The node.
+  // 9. The node: a composition stands in place of the selection, underlined, with its own caret.
+  const Composition composition = compose(field, edit);
+  const bool placeholder_shown = text.empty() && edit.preedit.empty();
   NodeStyle node = style;
-  node.text = text.empty() ? placeholder : std::string_view(field.shown);
-  node.text_color = text.empty() ? ctx.theme.muted_text : ctx.theme.text;
+  node.text = placeholder_shown ? placeholder : std::string_view(composition.shown);
+  node.text_color = placeholder_shown ? ctx.theme.muted_text : ctx.theme.text;
   node.flags |= node_flag::clickable | node_flag::focusable;
   node.cursor = kTextCursor;
   if (node.role == kNoRole) node.role = masked ? access_role::PasswordInput : access_role::TextInput;
@@ -259,17 +309,26 @@ UiResponse ui_text_field(UiContext& ctx, Id id, std::string& text, std::string_v
     if (!placeholder.empty()) access->placeholder = std::string(placeholder);
   }
 
-  // 11. The selection and the caret while focused.
+  // 11. While focused: the selection (the composition's cursor range while composing), the
+  // composition's underline of one device pixel, and the caret, which the input method's candidate
+  // window follows.
   if (response.focused) {
-    const float height = field.layout->height();
+    const ShapedText& layout = *composition.layout;
+    const float height = layout.height();
     const float y0 = style.height.size_kind() == SizeKind::Fixed ? (style.height.value - height) / 2 : 0;
     const float y1 = y0 + height;
     const float dx = style.padding.x;
     const Rgba wash = ctx.window_active ? ctx.theme.selection : ctx.theme.overlay;
-    for (const draw::Rectangle& r : selection_rectangles(*field.layout, field.selection))
+    for (const draw::Rectangle& r : selection_rectangles(layout, composition.selection))
       ui_add_shape(ctx, {r.x0 + dx, y0, r.x1 + dx, y1}, wash, 0);
-    if (ctx.window_active && field.selection.collapsed()) {
-      const draw::Rectangle caret = caret_rectangle(*field.layout, field.selection.focus, 1);
+    if (composition.underlined) {
+      const float pixel = 1 / (ctx.scale > 0 ? ctx.scale : 1);
+      for (const draw::Rectangle& r : selection_rectangles(layout, *composition.underlined))
+        ui_add_shape(ctx, {r.x0 + dx, y1 - pixel, r.x1 + dx, y1}, ctx.theme.text, 0);
+    }
+    const draw::Rectangle caret = caret_rectangle(layout, composition.selection.focus, 1);
+    ctx.field_caret = FieldCaret{id, {caret.x0 + dx, y0, caret.x1 + dx, y1}};
+    if (ctx.window_active && composition.selection.collapsed()) {
       const Rgba behind = style.background.value_or(ctx.theme.background);
       const Rgba colour = draw::blend_keeping_luminance(ctx.theme.foreground, behind, ui_caret_phase(ctx, id, changed));
       ui_add_shape(ctx, {caret.x0 + dx, y0, caret.x1 + dx, y1}, colour, 0.5f);

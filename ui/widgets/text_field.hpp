@@ -3,8 +3,10 @@
 // caller sees the edit when the call returns. The selection, the drag origin and a pending request to
 // select everything live in the `edit` part of the `Id`'s state.
 //
-// The field has no clipboard, no undo and no horizontal scrolling, shows no pre-edit text and inserts
-// only committed input-method text. Keys follow the editing rules (`draw::key_to_motion`): arrows by
+// The field has no clipboard, no undo and no horizontal scrolling. The input method's composition is
+// shown in place of the selection, underlined, until the input method commits it (then it replaces the
+// selection) or withdraws it; it is never part of the caller's text, and it is dropped when the field
+// loses the focus. A masked field shows none. Keys follow the editing rules (`draw::key_to_motion`): arrows by
 // cluster, Control+arrows by word, Home and End to the line's ends, Up and Down to the text's ends,
 // Backspace and Delete by cluster or, with Control, by word, Control+A everything; any other key's
 // text replaces the selection unless it holds a control character.

@@ -75,6 +75,10 @@ TEST(Replay, EachCommandsStep) {
       {"touch up 2 0.75 0.5", {Touch{TouchStep::Up, 2, 0.75f, 0.5f}}},
       {"touch tap 1 0.3 0.5", {Touch{TouchStep::Tap, 1, 0.3f, 0.5f, 1}}},
       {"touch tap 1 0.3 0.5 2", {Touch{TouchStep::Tap, 1, 0.3f, 0.5f, 2}}},
+      {"preedit にほ", {Composition{"にほ"}}},
+      {"preedit", {Composition{""}}},
+      {"preedit a b ", {Composition{"a b "}}},
+      {"commit 日本", {Commit{"日本"}}},
       {"pressure 0.5", {Pressure{0.5f}}},
       {"pressure none", {Pressure{std::nullopt}}},
       {"appearance dark", {Appearance{true}}},
@@ -105,6 +109,7 @@ TEST(Replay, Failures) {
   };
   const std::vector<Case> cases = {
       {"drop", {"drop takes PATH", true}},
+      {"commit", {"commit takes TEXT", true}},
       {"device-wheel 1", {"device-wheel takes X Y and a COUNT or nothing", true}},
       {"device-wheel 1 2 3 4", {"device-wheel takes X Y and a COUNT or nothing", true}},
       {"device-wheel 1 2 0", {"\"0\" is not a count", false}},

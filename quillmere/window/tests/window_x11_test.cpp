@@ -523,6 +523,51 @@ TEST(WindowX11, InputMethodPermissionIsReportedWhenItChanges) {
                                                                  {window->id(), {Enabled, {}, std::nullopt}}}));
 }
 
+// A composition and a commit made up for a scripted run arrive as an input method's: the composition
+// with its cursor after it (cut whole characters short of what one event holds), an empty one
+// withdrawn, and a commit ending the composition; a commit longer than one event holds comes in pieces
+// at character boundaries, the first the commit and the rest as typed text.
+TEST(WindowX11, MadeUpCompositionsAndCommitsArriveAsTheInputMethodsEvents) {
+  X11_LOOP_OR_FAIL();
+  auto window = shown_window(loop, "Composition");
+  ASSERT_TRUE(window.has_value()) << window.error();
+  using enum ui::event::InputMethodKind;
+  using Cursor = std::optional<std::pair<std::size_t, std::size_t>>;
+  const std::string ten = "\u3042\u3044\u3046\u3048\u304a\u304b\u304d\u304f\u3051\u3053";  // 30 bytes
+  struct Case {
+    const char* name;
+    std::vector<std::pair<bool, std::string>> posted;  // (a commit, the text)
+    std::vector<ui::event::InputMethod> composed;
+    std::string typed;
+  };
+  const std::vector<Case> cases = {
+      {"composed", {{false, "\u306b\u307b"}}, {{Preedit, "\u306b\u307b", Cursor{{6, 6}}}}, ""},
+      {"withdrawn", {{false, "n"}, {false, ""}}, {{Preedit, "n", Cursor{{1, 1}}}, {Preedit, "", std::nullopt}}, ""},
+      {"cut at a character", {{false, ten + "\u3055"}, {false, ""}},
+       {{Preedit, ten, Cursor{{30, 30}}}, {Preedit, "", std::nullopt}}, ""},
+      {"committed", {{false, "\u306b\u307b"}, {true, "\u65e5\u672c"}},
+       {{Preedit, "\u306b\u307b", Cursor{{6, 6}}}, {Preedit, "", std::nullopt}, {Commit, "\u65e5\u672c", std::nullopt}},
+       ""},
+      {"a long commit", {{false, "n"}, {true, ten + "xy"}},
+       {{Preedit, "n", Cursor{{1, 1}}}, {Preedit, "", std::nullopt}, {Commit, ten + "x", std::nullopt}}, "y"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [commit, text] : c.posted) {
+      if (commit) window->post_committed_text(text);
+      else window->post_composition(text);
+    }
+    const auto events = loop.wait(std::chrono::steady_clock::now());
+    std::vector<ui::event::InputMethod> composed;
+    for (const InputMethod& e : only<InputMethod>(events)) {
+      EXPECT_EQ(e.window, window->id());
+      composed.push_back(e.event);
+    }
+    EXPECT_EQ(composed, c.composed);
+    EXPECT_EQ(typed(events), c.typed);
+  }
+}
+
 // ---- The clipboard's files, HTML and pictures, put there by xclip
 
 // xclip owning the clipboard with `bytes` as `target` alone; it ends when another client takes it.

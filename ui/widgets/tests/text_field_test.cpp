@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "ui/access/access.hpp"
@@ -227,6 +228,141 @@ TEST(TextField, InputMethodCommitsAreInsertedAndPreEditIsNot) {
   f.window.frame();
   EXPECT_EQ(f.text, "a\u4f60b");
   EXPECT_EQ(f.caret(), 4u);
+}
+
+// The input method's composition is drawn in place of the selection with a one-pixel underline and
+// its own caret, and the input method's window is told where that caret is; the text itself changes
+// only when the composition is committed, and a withdrawn composition, one the input method is switched
+// off under or one in a field that lost the focus leaves nothing behind.
+TEST(TextField, TheCompositionIsShownButIsNoPartOfTheText) {
+  enum class Then : std::uint8_t { Commit, Withdraw, SwitchOff, LoseFocus };
+  struct Case {
+    const char* name;
+    std::string text;
+    std::pair<std::uint32_t, std::uint32_t> selection;  // made by a click and Shift+arrows
+    bool masked;
+    float scale;
+    std::string preedit;
+    std::optional<std::pair<std::size_t, std::size_t>> cursor;
+    std::string shown;                                    // while composing
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> underline;  // of `shown`, absent when none
+    std::pair<std::uint32_t, std::uint32_t> drawn;        // the caret, or the washed cursor range
+    Then then;
+    std::string commit;
+    std::string text_after;
+    std::uint32_t caret_after;
+  };
+  const std::string bullets = "\u2022\u2022";
+  const std::vector<Case> cases = {
+      {"committed", "ab", {1, 1}, false, 1, "ni", std::pair<std::size_t, std::size_t>{2, 2}, "anib", std::pair(1u, 3u),
+       {3, 3}, Then::Commit, "\u4f60", "a\u4f60b", 4},
+      {"withdrawn", "ab", {1, 1}, false, 1, "ni", std::pair<std::size_t, std::size_t>{2, 2}, "anib", std::pair(1u, 3u),
+       {3, 3}, Then::Withdraw, "", "ab", 1},
+      {"switched off", "ab", {2, 2}, false, 1, "ni", std::nullopt, "abni", std::pair(2u, 4u), {4, 4}, Then::SwitchOff,
+       "", "ab", 2},
+      {"focus lost", "ab", {0, 0}, false, 1, "ni", std::pair<std::size_t, std::size_t>{1, 1}, "niab", std::pair(0u, 2u),
+       {1, 1}, Then::LoseFocus, "", "ab", 0},
+      {"cursor inside", "ab", {1, 1}, false, 1, "\u306b\u307b", std::pair<std::size_t, std::size_t>{3, 3},
+       "a\u306b\u307bb", std::pair(1u, 7u), {4, 4}, Then::Commit, "\u65e5\u672c", "a\u65e5\u672cb", 7},
+      {"cursor range", "ab", {1, 1}, false, 1, "nihon", std::pair<std::size_t, std::size_t>{0, 3}, "anihonb",
+       std::pair(1u, 6u), {1, 4}, Then::Commit, "N", "aNb", 2},
+      {"over a selection", "one two", {4, 7}, false, 1, "X", std::nullopt, "one X", std::pair(4u, 5u), {5, 5},
+       Then::Commit, "Y", "one Y", 5},
+      {"on a placeholder", "", {0, 0}, false, 1, "ni", std::nullopt, "ni", std::pair(0u, 2u), {2, 2}, Then::Commit, "N",
+       "N", 1},
+      {"a device pixel high at twice the scale", "ab", {1, 1}, false, 2, "ni", std::nullopt, "anib", std::pair(1u, 3u),
+       {3, 3}, Then::Withdraw, "", "ab", 1},
+      // A secret is never drawn in the clear: the masked field shows no composition, and takes the commit.
+      {"masked", "ab", {0, 0}, true, 1, "ni", std::nullopt, bullets, std::nullopt, {0, 0}, Then::Commit, "c", "cab", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FieldWindow f(c.text, c.masked);
+    f.window.scale = c.scale;
+    f.focus_by_click(c.selection.first);
+    for (std::uint32_t i = c.selection.first; i < c.selection.second; ++i)
+      f.window.press(NamedKey::ArrowRight, kModifierShift);
+    ASSERT_EQ(f.selection(), c.selection);
+    ui_push_event(f.window.ctx, event::InputMethod{event::InputMethodKind::Enabled, "", std::nullopt});
+    ui_push_event(f.window.ctx, event::InputMethod{event::InputMethodKind::Preedit, c.preedit, c.cursor});
+    f.window.frame();
+
+    const UiNode* node = nullptr;
+    for (const UiNode& n : f.window.ctx.nodes)
+      if (n.id == f.id) node = &n;
+    ASSERT_TRUE(node && node->text);
+    EXPECT_EQ(node->text->text(), c.shown);
+    EXPECT_EQ(node->text_color, f.window.ctx.theme.text);
+    EXPECT_EQ(f.text, c.text);
+    for (const auto& [id, access] : ui_access_tree(f.window.ctx, "", 1).nodes)
+      if (id == f.id) {
+        EXPECT_EQ(access.value, c.masked ? bullets : c.text) << "the value is the text alone";
+      }
+    // The shown text's geometry, as the field lays it out.
+    const ShapedTextHandle layout = ui_shape_text(f.window.ctx.text, c.shown, false, false, std::nullopt,
+                                                  f.window.ctx.frame, f.window.ctx.theme.text_size);
+    const auto x_in_shown = [&](std::uint32_t offset) {
+      return kPadding + caret_rectangle(*layout, position_at_offset(*layout, offset, Affinity::Downstream), 0).x0;
+    };
+    const float pixel = 1 / c.scale;
+    const auto underline = [&](const Decoration& d) { return std::abs(d.rect.y1 - d.rect.y0 - pixel) < 1e-3f; };
+    std::vector<Decoration> underlines, others;
+    for (const Decoration& d : node->decorations) (underline(d) ? underlines : others).push_back(d);
+    if (c.underline) {
+      ASSERT_EQ(underlines.size(), 1u);
+      EXPECT_EQ(underlines[0].colour, f.window.ctx.theme.text);
+      EXPECT_FLOAT_EQ(underlines[0].rect.x0, x_in_shown(c.underline->first));
+      EXPECT_FLOAT_EQ(underlines[0].rect.x1, x_in_shown(c.underline->second));
+      EXPECT_FLOAT_EQ(underlines[0].rect.y1, 13 + layout->height() / 2);  // at the foot of the line
+    } else {
+      EXPECT_TRUE(underlines.empty());
+    }
+    ASSERT_EQ(others.size(), 1u) << "the caret, or the wash of the cursor's range";
+    if (c.drawn.first == c.drawn.second) {
+      EXPECT_FLOAT_EQ(others[0].rect.x0, x_in_shown(c.drawn.first) - 0.5f);
+    } else {
+      EXPECT_EQ(others[0].colour, f.window.ctx.theme.selection);
+      EXPECT_FLOAT_EQ(others[0].rect.x0, x_in_shown(c.drawn.first));
+      EXPECT_FLOAT_EQ(others[0].rect.x1, x_in_shown(c.drawn.second));
+    }
+    const std::optional<Rect> told = ui_field_caret_rect(f.window.ctx);
+    ASSERT_TRUE(told);
+    EXPECT_FLOAT_EQ(told->x0, x_in_shown(c.drawn.second) - 0.5f);
+
+    switch (c.then) {
+      case Then::Commit:
+        ui_push_event(f.window.ctx, event::InputMethod{event::InputMethodKind::Preedit, "", std::nullopt});
+        ui_push_event(f.window.ctx, event::InputMethod{event::InputMethodKind::Commit, c.commit, std::nullopt});
+        f.window.frame();
+        break;
+      case Then::Withdraw:
+        ui_push_event(f.window.ctx, event::InputMethod{event::InputMethodKind::Preedit, "", std::nullopt});
+        f.window.frame();
+        break;
+      case Then::SwitchOff:
+        ui_push_event(f.window.ctx, event::InputMethod{event::InputMethodKind::Disabled, "", std::nullopt});
+        f.window.frame();
+        break;
+      case Then::LoseFocus:
+        // The application moves the focus away, as a shortcut to another field does.
+        ui_focus(f.window.ctx, ui_id_with(kRootId, "elsewhere"));
+        f.window.frame();
+        ASSERT_NE(f.window.ctx.focused, f.id);
+        EXPECT_FALSE(ui_field_caret_rect(f.window.ctx)) << "no field has the focus";
+        f.window.frame(std::chrono::milliseconds(500));  // the click back in is no double click
+        f.focus_by_click(c.caret_after);
+        break;
+    }
+    EXPECT_EQ(f.text, c.text_after);
+    EXPECT_EQ(f.caret(), c.caret_after);
+    EXPECT_TRUE(f.edit().preedit.empty());
+    for (const UiNode& n : f.window.ctx.nodes)
+      if (n.id == f.id) {
+        const std::string shown = c.masked ? bullets + "\u2022" : c.text_after;
+        EXPECT_EQ(n.text->text(), shown.empty() ? "Search" : shown);
+        for (const Decoration& d : n.decorations) EXPECT_FALSE(underline(d)) << "no underline";
+      }
+  }
 }
 
 TEST(TextField, FocusedByTheApplicationSelectsEverything) {
