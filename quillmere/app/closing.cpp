@@ -6,7 +6,6 @@
 #include <thread>
 
 #include "quillmere/app/commands/executor.hpp"
-#include "quillmere/app/frame.hpp"
 #include "quillmere/app/page/recorder.hpp"
 #include "quillmere/app/unread/unread_rules.hpp"
 #include "quillmere/library/opening.hpp"

@@ -7,7 +7,6 @@
 #include "onestore/onestore.hpp"
 #include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/conflicts/conflicts.hpp"
-#include "quillmere/app/dialogs/unpack.hpp"
 #include "quillmere/app/frame.hpp"
 #include "quillmere/app/jobs/jobs.hpp"
 #include "quillmere/app/jobs/prefetch.hpp"

@@ -9,7 +9,6 @@
 #include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/frame.hpp"
 #include "quillmere/app/library/lookups.hpp"
-#include "quillmere/app/main_window.hpp"
 #include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/saving.hpp"
 #include "quillmere/app/undo/undo_steps.hpp"

@@ -12,7 +12,6 @@
 
 #include "quillmere/app/app_state.hpp"
 #include "quillmere/app/failure_text.hpp"
-#include "quillmere/app/frame.hpp"
 #include "quillmere/app/handoff.hpp"
 #include "quillmere/desktop/file_texts.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"

@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "quillmere/app/body/tab_row.hpp"
 #include "quillmere/app/commands/page_actions.hpp"
 #include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/recycle/recycle.hpp"
-#include "quillmere/app/frame.hpp"
 #include "quillmere/app/jobs/jobs.hpp"
 #include "quillmere/app/links/links.hpp"
 #include "quillmere/app/saving.hpp"

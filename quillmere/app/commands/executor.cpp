@@ -20,7 +20,6 @@
 #include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/appearance.hpp"
 #include "quillmere/app/body/frame_ui.hpp"
-#include "quillmere/app/body/tab_row.hpp"
 #include "quillmere/app/body/window_body.hpp"
 #include "quillmere/app/commands/command_state.hpp"
 #include "quillmere/app/commands/queued_actions.hpp"

@@ -16,7 +16,6 @@
 #include "quillmere/app/body/dialog_rows.hpp"
 #include "quillmere/app/dialogs/choice_row.hpp"
 #include "quillmere/app/dialogs/print_dialog.hpp"
-#include "quillmere/app/frame.hpp"
 #include "quillmere/app/jobs/continuations.hpp"
 #include "quillmere/app/switch_section.hpp"
 #include "quillmere/library/display_names.hpp"

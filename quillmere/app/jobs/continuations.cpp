@@ -5,7 +5,6 @@
 
 #include "quillmere/app/dialogs/notebook_properties.hpp"
 #include "quillmere/app/dialogs/unpack.hpp"
-#include "quillmere/app/frame.hpp"
 #include "quillmere/app/links/links.hpp"
 #include "quillmere/app/server/server_dialog.hpp"
 #include "quillmere/app/switch_section.hpp"

@@ -19,7 +19,6 @@
 #include "quillmere/desktop/media.hpp"
 #include "onestore/onestore.hpp"
 #include "ui/ui.hpp"
-#include "quillmere/app/commands/command.hpp"
 #include "quillmere/app/templates/thumbnails.hpp"
 
 namespace quillmere {
