@@ -35,13 +35,9 @@ OutlineSelection caret_at(std::uint64_t element) { return OutlineSelection{eleme
 
 // The text leaves before the paragraph in document order (the paragraph must be in the document).
 std::uint64_t leaves_before(const OutlineDocument& document, const ExGuid& paragraph) {
-  std::uint64_t count = 0;
-  ElementWalk walk = outline_elements(document);
-  while (auto element = walk.next()) {
-    if (element->paragraph->id == paragraph) break;
-    if (text_object(*element->paragraph)) ++count;
-  }
-  return count;
+  const auto found = element_of_identity(document, paragraph);
+  if (!found) onestore::end_on_broken("table location invariant", "the located table is in the document");
+  return found->leaves_before;
 }
 
 // The character format in force at a caret offset of a text.
