@@ -388,7 +388,7 @@ TableStatus enter_key(PageEditor& editor, const LayoutContext& context, bool shi
     }
   }
   if (shift) return changed(insert_text_at_selection(editor, context, "\v"));
-  if (auto widened = widen_selection_over_equations(editor); !widened) return edit_failure(widened.error());
+  if (auto adjusted = adjust_selection_for_equations(editor); !adjusted) return edit_failure(adjusted.error());
   if (active_outline(editor).title) return changed(focus_and_select(editor, context));
   if (const OutlineSelection& selection = active_outline(editor).selection; selection.collapsed()) {
     auto linked = link_after_typing(editor, context, selection.focus_element, selection.focus_offset);
