@@ -156,6 +156,16 @@ std::optional<ElementRef> find_element(const OutlineDocument& document, std::uin
   return std::nullopt;
 }
 
+std::optional<ElementOfIdentity> element_of_identity(const OutlineDocument& document, const ExGuid& identity) {
+  ElementWalk walk = outline_elements(document);
+  std::uint64_t leaves = 0;
+  while (auto found = walk.next()) {
+    if (found->paragraph->id == identity) return ElementOfIdentity{leaves, *found};
+    if (text_object(*found->paragraph)) ++leaves;
+  }
+  return std::nullopt;
+}
+
 std::optional<std::uint32_t> paragraph_tint(const OutlineDocument& document, const ExGuid& paragraph) {
   const auto found = document.tints.find(paragraph);
   if (found == document.tints.end()) return std::nullopt;

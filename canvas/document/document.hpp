@@ -123,6 +123,13 @@ std::uint64_t count_leaves(std::span<const PageParagraph> paragraphs);
 
 std::optional<ElementRef> find_element(const OutlineDocument& document, std::uint64_t element);
 const FormattedText* paragraph_text(const OutlineDocument& document, std::uint64_t element);
+// The element with that identity, found by a walk in document order, and the text leaves walked before it:
+// for a text leaf its element index, for a table the index its first leaf has. None when no element has it.
+struct ElementOfIdentity {
+  std::uint64_t leaves_before = 0;
+  ElementRef element;
+};
+std::optional<ElementOfIdentity> element_of_identity(const OutlineDocument& document, const ExGuid& identity);
 // The paragraph's tint; none when it has none.
 std::optional<std::uint32_t> paragraph_tint(const OutlineDocument& document, const ExGuid& paragraph);
 

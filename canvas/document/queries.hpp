@@ -92,6 +92,7 @@ struct EquationZone {
   std::uint32_t start = 0;
   std::uint32_t end = 0;
   bool marked = false;
+  std::uint64_t argument = 0;  // which argument of the zone the offset lies in
   friend bool operator==(const EquationZone&, const EquationZone&) = default;
 };
 // The zones of the text that enclose the offset, outermost first.

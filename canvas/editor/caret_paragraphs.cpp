@@ -12,18 +12,6 @@ namespace canvas {
 
 namespace caret_paragraphs_detail {
 
-// The element index of the text leaf with that identity, by a walk in document order.
-std::optional<std::uint64_t> element_of_identity(const OutlineDocument& document, const ExGuid& identity) {
-  ElementWalk walk = outline_elements(document);
-  std::uint64_t element = 0;
-  while (auto found = walk.next()) {
-    if (!text_object(*found->paragraph)) continue;
-    if (found->paragraph->id == identity) return element;
-    ++element;
-  }
-  return std::nullopt;
-}
-
 // The laid-out table of a table paragraph.
 const TableLayout* table_layout(const OutlineLayout& layout, const onestore::Table& table) {
   for (const TableLayout& laid : layout.tables) {
@@ -161,9 +149,11 @@ std::uint64_t flat_index_of_layout(const EditableOutline& outline, std::uint64_t
   if (const auto same = find_element(outline.document, layout_index); same && same->paragraph->id == identity) {
     return layout_index;
   }
-  const auto found = caret_paragraphs_detail::element_of_identity(outline.document, identity);
-  if (!found) onestore::end_on_broken("outline document invariant", "an element index names a text leaf");
-  return *found;
+  const auto found = element_of_identity(outline.document, identity);
+  if (!found || !text_object(*found->element.paragraph)) {
+    onestore::end_on_broken("outline document invariant", "an element index names a text leaf");
+  }
+  return found->leaves_before;
 }
 
 std::optional<std::uint64_t> layout_index_of_flat(const EditableOutline& outline, std::uint64_t element) {

@@ -19,10 +19,12 @@
 #include <utility>
 
 #include "canvas/document/edits.hpp"
+#include "canvas/document/queries.hpp"
 #include "canvas/editor/caret.hpp"
 #include "canvas/editor/caret_layout.hpp"
 #include "canvas/editor/deletion.hpp"
 #include "canvas/editor/edits.hpp"
+#include "canvas/editor/equations.hpp"
 #include "canvas/editor/geometry.hpp"
 #include "canvas/editor/object_edits.hpp"
 #include "canvas/editor/open.hpp"
@@ -556,14 +558,38 @@ EditorStatus replace_selection_paragraphs(PageEditor& editor, const LayoutContex
                       OutlineSelection{element, offset, element, offset, kUpstream, kUpstream});
 }
 
-std::expected<void, EditError> widen_selection_over_equations(PageEditor& editor) {
-  using namespace pointer_detail;
+namespace pointer_detail {
+
+// The ordered selection replaced by what `adjust` makes of it, stored forward when it differs.
+template <class Adjust>
+std::expected<void, EditError> store_adjusted_selection(PageEditor& editor, Adjust&& adjust) {
   EditableOutline& outline = active_outline(editor);
   const TextRange range = ordered(outline.selection);
-  auto widened = equation_ranges(outline.document, range);
-  if (!widened) return std::unexpected(widened.error());
-  if (!(*widened == range)) outline.selection = selection_of(*widened, kDownstream, kUpstream);
+  EditResult<TextRange> adjusted = adjust(outline.document, range);
+  if (!adjusted) return std::unexpected(adjusted.error());
+  if (!(*adjusted == range)) outline.selection = selection_of(*adjusted, kDownstream, kUpstream);
   return {};
+}
+
+std::vector<EquationZone> enclosing_zones(const FormattedText& text, std::uint32_t offset) {
+  std::vector<EquationZone> zones;
+  for (const EnclosingMathObject& object : enclosing_math_objects(text, offset)) {
+    zones.push_back({object.start, object.end, object.placeholder, object.argument});
+  }
+  return zones;
+}
+
+}  // namespace pointer_detail
+
+std::expected<void, EditError> widen_selection_over_equations(PageEditor& editor) {
+  return pointer_detail::store_adjusted_selection(
+      editor, [](const OutlineDocument& document, const TextRange& range) { return equation_ranges(document, range); });
+}
+
+std::expected<void, EditError> adjust_selection_for_equations(PageEditor& editor) {
+  return pointer_detail::store_adjusted_selection(editor, [](const OutlineDocument& document, const TextRange& range) {
+    return snap_selection_to_equations(document, range, pointer_detail::enclosing_zones);
+  });
 }
 
 std::expected<void, EditError> select_more(PageEditor& editor) {

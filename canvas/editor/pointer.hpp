@@ -98,6 +98,9 @@ std::optional<std::string> picture_link(const PageEditor& editor, const ExGuid& 
                                                         bool widen_caret = true);
 // The selection stretched over every equation either end touches; nothing is journaled.
 [[nodiscard]] std::expected<void, EditError> widen_selection_over_equations(PageEditor& editor);
+// The selection's ends moved out of the equation objects they do not share (placeholders whole); the
+// Enter key's adjustment, which leaves a caret inside an equation where it is. Nothing is journaled.
+[[nodiscard]] std::expected<void, EditError> adjust_selection_for_equations(PageEditor& editor);
 // One step of select-all: the paragraph, the enclosing units (subtree, cell, row, table), the title text,
 // then the whole outline, then every outline of the body; a step past that changes nothing.
 [[nodiscard]] std::expected<void, EditError> select_more(PageEditor& editor);

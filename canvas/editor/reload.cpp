@@ -114,18 +114,10 @@ TextPosition map_text_position(const OutlineDocument& old_document, const Editab
   };
   const auto old_leaf = find_element(old_document, element);
   if (!old_leaf) return fallback();
-  ElementWalk walk = outline_elements(outline.document);
-  std::uint64_t index = 0;
-  const PageParagraph* new_leaf = nullptr;
-  while (const auto found = next_element(walk)) {
-    if (!text_object(*found->paragraph)) continue;
-    if (found->paragraph->id == old_leaf->paragraph->id) {
-      new_leaf = found->paragraph;
-      break;
-    }
-    ++index;
-  }
-  if (!new_leaf) return fallback();
+  const auto kept = element_of_identity(outline.document, old_leaf->paragraph->id);
+  if (!kept || !text_object(*kept->element.paragraph)) return fallback();
+  const std::uint64_t index = kept->leaves_before;
+  const PageParagraph* new_leaf = kept->element.paragraph;
   const std::string& before = leaf_text(*old_leaf->paragraph).text;
   const std::string& after = leaf_text(*new_leaf).text;
   const std::uint32_t prefix = common_prefix_utf16(before, after);

@@ -32,7 +32,7 @@ std::vector<LaidOutParagraph> laid_out_paragraphs_in_range(const OutlineDocument
   while (auto item = next_element(walk)) {
     if (!text_object(*item->paragraph)) continue;
     if (next < layout.paragraphs.size() && layout.paragraphs[next].id == item->paragraph->id) {
-      if (element >= low && element <= high) out.push_back({next, element, &layout.paragraphs[next]});
+      if (element >= low && element <= high) out.push_back({next, element, &layout.paragraphs[next], item->paragraph});
       ++next;
     }
     ++element;

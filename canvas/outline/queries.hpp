@@ -30,6 +30,7 @@ struct LaidOutParagraph {
   std::uint64_t position = 0;  // in the layout's paragraphs
   std::uint64_t element = 0;   // the element index
   const ParagraphLayout* layout = nullptr;
+  const PageParagraph* paragraph = nullptr;  // the text paragraph the walk found there
 };
 // Text paragraphs with element indices in [low, high] matched in order to the laid-out paragraphs.
 std::vector<LaidOutParagraph> laid_out_paragraphs_in_range(const OutlineDocument& document, const OutlineLayout& layout,

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <compare>
+#include <limits>
 #include <numeric>
 
 #include "canvas/document/walk.hpp"
+#include "canvas/outline/queries.hpp"
 #include "canvas/search/matching.hpp"
 
 namespace canvas {
@@ -41,32 +43,25 @@ void find_in_paragraph(const ExGuid& outline, std::uint64_t element, const Forma
 }
 
 void find_in_outline(const EditableOutline& outline, std::span<const std::string> terms, PageFindings& out) {
-  const std::vector<ParagraphLayout>& laid_out = outline.layout.paragraphs;
-  std::size_t next_laid_out = 0;
-  std::uint64_t element = 0;
   std::string search;
   std::vector<std::uint64_t> offsets;
-  ElementWalk walk = outline_elements(outline.document);
-  while (const std::optional<ElementRef> ref = next_element(walk)) {
-    const onestore::TextObject* leaf = text_object(*ref->paragraph);
-    if (leaf == nullptr) continue;
-    const std::uint64_t index = element++;
-    // A paragraph without layout (hidden under a collapsed one) is passed over; its index still counts.
-    if (next_laid_out >= laid_out.size() || laid_out[next_laid_out].id != ref->paragraph->id) continue;
-    ++next_laid_out;
+  // A paragraph without layout (hidden under a collapsed one) is passed over; its index still counts.
+  for (const LaidOutParagraph& laid : laid_out_paragraphs_in_range(outline.document, outline.layout, 0,
+                                                                   std::numeric_limits<std::uint64_t>::max())) {
+    const onestore::TextObject& leaf = *text_object(*laid.paragraph);
     // The range names the paragraph by this index: it must be the one the editor finds there.
-    const std::optional<ElementRef> named = find_element(outline.document, index);
-    if (!named || named->paragraph != ref->paragraph) {
-      out.skipped.push_back({ref->paragraph->id, SearchTextError::NotAParagraph});
+    const std::optional<ElementRef> named = find_element(outline.document, laid.element);
+    if (!named || named->paragraph != laid.paragraph) {
+      out.skipped.push_back({laid.paragraph->id, SearchTextError::NotAParagraph});
       continue;
     }
     search.clear();
     offsets.clear();
-    if (auto read = paragraph_search_text(leaf->text, search, &offsets); !read) {
-      out.skipped.push_back({ref->paragraph->id, read.error()});
+    if (auto read = paragraph_search_text(leaf.text, search, &offsets); !read) {
+      out.skipped.push_back({laid.paragraph->id, read.error()});
       continue;
     }
-    find_in_paragraph(outline.identity, index, leaf->text, search, offsets, terms, out.ranges);
+    find_in_paragraph(outline.identity, laid.element, leaf.text, search, offsets, terms, out.ranges);
   }
 }
 
@@ -85,22 +80,17 @@ PageFindings find_in_page(const PageEditor& editor, std::span<const std::string>
 
 std::optional<ParagraphSelection> paragraph_selection(const PageEditor& editor, const ExGuid& paragraph) {
   for (const EditableOutline& outline : editor.outlines) {
-    ElementWalk walk = outline_elements(outline.document);
-    std::uint64_t element = 0;
-    while (const std::optional<ElementRef> ref = next_element(walk)) {
-      const auto* text = std::get_if<onestore::TextObject>(&ref->paragraph->content);
-      if (text == nullptr) continue;
-      if (ref->paragraph->id == paragraph) {
-        const std::uint64_t length = onestore::utf16_length(text->text.text);
-        if (length > 0xFFFFFFFFu) return std::nullopt;
-        OutlineSelection selection;
-        selection.anchor_element = element;
-        selection.focus_element = element;
-        selection.focus_offset = static_cast<std::uint32_t>(length);
-        return ParagraphSelection{outline.identity, selection};
-      }
-      ++element;
-    }
+    const std::optional<ElementOfIdentity> found = element_of_identity(outline.document, paragraph);
+    if (!found) continue;
+    const onestore::TextObject* text = text_object(*found->element.paragraph);
+    if (text == nullptr) continue;
+    const std::uint64_t length = onestore::utf16_length(text->text.text);
+    if (length > 0xFFFFFFFFu) return std::nullopt;
+    OutlineSelection selection;
+    selection.anchor_element = found->leaves_before;
+    selection.focus_element = found->leaves_before;
+    selection.focus_offset = static_cast<std::uint32_t>(length);
+    return ParagraphSelection{outline.identity, selection};
   }
   return std::nullopt;
 }

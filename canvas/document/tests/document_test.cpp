@@ -195,8 +195,9 @@ TEST(OutlineDocument, LeafStartsCountTextLeaves) {
   EXPECT_EQ(text_at(document, 2), "<none>");
 }
 
-TEST(OutlineDocument, TableCellsAreNumberedRowByRow) {
-  Ids ids;
+// A text paragraph "before", then a table of two rows of two cells, each cell holding one text paragraph
+// named by its row and column ("r0c1").
+std::vector<PageParagraph> text_then_table(Ids& ids) {
   std::vector<std::vector<std::vector<PageParagraph>>> rows(2);
   for (int r = 0; r < 2; ++r) {
     for (int c = 0; c < 2; ++c) rows[r].push_back(one(text_paragraph(ids, "r" + std::to_string(r) + "c" + std::to_string(c))));
@@ -204,6 +205,12 @@ TEST(OutlineDocument, TableCellsAreNumberedRowByRow) {
   std::vector<PageParagraph> list;
   list.push_back(text_paragraph(ids, "before"));
   list.push_back(table_paragraph(ids, std::move(rows)));
+  return list;
+}
+
+TEST(OutlineDocument, TableCellsAreNumberedRowByRow) {
+  Ids ids;
+  std::vector<PageParagraph> list = text_then_table(ids);
   const PageParagraph table = list[1];
   const OutlineDocument document = built(std::move(list));
   EXPECT_EQ(document.table_positions, (std::vector<std::uint64_t>{1}));
@@ -217,6 +224,35 @@ TEST(OutlineDocument, TableCellsAreNumberedRowByRow) {
   }
   EXPECT_EQ(table_holding_cell(document, cell_id(table, 1, 1)), std::uint64_t{1});
   EXPECT_EQ(table_holding_cell(document, ids.next()), std::unexpected(EditError::InvalidRange));
+}
+
+// An element found by identity carries the leaves before it: a leaf's own index, a table's first leaf's.
+TEST(OutlineDocument, ElementOfIdentityCountsTheLeavesBeforeIt) {
+  Ids ids;
+  std::vector<PageParagraph> list = text_then_table(ids);
+  list.push_back(picture_paragraph(ids));
+  list.push_back(text_paragraph(ids, "after"));
+  const ExGuid in_cell = table_in(list[1]).rows[1].cells[0].paragraphs[0].id;
+  const struct {
+    const char* name;
+    ExGuid identity;
+    std::optional<std::uint64_t> leaves_before;
+  } cases[] = {
+      {"the first leaf", list[0].id, 0},
+      {"a table: its first cell's leaf", list[1].id, 1},
+      {"a leaf in the second row", in_cell, 3},
+      {"a picture after the table", list[2].id, 5},
+      {"the leaf after the picture", list[3].id, 5},
+      {"no such element", ids.next(), std::nullopt},
+  };
+  const OutlineDocument document = built(std::move(list));
+  for (const auto& c : cases) {
+    const auto found = element_of_identity(document, c.identity);
+    ASSERT_EQ(found.has_value(), c.leaves_before.has_value()) << c.name;
+    if (!found) continue;
+    EXPECT_EQ(found->leaves_before, *c.leaves_before) << c.name;
+    EXPECT_EQ(found->element.paragraph->id, c.identity) << c.name;
+  }
 }
 
 // Document order: a table before its cells, cells before what follows the table, nested tables inside.

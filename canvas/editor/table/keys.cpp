@@ -35,13 +35,9 @@ OutlineSelection caret_at(std::uint64_t element) { return OutlineSelection{eleme
 
 // The text leaves before the paragraph in document order (the paragraph must be in the document).
 std::uint64_t leaves_before(const OutlineDocument& document, const ExGuid& paragraph) {
-  std::uint64_t count = 0;
-  ElementWalk walk = outline_elements(document);
-  while (auto element = walk.next()) {
-    if (element->paragraph->id == paragraph) break;
-    if (text_object(*element->paragraph)) ++count;
-  }
-  return count;
+  const auto found = element_of_identity(document, paragraph);
+  if (!found) onestore::end_on_broken("table location invariant", "the located table is in the document");
+  return found->leaves_before;
 }
 
 // The character format in force at a caret offset of a text.
@@ -392,7 +388,7 @@ TableStatus enter_key(PageEditor& editor, const LayoutContext& context, bool shi
     }
   }
   if (shift) return changed(insert_text_at_selection(editor, context, "\v"));
-  if (auto widened = widen_selection_over_equations(editor); !widened) return edit_failure(widened.error());
+  if (auto adjusted = adjust_selection_for_equations(editor); !adjusted) return edit_failure(adjusted.error());
   if (active_outline(editor).title) return changed(focus_and_select(editor, context));
   if (const OutlineSelection& selection = active_outline(editor).selection; selection.collapsed()) {
     auto linked = link_after_typing(editor, context, selection.focus_element, selection.focus_offset);

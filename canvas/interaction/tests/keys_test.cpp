@@ -385,6 +385,25 @@ TEST(KeyPressed, EnterInsideALinkFollowsItAndAtItsEndsSplits) {
   }
 }
 
+// Enter with the caret inside an equation is the equation's own line break: the equation stays whole in
+// its paragraph, with a carriage return at the caret ("x+a/b": x and a are two UTF-16 units each).
+TEST(KeyPressed, EnterInsideAnEquationBreaksItsLineAndKeepsItWhole) {
+  Ids ids;
+  FormattedText equation = onestore::equation_text(onestore::parse_linear_equation("x+a/b", false), Format{});
+  onestore::Page stored = page_of({body_outline(ids, {text_paragraph(ids, std::move(equation))})});
+  std::optional<PageCanvas> canvas = canvas_of(stored);
+  ASSERT_TRUE(canvas);
+  put_caret(*canvas, 0, 2);
+  const CanvasOutcome outcome = key_pressed(*canvas, NamedKey::Enter, std::nullopt);
+  expect_succeeded(outcome);
+  const EditableOutline& outline = active_outline(canvas->editor);
+  ASSERT_EQ(outline.document.paragraphs.size(), 1u);
+  EXPECT_EQ(paragraph_text(outline.document, 0)->text.substr(4, 1), "\r");
+  EXPECT_TRUE(outline.selection.collapsed());
+  EXPECT_EQ(outline.selection.focus_offset, 3u);
+  expect_stored(stored, *canvas);
+}
+
 TEST(KeyPressed, TextTypedAtALinksLabelStartGoesInFrontOfTheLink) {
   for (const bool by_key : {true, false}) {
     SCOPED_TRACE(by_key ? "a key" : "typed text");
