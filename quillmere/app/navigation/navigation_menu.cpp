@@ -1,3 +1,12 @@
+// The navigation context menu of a notebook, a section, a group or a page.
+//
+// Index
+//   rows and targets: the row makers, the target's notebook, section and place in the open list
+//   the menus' rows: a notebook's, a section's or group's, a page's, and their destinations
+//   the sub-menus beside their rows
+//   the chosen rows run: a notebook's actions, an item's actions
+//   the menu opened, the sync row, the menu's rows and destinations, links and theme scopes
+//   the pending page action and the menu declared each frame
 #include "quillmere/app/navigation/navigation_menu.hpp"
 
 #include <algorithm>
