@@ -6,11 +6,6 @@
 
 namespace quillmere {
 
-WorkerState::WorkerState() : WorkerState(notebook::fifo_channel<JobResult>()) {}
-
-WorkerState::WorkerState(std::pair<JobSender, JobReceiver> channel)
-    : results(std::move(channel.first)), receiver(std::move(channel.second)) {}
-
 WorkerJob new_worker_job(WorkerState& workers) {
   workers.job_counter += 1;
   workers.running->fetch_add(1, std::memory_order_relaxed);

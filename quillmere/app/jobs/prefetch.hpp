@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "quillmere/app/jobs/worker.hpp"
+#include "quillmere/app/state/jobs_state.hpp"
 #include "quillmere/library/open_section.hpp"
 
 namespace quillmere {
@@ -43,46 +44,10 @@ inline constexpr const char* kPrefetchFailed = "Prefetch failed";
 
 // --- Requests ---
 
-// Reads the stored page from the section's owner thread.
-using PageLoader = std::move_only_function<std::expected<onestore::Page, std::string>()>;
-
-namespace prefetch_request {
-// A page of the open section.
-struct Page {
-  std::string section;  // its section key
-  onestore::ExGuid page;
-  PageLoader loader;
-};
-// The remembered or first page of another section of the open library.
-struct Section {
-  std::string section_path;
-  std::optional<onestore::ExGuid> page;
-  LibraryHandle library;
-  SectionEvents events;
-};
-}  // namespace prefetch_request
-using PrefetchRequest = std::variant<prefetch_request::Page, prefetch_request::Section>;
-
-using PrefetchSender = notebook::FifoSender<PrefetchRequest>;
-using PrefetchReceiver = notebook::FifoReceiver<PrefetchRequest>;
-
-// The targets sent to the prefetch thread, most recent first: a target still queued is not sent again.
-struct PrefetchQueue {
-  std::deque<CacheKey> jobs;
-  std::size_t limit = 32;
-};
 // `job` put at the front in place of any queued job of its target; the jobs past the limit dropped.
 void requeue_prefetch_job(PrefetchQueue& queue, CacheKey job);
 // The job of `target` taken out of the queue; whether there was one.
 bool take_prefetch_job(PrefetchQueue& queue, const CacheKey& target);
-
-// What the window keeps of its prefetch thread.
-struct PrefetchHandle {
-  PrefetchSender requests;
-  PrefetchQueue queue;
-  PrefetchCacheHandle cache;
-  std::optional<CacheKey> around;  // the shown page whose neighbours were asked for last
-};
 
 // --- The cache ---
 

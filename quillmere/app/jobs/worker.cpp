@@ -8,25 +8,6 @@
 
 namespace quillmere {
 
-WakeHandle::WakeHandle(std::function<void()> wake, std::function<void()> release)
-    : wake_(std::make_shared<const std::function<void()>>(std::move(wake))),
-      release_(std::make_shared<const std::function<void()>>(std::move(release))) {}
-
-void WakeHandle::release() && {
-  wake_.reset();
-  if (release_ && *release_) (*release_)();
-  release_.reset();
-}
-
-void WakeHandle::wake() && {
-  wake_by_ref();
-  wake_.reset();
-}
-
-void WakeHandle::wake_by_ref() const {
-  if (wake_ && *wake_) (*wake_)();
-}
-
 WakeHandle proxy_wake(EventProxy proxy) {
   // A post after the loop has ended fails; there is no one left to tell.
   return WakeHandle([proxy = std::move(proxy)] { (void)proxy.post(user_event::Repaint{}); });
@@ -39,8 +20,6 @@ canvas::WakeHandle picture_wake(const WakeHandle& wake) {
 LayoutHandle make_layout_handle(std::shared_ptr<canvas::CanvasFonts> fonts, const canvas::InlineContent* inline_content) {
   return std::make_shared<notebook::Poisonable<LayoutSlot>>(LayoutSlot{std::move(fonts), inline_content});
 }
-
-PrefetchCacheHandle make_prefetch_cache() { return std::make_shared<notebook::Poisonable<PrefetchCache>>(); }
 
 namespace worker_detail {
 

@@ -33,12 +33,10 @@
 #include "notebook/notebook.hpp"
 #include "onestore/onestore.hpp"
 #include "quillmere/app/jobs/section_view.hpp"
+#include "quillmere/app/state/jobs_state.hpp"
 #include "quillmere/app/user_event.hpp"
 
 namespace quillmere {
-
-using JobClock = std::chrono::steady_clock;
-using JobInstant = JobClock::time_point;
 
 // --- Starting threads ---
 
@@ -46,33 +44,11 @@ using JobInstant = JobClock::time_point;
 
 // --- Shared handles ---
 
-// Wakes the event loop. Clones share one callback; `wake` consumes the handle, `wake_by_ref` keeps it,
-// `release` gives it up without waking and tells its release callback (a thread that ends says so).
-// A default handle wakes nothing.
-class WakeHandle {
- public:
-  WakeHandle() = default;
-  explicit WakeHandle(std::function<void()> wake, std::function<void()> release = {});
-  WakeHandle clone() const { return *this; }
-  void wake() &&;
-  void wake_by_ref() const;
-  void release() &&;
-
- private:
-  std::shared_ptr<const std::function<void()>> wake_;
-  std::shared_ptr<const std::function<void()>> release_;
-};
 // Posts a repaint through `proxy`; a loop that has ended is not woken, and no one is told.
 WakeHandle proxy_wake(EventProxy proxy);
 // The handle the picture thread wakes the window by when a picture it decoded is ready to be drawn.
 canvas::WakeHandle picture_wake(const WakeHandle& wake);
 
-// The layout context pages are laid out in. Holding the handle's lock is what allows laying out.
-struct LayoutSlot {
-  std::shared_ptr<canvas::CanvasFonts> fonts;
-  const canvas::InlineContent* inline_content = nullptr;
-};
-using LayoutHandle = std::shared_ptr<notebook::Poisonable<LayoutSlot>>;
 // A job's wait for the layout lock, held while it waits. The UI thread takes the lock back as soon as it
 // has waited for events, which with frames coming one after another is at once: it lets waiting jobs in
 // first (`let_layout_waiters_in`), or they would wait as long as the frames keep coming.
@@ -87,30 +63,6 @@ void let_layout_waiters_in(std::chrono::milliseconds at_most);
 LayoutHandle make_layout_handle(std::shared_ptr<canvas::CanvasFonts> fonts, const canvas::InlineContent* inline_content);
 
 // --- The prefetch cache ---
-
-// A prepared page: its section key and page. Every entry has a page; only requests lack one.
-struct CacheKey {
-  std::string section;
-  std::optional<onestore::ExGuid> page;
-  friend bool operator==(const CacheKey&, const CacheKey&) = default;
-};
-struct CacheEntry {
-  CacheKey key;
-  std::optional<canvas::PageEditor> editor;  // the laid-out page, none for pictures alone
-  canvas::PagePictures pictures;
-  std::uint64_t spare = 0;
-  // The stored page `editor` was laid out from: a switch reuses the editor only for the same page.
-  std::optional<onestore::Page> stored;
-  // Every picture of the page's visible part is decoded; not asked for again.
-  bool pictures_ready = false;
-};
-// Most recently inserted first; at most `limit` entries and kPictureBudget (prefetch.hpp) of pictures.
-struct PrefetchCache {
-  std::deque<CacheEntry> entries;
-  std::size_t limit = 32;
-};
-using PrefetchCacheHandle = std::shared_ptr<notebook::Poisonable<PrefetchCache>>;
-PrefetchCacheHandle make_prefetch_cache();
 
 // The picture set of the cached page `page` of section `key`, taken out of the cache. Its laid-out page,
 // if it still has one, is dropped: a job always lays the page out again. None on a miss or a poisoned
@@ -136,76 +88,10 @@ void adopt_decoded_pictures(canvas::PagePictures& pictures, canvas::PagePictures
 [[nodiscard]] std::expected<canvas::OpenedPage, canvas::PageError> attach_prefetched_pictures(
     canvas::PagePictures cached, canvas::PageEditor editor, const canvas::LayoutContext& context);
 
-// How a switch's page was made ready.
-enum class PageSource : std::uint64_t {
-  LaidOut = 0,         // read, laid out, pictures read
-  CachedPictures = 1,  // laid out, the cache's decoded pictures reused
-  CachedPage = 2,      // the cache's laid-out page and pictures, no layout
-};
 // The stored page opened for showing with what the cache had of it: the prepared page as it is when
 // there is one, else a fresh layout with the cached pictures, else a fresh layout and pictures.
 [[nodiscard]] std::expected<std::pair<canvas::OpenedPage, PageSource>, std::string> open_with_cached(
     std::optional<CachedPage> cached, onestore::Page stored, const canvas::LayoutContext& context);
-
-// --- Results ---
-
-// A laid-out page and what the window does around it.
-namespace switch_target {
-// The loaded section becomes the open one and shows the page.
-struct Section {
-  std::unique_ptr<LoadedSection> section;
-};
-// The same; then the window starts renaming the section.
-struct NewSection {
-  std::unique_ptr<LoadedSection> section;
-};
-// The open section stays; the page changes.
-struct Page {
-  onestore::ExGuid page;
-};
-// The open section stays and shows a stored version of the page.
-struct PageVersion {
-  onestore::ExGuid page;
-  onestore::ExGuid version;
-};
-}  // namespace switch_target
-using SwitchTarget =
-    std::variant<switch_target::Section, switch_target::NewSection, switch_target::Page, switch_target::PageVersion>;
-
-struct PageSwitch {
-  canvas::OpenedPage page;
-  PageSource source = PageSource::LaidOut;
-  SwitchTarget target;
-  JobInstant laid_out_at;
-  JobInstant started_at;
-};
-
-// The title of a failed job's message, unless its head names another.
-inline constexpr std::string_view kJobFailedTitle = "Couldn't open";
-
-namespace job_outcome {
-// The window takes up the library, and the section when a path is given.
-struct Library {
-  LibraryHandle library;
-  std::optional<std::string> section;
-};
-struct Opened {
-  std::unique_ptr<PageSwitch> page_switch;
-};
-struct Failed {
-  std::string text;
-  std::string title = std::string(kJobFailedTitle);  // of the message the window shows
-};
-}  // namespace job_outcome
-using JobOutcome = std::variant<job_outcome::Library, job_outcome::Opened, job_outcome::Failed>;
-
-struct JobResult {
-  std::uint64_t job = 0;
-  JobOutcome outcome;
-};
-
-using JobSender = notebook::FifoSender<JobResult>;
-using JobReceiver = notebook::FifoReceiver<JobResult>;
 
 // --- What a job's head hands to the common road ---
 
