@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "quillmere/app/library/library.hpp"
+#include "quillmere/app/state/library_state.hpp"
 
 namespace quillmere {
 
@@ -65,24 +66,10 @@ std::vector<std::string> lock_idle_sections(OpenSectionTable& table, std::chrono
                                             bool& still_unlocked, SteadyInstant now,
                                             std::vector<OpenSectionEntry>* taken = nullptr);
 
-// The tables of the open notebooks by path: a notebook keeps its unlocked sections while another one is
-// shown, and every listing of it shares them.
-using OpenSectionTables = std::map<std::string, std::shared_ptr<OpenSectionTable>, std::less<>>;
 // The listing of a notebook takes the table kept for its path; a notebook without one keeps the
 // listing's from now on. A section on its own keeps its own table: nothing of it is protected.
 void share_open_table(OpenSectionTables& tables, ShownLibrary& listing);
 
-// Work filed under a section key, run in the background: a shared and a local queue under one mutex.
-// Nothing files work here yet; a section that locks withdraws whatever is.
-struct QueuedJob {
-  std::string key;
-  std::function<void()> run;
-};
-struct JobQueue {
-  std::mutex mutex;
-  std::vector<QueuedJob> shared;
-  std::vector<QueuedJob> local;
-};
 // Withdraws the jobs filed under `key` from both queues.
 void post_to_job_queue(JobQueue& queue, std::string_view key);
 
