@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "onestore/onestore.hpp"
+#include "quillmere/app/state/sync_popup_state.hpp"
 #include "quillmere/app/sync/sync_state.hpp"
 #include "quillmere/app/update/update.hpp"
 #include "ui/ui.hpp"
@@ -43,13 +44,6 @@ std::vector<ConflictPage> sync_page_titles(std::span<const SyncPageMark> status,
 inline constexpr ui::Duration kSyncLookDelay = std::chrono::milliseconds(400);
 inline constexpr ui::Duration kSyncSettleTime = std::chrono::milliseconds(700);
 
-// When the notebook began syncing online ("running") and when it stopped syncing ("ended"), each kept
-// while its condition holds; and whether the progress bar was laid out in the last frame.
-struct SyncTimers {
-  std::optional<ui::Instant> running;
-  std::optional<ui::Instant> ended;
-  bool bar_shown = false;
-};
 // The timers after a frame that found the notebook in `cls`.
 void update_sync_timers(SyncTimers& timers, SyncClass cls, bool offline, ui::Instant now);
 

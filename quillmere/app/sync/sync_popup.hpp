@@ -14,32 +14,13 @@
 
 #include "notebook/notebook.hpp"
 #include "quillmere/app/library/library.hpp"
+#include "quillmere/app/state/sync_popup_state.hpp"
 #include "quillmere/app/sync/sync_panel.hpp"
 #include "quillmere/app/update/update.hpp"
 
 namespace quillmere {
 
 struct AppState;
-
-struct SyncPopupState {
-  // The notebook the popup was opened for (its location), held only while the popup is open.
-  std::optional<std::string> notebook;
-  // "Work offline": one flag for the whole process, handed to every section and engine.
-  bool offline = false;
-  bool notes_expanded = false;     // the release notes list is open
-  bool restart_requested = false;  // set by "Restart to Update": the staged update goes in at exit
-  // The update checker's status; `Idle` until a checker runs.
-  UpdateStatus update;
-  // The open section's state as its worker last reported it.
-  std::optional<SyncState> live;
-  // The open notebooks' background engines (none is started yet: every notebook syncs through its open
-  // section's worker).
-  std::vector<notebook::Background> engines;
-  // Where a navigation menu's status row opened the popup (window points); none: below the sync button.
-  std::optional<ui::Point> anchor;
-  // When the shown notebook began and stopped syncing, for the button's and the panel's look.
-  SyncTimers timers;
-};
 
 // The open section's state: the worker's last failure, its last completed check and, when `pending` is
 // given, the edits still queued (read from the cache; without it, the count given is kept). Fails with

@@ -12,28 +12,12 @@
 #include <vector>
 
 #include "notebook/notebook.hpp"
+#include "quillmere/app/state/sync_popup_state.hpp"
 #include "quillmere/app/undo/filetime.hpp"
 
 namespace quillmere {
 
-// One section's state: the last completed sync (FILETIME, absent before the first), the last failure
-// (absent when the last attempt succeeded) and the changes not yet written to the section file.
-struct SyncState {
-  std::optional<std::uint64_t> synced;
-  std::optional<notebook::IoError> error;
-  std::uint64_t pending = 0;
-  friend bool operator==(const SyncState&, const SyncState&) = default;
-};
-
-// A section's path inside its notebook ('/'-separated, with ".one") and its state.
-struct SectionSyncEntry {
-  std::string path;
-  SyncState state;
-  friend bool operator==(const SectionSyncEntry&, const SectionSyncEntry&) = default;
-};
-
-// The status classes, valued 0 to 7 as the library fixes them.
-using SyncClass = notebook::SyncStatusClass;
+// The class a section's state falls in.
 SyncClass sync_class(const SyncState& state);
 
 // The state a background engine recorded for a section, in the panel's terms.

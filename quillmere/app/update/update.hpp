@@ -17,6 +17,8 @@
 #include <variant>
 #include <vector>
 
+#include "quillmere/app/state/update_status.hpp"
+
 namespace quillmere {
 
 inline constexpr std::string_view kNoUpdateSite = "This build has no update site";
@@ -24,13 +26,6 @@ inline constexpr std::string_view kNoUpdateSite = "This build has no update site
 inline constexpr std::string_view kUpdatesNotOffered = "This build of Quillmere doesn\u2019t offer updates.";
 // The same after the version in Options.
 inline constexpr std::string_view kNotOfferedSuffix = " \u00B7 updates not offered";
-
-// A release: its date ("2026-10-01", ten bytes) and its number (at least 1).
-struct ReleaseVersion {
-  std::string date;
-  std::uint32_t number = 1;
-  friend bool operator==(const ReleaseVersion&, const ReleaseVersion&) = default;
-};
 
 // "2026-10-01-r3"; none for any other form.
 std::optional<ReleaseVersion> parse_release_version(std::string_view text);
@@ -41,14 +36,6 @@ std::string version_text(const ReleaseVersion& version);
 bool release_is_newer(const ReleaseVersion& later, const ReleaseVersion& earlier);
 // "build 2026-10-01 revision 3".
 std::string version_display(const ReleaseVersion& version);
-
-enum class ChangeKind : std::uint8_t { Feature, Fix, Other };
-struct Change {
-  std::string version;  // the release that brought it
-  ChangeKind kind = ChangeKind::Other;
-  std::string title;
-  friend bool operator==(const Change&, const Change&) = default;
-};
 
 // A kind of change and the words it is counted in.
 struct ChangeKindWords {
@@ -76,38 +63,6 @@ std::string release_question_text(std::string_view first_sentence, std::span<con
 
 // "2 features, 1 bug fix, and 3 other changes"; none without changes.
 std::optional<std::string> summarize_release_notes(std::span<const Change> changes);
-
-namespace update_status {
-struct Idle {
-  friend bool operator==(const Idle&, const Idle&) = default;
-};
-struct UpToDate {
-  friend bool operator==(const UpToDate&, const UpToDate&) = default;
-};
-struct Downloading {
-  ReleaseVersion version;
-  friend bool operator==(const Downloading&, const Downloading&) = default;
-};
-// Verified and staged: installed when the program restarts.
-struct Staged {
-  ReleaseVersion version;
-  std::vector<Change> changes;
-  std::string path;  // the staged executable
-  friend bool operator==(const Staged&, const Staged&) = default;
-};
-// Newer than this build but not staged.
-struct Available {
-  ReleaseVersion version;
-  std::vector<Change> changes;
-  friend bool operator==(const Available&, const Available&) = default;
-};
-struct Failed {
-  std::string message;
-  friend bool operator==(const Failed&, const Failed&) = default;
-};
-}  // namespace update_status
-using UpdateStatus = std::variant<update_status::Idle, update_status::UpToDate, update_status::Downloading,
-                                  update_status::Staged, update_status::Available, update_status::Failed>;
 
 // The release an update status names (downloading, staged or available), with its changes (none while
 // downloading).
