@@ -27,6 +27,7 @@
 
 #include "notebook/notebook.hpp"
 #include "onestore/onestore.hpp"
+#include "quillmere/app/state/saving_state.hpp"
 
 namespace quillmere {
 
@@ -46,22 +47,6 @@ struct StoredPageRequest {
 // Whether the page shown must not change: an earlier version of it, or a conflict copy (the page that has
 // the conflicts may be edited), or a page of a section in the recycle bin.
 [[nodiscard]] bool page_refuses_edits(const AppState& state);
-
-// The edit handed to the section and not yet answered, with what its answer settles: the page's undo
-// marks as the editor's journals stood at the hand-over, and whether it changed the page's title.
-// A command's own operations settle neither.
-struct PageMarks {
-  std::size_t undo_length = 0;
-  std::size_t redo_length = 0;
-  bool open_run = false;  // the newest entry is a typing edit later typing extends
-};
-struct EditInFlight {
-  notebook::PostedEdit answer;
-  std::shared_ptr<notebook::Section> section;
-  onestore::ExGuid page;
-  std::optional<PageMarks> marks = {};
-  bool title = false;
-};
 
 // Queues what the editor holds for the open section and waits for the answer, after the one in flight;
 // see the header. Fails with the section's own failure to list its pages after a title change, or with
