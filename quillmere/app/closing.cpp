@@ -7,6 +7,7 @@
 
 #include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/page/recorder.hpp"
+#include "quillmere/app/saving.hpp"
 #include "quillmere/app/unread/unread_rules.hpp"
 #include "quillmere/library/opening.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"

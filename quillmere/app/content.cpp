@@ -11,6 +11,7 @@
 #include "quillmere/app/jobs/jobs.hpp"
 #include "quillmere/app/jobs/prefetch.hpp"
 #include "quillmere/app/library/library.hpp"
+#include "quillmere/app/library/open_sections.hpp"
 #include "quillmere/app/unread/unread_marks.hpp"
 #include "quillmere/library/display_names.hpp"
 #include "quillmere/library/open_section.hpp"

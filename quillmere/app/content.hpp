@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "quillmere/app/app_state.hpp"
+#include "quillmere/app/jobs/worker.hpp"
 
 namespace quillmere {
 

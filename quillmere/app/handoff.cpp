@@ -15,6 +15,8 @@
 #include <fstream>
 
 #include "quillmere/app/app_state.hpp"
+#include "quillmere/app/library/library.hpp"
+#include "quillmere/app/library/open_sections.hpp"
 #include "quillmere/app/page/recorder.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
 #include "quillmere/library/private_folder.hpp"

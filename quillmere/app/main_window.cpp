@@ -18,6 +18,7 @@
 #include "quillmere/app/jobs/font_families.hpp"
 #include "quillmere/app/jobs/jobs.hpp"
 #include "quillmere/app/links/links.hpp"
+#include "quillmere/app/read_state.hpp"
 #include "quillmere/app/switch_section.hpp"
 #include "quillmere/app/window_title.hpp"
 #include "quillmere/app/commands/small_commands.hpp"

@@ -8,7 +8,10 @@
 
 #include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/frame.hpp"
+#include "quillmere/app/jobs/drain.hpp"
+#include "quillmere/app/library/library.hpp"
 #include "quillmere/app/library/lookups.hpp"
+#include "quillmere/app/library/open_sections.hpp"
 #include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/saving.hpp"
 #include "quillmere/app/undo/undo_steps.hpp"

@@ -13,6 +13,7 @@
 #include "quillmere/app/app_state.hpp"
 #include "quillmere/app/failure_text.hpp"
 #include "quillmere/app/handoff.hpp"
+#include "quillmere/app/saving.hpp"
 #include "quillmere/desktop/file_texts.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
 

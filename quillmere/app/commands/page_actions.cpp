@@ -11,6 +11,7 @@
 
 #include "quillmere/app/failure_text.hpp"
 #include "quillmere/app/jobs/jobs.hpp"
+#include "quillmere/app/library/library.hpp"
 #include "quillmere/app/saving.hpp"
 #include "quillmere/app/switch_section.hpp"
 #include "quillmere/app/undo/filetime.hpp"

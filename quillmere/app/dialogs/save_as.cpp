@@ -17,6 +17,7 @@
 #include "quillmere/app/dialogs/choice_row.hpp"
 #include "quillmere/app/dialogs/print_dialog.hpp"
 #include "quillmere/app/jobs/continuations.hpp"
+#include "quillmere/app/saving.hpp"
 #include "quillmere/app/switch_section.hpp"
 #include "quillmere/library/display_names.hpp"
 #include "quillmere/app/library/entry_names.hpp"

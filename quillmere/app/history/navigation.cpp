@@ -6,6 +6,7 @@
 
 #include "quillmere/app/app_state.hpp"
 #include "quillmere/app/commands/executor.hpp"
+#include "quillmere/app/library/library.hpp"
 #include "quillmere/app/links/links.hpp"
 #include "quillmere/app/switch_section.hpp"
 

@@ -5,6 +5,7 @@
 
 #include "quillmere/app/dialogs/notebook_properties.hpp"
 #include "quillmere/app/dialogs/unpack.hpp"
+#include "quillmere/app/library/library.hpp"
 #include "quillmere/app/links/links.hpp"
 #include "quillmere/app/server/server_dialog.hpp"
 #include "quillmere/app/switch_section.hpp"

@@ -10,6 +10,7 @@
 #include "quillmere/app/content.hpp"
 #include "quillmere/app/frame.hpp"
 #include "quillmere/app/jobs/jobs.hpp"
+#include "quillmere/app/library/open_sections.hpp"
 #include "quillmere/app/sync/sync_notifier.hpp"
 
 namespace quillmere {

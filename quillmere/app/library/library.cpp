@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "notebook/notebook.hpp"
+#include "quillmere/app/library/open_sections.hpp"
 #include "quillmere/app/window_title.hpp"
 
 namespace quillmere {

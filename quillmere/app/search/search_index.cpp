@@ -14,6 +14,7 @@
 
 #include "canvas/canvas.hpp"
 #include "quillmere/app/frame.hpp"
+#include "quillmere/app/library/open_sections.hpp"
 #include "quillmere/library/open_section.hpp"
 #include "quillmere/library/opening.hpp"
 

@@ -14,6 +14,7 @@
 #include "quillmere/app/jobs/drain.hpp"
 #include "quillmere/app/jobs/jobs.hpp"
 #include "quillmere/app/jobs/placeholder.hpp"
+#include "quillmere/app/library/open_sections.hpp"
 #include "quillmere/app/main_window.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
 

@@ -15,6 +15,7 @@
 #include "quillmere/app/body/tab_row.hpp"
 #include "quillmere/app/content.hpp"
 #include "quillmere/app/jobs/jobs.hpp"
+#include "quillmere/app/library/library.hpp"
 #include "quillmere/app/library/lookups.hpp"
 #include "quillmere/app/library/path_texts.hpp"
 #include "quillmere/app/password/protection.hpp"

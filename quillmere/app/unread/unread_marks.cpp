@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <utility>
 
+#include "quillmere/app/jobs/prefetch.hpp"
 #include "quillmere/app/library/library.hpp"
+#include "quillmere/app/library/open_sections.hpp"
 #include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/switch_section.hpp"
 #include "quillmere/app/window_title.hpp"
