@@ -776,8 +776,15 @@ class RemotePointer {
     const int nudge_y = to.second > from.second ? 1 : to.second < from.second ? -1 : 0;
     sent = sent && at(from.first + nudge_x, from.second + nudge_y, true);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    for (int i = 1; i <= kSteps && sent; ++i)
+    // Paced as a hand moves, and held at the end before the release: a busy compositor otherwise lets a
+    // step go by while the program's resize request is on its way, and the window ends a step short.
+    for (int i = 1; i <= kSteps && sent; ++i) {
       sent = at(from.first + (to.first - from.first) * i / kSteps, from.second + (to.second - from.second) * i / kSteps, true);
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    sent = sent && at(to.first, to.second, true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     return sent && at(to.first, to.second, false);
   }
 
