@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "quillmere/app/commands/page_actions.hpp"
+#include "quillmere/app/conflicts/conflicts.hpp"
 #include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/recycle/recycle.hpp"
 #include "quillmere/app/jobs/jobs.hpp"

@@ -15,6 +15,7 @@
 #include "quillmere/app/dialogs/save_as.hpp"
 #include "quillmere/app/dialogs/unpack.hpp"
 #include "quillmere/app/content.hpp"
+#include "quillmere/app/history/navigation.hpp"
 #include "quillmere/app/links/link_dialog.hpp"
 #include "quillmere/app/links/links.hpp"
 #include "quillmere/app/links/text_menu.hpp"

@@ -5,6 +5,7 @@
 
 #include "quillmere/app/failure_text.hpp"
 #include "quillmere/app/frame.hpp"
+#include "quillmere/app/search/search_index.hpp"
 #include "quillmere/app/search/search_pane.hpp"
 #include "quillmere/app/search/search_walks.hpp"
 #include "quillmere/app/switch_section.hpp"
