@@ -8,6 +8,7 @@
 #include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/conflicts/conflicts.hpp"
 #include "quillmere/app/frame.hpp"
+#include "quillmere/app/history/navigation.hpp"
 #include "quillmere/app/jobs/jobs.hpp"
 #include "quillmere/app/jobs/prefetch.hpp"
 #include "quillmere/app/library/library.hpp"

@@ -36,6 +36,7 @@
 #include "quillmere/app/links/links.hpp"
 #include "quillmere/app/main_window.hpp"
 #include "quillmere/app/page/page_area.hpp"
+#include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/saving.hpp"
 #include "quillmere/app/search/search.hpp"
 #include "quillmere/app/switch_section.hpp"

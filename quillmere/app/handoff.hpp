@@ -20,29 +20,11 @@
 #include <vector>
 
 #include "canvas/canvas.hpp"
+#include "quillmere/app/state/handoff_state.hpp"
 
 namespace quillmere {
 
 struct AppState;
-
-// What became of a text handed to the clipboard.
-enum class HandoffResult : std::uint8_t {
-  Delivered,  // the system clipboard holds it
-  Pending,    // no clipboard is connected: it waits as the pending text (replacing an older one)
-};
-
-// A copy written for opening: its numbered folder and the section it came from.
-struct AttachmentCopy {
-  std::filesystem::path folder;
-  std::string section;
-};
-
-// The hand-off's state, one field of AppState.
-struct HandoffState {
-  std::optional<std::string> pending;  // the latest text no clipboard has taken yet
-  std::vector<AttachmentCopy> copies;
-  std::set<std::string> protected_sections;  // sections whose copies must not outlive their unlocking
-};
 
 // Fails when the clipboard refused the text; the text is then kept as the pending one.
 [[nodiscard]] std::expected<HandoffResult, std::string> send_clipboard_text(AppState& state, std::string text);

@@ -7,8 +7,10 @@
 
 #include "quillmere/app/app_state.hpp"
 #include "quillmere/app/body/banner.hpp"
+#include "quillmere/app/conflicts/conflicts.hpp"
 #include "quillmere/app/failure_text.hpp"
 #include "quillmere/app/undo/filetime.hpp"
+#include "quillmere/app/undo/history.hpp"
 #include "quillmere/app/unsaved.hpp"
 #include "quillmere/app/window_title.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "draw/render/icon/builtin_icons.hpp"
+#include "quillmere/app/conflicts/conflicts.hpp"
 #include "quillmere/app/conflicts/versions.hpp"
 #include "quillmere/app/library/library.hpp"
 

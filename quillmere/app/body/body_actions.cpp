@@ -6,6 +6,7 @@
 #include "quillmere/app/commands/page_actions.hpp"
 #include "quillmere/app/library/library.hpp"
 #include "quillmere/app/library/open_sections.hpp"
+#include "quillmere/app/conflicts/conflicts.hpp"
 #include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/recycle/recycle.hpp"
 #include "quillmere/app/jobs/jobs.hpp"

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "draw/model/geometry.hpp"
-#include "quillmere/app/page/page_rows.hpp"
 #include "quillmere/app/password/password_state.hpp"
+#include "quillmere/app/state/rename_state.hpp"
 
 namespace quillmere {
 

@@ -16,6 +16,7 @@
 #include "quillmere/app/dialogs/unpack.hpp"
 #include "quillmere/app/content.hpp"
 #include "quillmere/app/library/open_sections.hpp"
+#include "quillmere/app/history/navigation.hpp"
 #include "quillmere/app/links/link_dialog.hpp"
 #include "quillmere/app/links/links.hpp"
 #include "quillmere/app/links/text_menu.hpp"

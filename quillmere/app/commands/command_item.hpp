@@ -9,7 +9,7 @@
 #include <string>
 #include <variant>
 
-#include "quillmere/app/commands/command.hpp"
+#include "quillmere/app/state/command_id.hpp"
 
 namespace quillmere {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "quillmere/app/app_state.hpp"
+#include "quillmere/app/conflicts/conflicts.hpp"
 #include "quillmere/app/conflicts/versions.hpp"
 #include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/themes/themes.hpp"

@@ -17,10 +17,12 @@
 #include <utility>
 
 #include "quillmere/app/app_state.hpp"
+#include "quillmere/app/history/navigation.hpp"
 #include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/appearance.hpp"
 #include "quillmere/app/body/frame_ui.hpp"
 #include "quillmere/app/body/window_body.hpp"
+#include "quillmere/app/commands/command_memory.hpp"
 #include "quillmere/app/commands/command_state.hpp"
 #include "quillmere/app/commands/queued_actions.hpp"
 #include "quillmere/app/commands/saved_settings.hpp"

@@ -13,15 +13,9 @@
 
 #include "quillmere/app/commands/chord.hpp"
 #include "quillmere/app/commands/command.hpp"
+#include "quillmere/app/state/command_id.hpp"
 
 namespace quillmere {
-
-// The user's chords for the commands they rebound, at most one entry per command; a command in the list
-// with no chords has none. The first chord of an entry is the one menus show.
-struct KeyMap {
-  std::vector<std::pair<Command, std::vector<Chord>>> overrides;
-  friend bool operator==(const KeyMap&, const KeyMap&) = default;
-};
 
 // The chords that run a row's command: the user's when the map holds the command, else the row's defaults.
 std::span<const Chord> command_chords(const KeyMap& map, const CommandRow& row);

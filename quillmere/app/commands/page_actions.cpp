@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "quillmere/app/conflicts/conflicts.hpp"
 #include "quillmere/app/failure_text.hpp"
 #include "quillmere/app/jobs/jobs.hpp"
 #include "quillmere/app/library/library.hpp"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "quillmere/app/app_state.hpp"
+#include "quillmere/app/history/navigation.hpp"
 #include "quillmere/app/update/update_state.hpp"
 
 namespace quillmere {

@@ -8,6 +8,7 @@
 #include "quillmere/app/closing.hpp"
 #include "quillmere/app/commands/page_actions.hpp"
 #include "quillmere/app/commands/executor.hpp"
+#include "quillmere/app/conflicts/conflicts.hpp"
 #include "quillmere/app/jobs/jobs.hpp"
 #include "quillmere/app/library/library.hpp"
 #include "quillmere/app/search/search.hpp"

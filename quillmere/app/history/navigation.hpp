@@ -18,29 +18,13 @@
 
 #include "onestore/onestore.hpp"
 #include "quillmere/app/jobs/section_view.hpp"
+#include "quillmere/app/state/navigation_state.hpp"
 #include "quillmere/start/settings.hpp"
 #include "quillmere/window/window_event.hpp"
 
 namespace quillmere {
 
 struct AppState;
-
-inline constexpr std::size_t kBackPlaces = 100;
-inline constexpr std::size_t kRecentPlaceCount = 8;
-
-struct NavigationHistory {
-  std::vector<Place> back;     // oldest first; at most kBackPlaces
-  std::vector<Place> forward;  // the next one last
-  std::vector<Place> recent;   // most recent first; at most kRecentPlaceCount, no two equal
-  std::optional<Place> current;
-};
-
-// The open section as a step checks it: where it is, and the pages it lists now.
-struct OpenSectionPages {
-  std::string_view notebook;
-  std::string_view section;
-  std::span<const onestore::PageListEntry> pages;
-};
 
 // The place made current and put first among the recent ones. Visiting the current place again leaves
 // Back and Forward as they are; any other place empties Forward.
@@ -51,9 +35,6 @@ void visit_place(NavigationHistory& history, Place place);
 // on the way.
 [[nodiscard]] std::optional<Place> step_place(NavigationHistory& history, bool forward,
                                               const std::optional<OpenSectionPages>& open);
-
-// The page lists of the search index by section key (notebook path, a line feed, section path).
-using IndexedPages = std::map<std::string, std::vector<onestore::ExGuid>, std::less<>>;
 
 // Recent places that point nowhere any more are forgotten: a section an open notebook no longer lists,
 // or a page the index no longer holds for its section. Whether any was.
@@ -67,12 +48,6 @@ using IndexedPages = std::map<std::string, std::vector<onestore::ExGuid>, std::l
 // The swipe that steps back or forward, fed by touchpad scrolls in logical pixels (their phases are
 // the window's, window_event.hpp).
 enum class SwipeStep : std::uint8_t { None, Back, Forward };
-
-struct SwipeTracker {
-  bool tracking = false;
-  float moved_x = 0, moved_y = 0;
-  std::optional<std::chrono::steady_clock::time_point> last_ended;
-};
 
 inline constexpr float kSwipeDistance = 120;
 inline constexpr std::chrono::milliseconds kSwipePause{150};

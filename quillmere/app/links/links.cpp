@@ -3,11 +3,13 @@
 #include <algorithm>
 
 #include "quillmere/app/app_state.hpp"
+#include "quillmere/app/conflicts/conflicts.hpp"
 #include "quillmere/app/library/open_sections.hpp"
 #include "quillmere/app/content.hpp"
 #include "quillmere/app/jobs/continuations.hpp"
 #include "quillmere/app/jobs/jobs.hpp"
 #include "quillmere/app/links/link_dialog.hpp"
+#include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/saving.hpp"
 #include "quillmere/app/switch_section.hpp"
 #include "quillmere/desktop/desktop_link.hpp"

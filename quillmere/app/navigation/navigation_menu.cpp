@@ -15,6 +15,7 @@
 #include "quillmere/app/action_trace.hpp"
 #include "quillmere/app/app_state.hpp"
 #include "quillmere/app/body/welcome.hpp"
+#include "quillmere/app/navigation/rename.hpp"
 #include "quillmere/app/server/server_dialog.hpp"
 #include "quillmere/app/shell/galleries.hpp"
 #include "quillmere/app/commands/command.hpp"

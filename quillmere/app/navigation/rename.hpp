@@ -11,36 +11,12 @@
 #include <variant>
 
 #include "onestore/onestore.hpp"
-#include "quillmere/app/page/page_rows.hpp"
+#include "quillmere/app/state/rename_state.hpp"
 #include "ui/ui.hpp"
 
 namespace quillmere {
 
 struct AppState;
-
-// What is being renamed: a page of the open section, or a section of a notebook.
-namespace rename_target {
-struct Page {
-  onestore::ExGuid page;
-  friend bool operator==(const Page&, const Page&) = default;
-};
-struct Section {
-  std::string path;      // relative to the notebook folder
-  std::string notebook;  // the folder
-  bool in_tabs = false;  // started from the section tabs
-  friend bool operator==(const Section&, const Section&) = default;
-};
-}  // namespace rename_target
-using RenameSubject = std::variant<rename_target::Page, rename_target::Section>;
-
-// The rename in progress. The field edits `field.text` in place; `field.page` is the page renamed (none
-// for a section). `problem` is why the notebook refused the section name given last, shown under the
-// field until another is given.
-struct RenameState {
-  RenameSubject target;
-  RenameTarget field;
-  std::optional<std::string> problem;
-};
 
 inline constexpr std::string_view kRenameKey = "rename";
 

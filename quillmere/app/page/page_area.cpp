@@ -11,6 +11,7 @@
 
 #include "onestore/onestore.hpp"
 #include "quillmere/app/commands/command.hpp"
+#include "quillmere/app/conflicts/conflicts.hpp"
 #include "quillmere/app/failure_text.hpp"
 #include "quillmere/app/links/text_menu.hpp"
 #include "quillmere/app/page/transport.hpp"

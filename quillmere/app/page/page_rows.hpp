@@ -11,6 +11,7 @@
 
 #include "onestore/onestore.hpp"
 #include "quillmere/app/body/frame_palette.hpp"
+#include "quillmere/app/state/rename_state.hpp"
 #include "ui/ui.hpp"
 
 namespace quillmere {
@@ -50,14 +51,6 @@ struct PageRowColours {
 };
 
 enum class PanelSide : std::uint8_t { Left, Right };
-
-// The page being renamed and the name typed so far.
-struct RenameTarget {
-  onestore::ExGuid page;
-  std::string text;
-  bool take_focus = false;  // the field takes the keyboard focus when next declared
-  std::optional<ui::Id> field = std::nullopt;  // the field's Id, once it has been declared
-};
 
 struct PageRowModel {
   std::string title;  // "Untitled page" for an empty title

@@ -21,20 +21,12 @@
 
 #include "notebook/notebook.hpp"
 #include "quillmere/app/jobs/section_view.hpp"
+#include "quillmere/app/password/password_state.hpp"
 #include "quillmere/app/password/secret_text.hpp"
 
 namespace quillmere {
 
 inline constexpr const char* kPasswordFailureTitle = "Couldn't set the password";
-
-// What the dialog hands the set-password job: the new password (none to remove it) and, for a section
-// already protected, its protection as the old password unlocked it.
-struct PasswordRequest {
-  std::string notebook;
-  std::string section;
-  std::optional<SecretText> password;
-  std::optional<notebook::SectionKey> current;
-};
 
 // How the section file is written anew: the notebook library's rewrite, unless a test holds it up.
 using PasswordRewrite = std::function<notebook::NotebookResult<std::optional<onestore::SectionProtection>>(

@@ -1,4 +1,5 @@
-// The password dialog's record, held in the application state while the dialog is open.
+// The password dialog's record, held in the application state while the dialog is open, and what the
+// dialog hands the set-password job.
 #pragma once
 
 #include <cstdint>
@@ -6,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "notebook/notebook.hpp"
 #include "quillmere/app/password/secret_text.hpp"
 
 namespace quillmere {
@@ -28,5 +30,14 @@ struct PasswordDialogState {
 std::size_t password_field_count(PasswordMode mode);
 // Switches the record to `mode` with empty fields (the old ones wiped), no problem, incorrect cleared.
 void enter_password_mode(PasswordDialogState& dialog, PasswordMode mode);
+
+// What the dialog hands the set-password job: the new password (none to remove it) and, for a section
+// already protected, its protection as the old password unlocked it.
+struct PasswordRequest {
+  std::string notebook;
+  std::string section;
+  std::optional<SecretText> password;
+  std::optional<notebook::SectionKey> current;
+};
 
 }  // namespace quillmere

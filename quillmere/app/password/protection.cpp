@@ -6,6 +6,7 @@
 #include "notebook/notebook.hpp"
 #include "quillmere/app/app_state.hpp"
 #include "quillmere/app/content.hpp"
+#include "quillmere/app/handoff.hpp"
 #include "quillmere/app/jobs/jobs.hpp"
 #include "quillmere/app/library/open_sections.hpp"
 #include "quillmere/app/main_window.hpp"

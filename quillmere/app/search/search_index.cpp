@@ -385,13 +385,6 @@ notebook::SearchEntry search_entry_of(const notebook::SharedText& key, const one
                                std::move(words)};
 }
 
-SearchIndexService empty_search_index() {
-  return SearchIndexService{std::make_shared<notebook::Poisonable<SearchIndex>>(),
-                            std::make_shared<std::atomic<std::uint64_t>>(0), std::nullopt,
-                            std::make_shared<std::atomic<bool>>(false),
-                            std::make_shared<std::atomic<std::uint64_t>>(0)};
-}
-
 SearchIndexService start_search_index(WakeHandle wake) {
   SearchIndexService service = empty_search_index();
   auto [sender, receiver] = notebook::fifo_channel<IndexRequest>();

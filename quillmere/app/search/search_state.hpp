@@ -14,7 +14,7 @@
 
 #include "canvas/canvas.hpp"
 #include "notebook/notebook.hpp"
-#include "quillmere/app/search/search_index.hpp"
+#include "quillmere/app/state/search_index_state.hpp"
 #include "ui/ui.hpp"
 
 namespace quillmere {

@@ -30,6 +30,7 @@
 #include "quillmere/app/library/library.hpp"
 #include "quillmere/app/navigation/navigation_menu.hpp"
 #include "quillmere/app/navigation/rename.hpp"
+#include "quillmere/app/page/page_rows.hpp"
 #include "quillmere/app/read_state.hpp"
 #include "quillmere/app/sidebar/sidebar_state.hpp"
 #include "ui/ui.hpp"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "onestore/onestore.hpp"
-#include "quillmere/app/templates/templates.hpp"
+#include "quillmere/app/page/page_state.hpp"
 
 namespace quillmere {
 

@@ -17,6 +17,7 @@
 #include "canvas/canvas.hpp"
 #include "onestore/onestore.hpp"
 
+#include "quillmere/app/page/page_state.hpp"
 #include "quillmere/app/templates/thumbnails.hpp"
 #include "ui/ui.hpp"
 
@@ -24,42 +25,8 @@ namespace quillmere {
 
 struct AppState;
 
-namespace template_choice {
-struct Design {
-  std::string name;  // a display name of the design table
-  friend bool operator==(const Design&, const Design&) = default;
-};
-struct PageColor {
-  std::size_t index = 0;  // into kPageColors
-  friend bool operator==(const PageColor&, const PageColor&) = default;
-};
-struct SolidColor {
-  friend bool operator==(const SolidColor&, const SolidColor&) = default;
-};
-struct More {
-  friend bool operator==(const More&, const More&) = default;
-};
-struct Dismiss {
-  friend bool operator==(const Dismiss&, const Dismiss&) = default;
-};
-}  // namespace template_choice
-// In the order of their kind numbers 0 to 4.
-using TemplateChoice = std::variant<template_choice::Design, template_choice::PageColor, template_choice::SolidColor,
-                                    template_choice::More, template_choice::Dismiss>;
-
 // A template to put on the page: a design or a page colour.
 bool is_template(const TemplateChoice& choice);
-
-struct PageColorEntry {
-  const char* name;
-  std::uint32_t colorref;  // red in the low byte
-};
-inline constexpr PageColorEntry kPageColors[] = {
-    {"Blue", 0xFEF5ED},   {"Red", 0xEFEEFF},    {"Lemon", 0xDDFDFD},       {"Apple", 0xE5F9EC},
-    {"Blue Mist", 0xF3EDE5}, {"Magenta", 0xF6EDFB}, {"Yellow", 0xDFFAFF},   {"Green", 0xE5F0EC},
-    {"Silver", 0xEDE9E9}, {"Purple", 0xFFE9F3},  {"Tan", 0xE7F4F9},         {"Cyan", 0xEBEFE5},
-    {"Purple Mist", 0xEBE3E8}, {"Red Chalk", 0xDEDEEF}, {"Orange", 0xE1F2FB}, {"Teal", 0xF2F9D4},
-};
 
 // What the offer is drawn with: the page's two colours (background, then text) and whether the page is dark.
 struct TemplateLook {

@@ -26,6 +26,7 @@
 #include "quillmere/app/pane/task_pane.hpp"
 #include "quillmere/app/saving.hpp"
 #include "quillmere/app/search/scope_menu.hpp"
+#include "quillmere/app/search/search_index.hpp"
 #include "quillmere/app/search/search_pane.hpp"
 #include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "notebook/notebook.hpp"
-#include "quillmere/app/commands/command.hpp"
+#include "quillmere/app/state/command_id.hpp"
 #include "quillmere/library/library.hpp"
 
 namespace quillmere {

@@ -20,7 +20,7 @@
 
 #include "notebook/notebook.hpp"
 #include "onestore/onestore.hpp"
-#include "quillmere/app/commands/command.hpp"
+#include "quillmere/app/state/command_id.hpp"
 #include "quillmere/app/themes/theme_state.hpp"
 #include "ui/ui.hpp"
 

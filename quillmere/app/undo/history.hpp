@@ -26,31 +26,13 @@
 
 #include "canvas/canvas.hpp"
 #include "onestore/onestore.hpp"
+#include "quillmere/app/state/undo_state.hpp"
 #include "quillmere/app/undo/undo_op.hpp"
 
 namespace quillmere {
 
 inline constexpr std::size_t kMaxSavedEditors = 50;
 
-namespace history_entry {
-// One entry of the page's editor journal; marks of one page are interchangeable.
-struct PageMark {
-  onestore::ExGuid page;
-  friend bool operator==(const PageMark&, const PageMark&) = default;
-};
-// A structural change of the notebook at `library` (its path text). Changes of a section's pages carry
-// that section's key (all zero when the notebook knows none); changes of the notebook's sections and
-// groups carry none.
-struct Structural {
-  std::string library;
-  UndoOp op;
-  std::optional<LibrarySectionKey> section;
-  friend bool operator==(const Structural&, const Structural&) = default;
-};
-}  // namespace history_entry
-using HistoryEntry = std::variant<history_entry::PageMark, history_entry::Structural>;
-
-enum class HistoryDirection : std::uint8_t { Undo, Redo };
 // Where an entry goes: onto `redo`, onto `undo`, or onto `undo` as a new change.
 enum class PushDirection : std::uint8_t { ToRedo, ToUndo, New };
 
@@ -59,21 +41,6 @@ struct HistoryContext {
   std::string library;
   LibrarySectionKey section{};
   friend bool operator==(const HistoryContext&, const HistoryContext&) = default;
-};
-
-struct SavedEditor {
-  onestore::ExGuid page;
-  canvas::PageEditor editor;
-};
-
-struct UndoHistory {
-  std::vector<HistoryEntry> undo;  // newest last
-  std::vector<HistoryEntry> redo;  // newest last
-  std::vector<SavedEditor> saved_editors;  // oldest first
-  std::uint64_t in_flight = 0;
-  std::vector<HistoryDirection> waiting;  // oldest first
-  // Tests carry structural steps out in place, on the UI thread, instead of on a worker.
-  bool run_jobs_in_place = false;
 };
 
 // Whether the structural entry belongs where the user is: the same library, byte for byte, and no
