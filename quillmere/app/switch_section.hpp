@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "quillmere/app/app_state.hpp"
+#include "quillmere/library/opening.hpp"
 
 namespace quillmere {
 
