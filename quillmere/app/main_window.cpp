@@ -80,14 +80,6 @@ std::expected<onestore::Page, std::string> temporary_page(std::vector<onestore::
   return page;
 }
 
-std::expected<canvas::OpenedPage, canvas::PageError> empty_page_view(const canvas::LayoutContext& layout) {
-  auto document = canvas::document_from_texts({onestore::rich_text_with_format("", onestore::Format{})});
-  if (!document) return std::unexpected(canvas::page_error_from(canvas::EditorError{canvas::editor_error::Edit{document.error()}}));
-  auto editor = canvas::new_outline_editor(layout, std::move(*document), 480);
-  if (!editor) return std::unexpected(canvas::page_error_from(editor.error()));
-  return canvas::OpenedPage{canvas::PagePictures{}, std::move(*editor)};
-}
-
 std::expected<std::unique_ptr<AppState>, std::string> create_main_window(
     StartState start, LaunchBundle launch, std::optional<std::filesystem::path> settings_path, bool snapshot_mode,
     EventLoop& loop, EventProxy proxy, const std::vector<std::string>& open_at_once) {

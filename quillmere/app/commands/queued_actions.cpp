@@ -15,6 +15,7 @@
 #include "quillmere/app/commands/command.hpp"
 #include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/commands/page_actions.hpp"
+#include "quillmere/app/services/pages/pages.hpp"
 #include "quillmere/app/conflicts/versions.hpp"
 #include "quillmere/app/content.hpp"
 #include "quillmere/app/dialogs/new_notebook.hpp"

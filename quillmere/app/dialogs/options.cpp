@@ -16,7 +16,7 @@
 #include "quillmere/app/appearance.hpp"
 #include "quillmere/app/body/dialog_rows.hpp"
 #include "quillmere/app/menus/menu_rows.hpp"
-#include "quillmere/app/commands/executor.hpp"
+#include "quillmere/app/commands/saved_settings.hpp"
 #include "quillmere/app/commands/key_map.hpp"
 #include "quillmere/app/helpers.hpp"
 #include "quillmere/library/smb_location.hpp"

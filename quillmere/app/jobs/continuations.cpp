@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "quillmere/app/dialogs/notebook_properties.hpp"
+#include "quillmere/app/services/library/notebook_changes.hpp"
 #include "quillmere/app/dialogs/unpack.hpp"
 #include "quillmere/app/links/links.hpp"
 #include "quillmere/app/server/server_dialog.hpp"

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "quillmere/app/failure_text.hpp"
-#include "quillmere/app/frame.hpp"
+#include "quillmere/app/services/profile.hpp"
 #include "quillmere/app/search/search_pane.hpp"
 #include "quillmere/app/search/search_walks.hpp"
 #include "quillmere/app/switch_section.hpp"

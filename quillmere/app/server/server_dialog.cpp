@@ -9,7 +9,7 @@
 #include "quillmere/app/body/dialog_rows.hpp"
 #include "quillmere/app/body/frame_palette.hpp"
 #include "quillmere/app/body/welcome.hpp"
-#include "quillmere/app/commands/executor.hpp"
+#include "quillmere/app/commands/saved_settings.hpp"
 #include "quillmere/app/jobs/jobs.hpp"
 #include "quillmere/app/page/page_area.hpp"
 #include "quillmere/app/server/server_rows.hpp"
