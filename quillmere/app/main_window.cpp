@@ -23,6 +23,7 @@
 #include "quillmere/app/commands/small_commands.hpp"
 #include "quillmere/app/shell/tag_icons.hpp"
 #include "quillmere/app/dialogs/options.hpp"
+#include "quillmere/app/services/app_menu_entry.hpp"
 #include "quillmere/desktop/app_icon.hpp"
 #include "quillmere/desktop/app_menu.hpp"
 #include "quillmere/desktop/appearance.hpp"

@@ -4,6 +4,7 @@
 
 #include "draw/render/icon/builtin_icons.hpp"
 #include "quillmere/app/conflicts/versions.hpp"
+#include "quillmere/app/views/body/version_menu.hpp"
 #include "quillmere/app/library/library.hpp"
 
 namespace quillmere {

@@ -38,7 +38,7 @@
 #include "quillmere/app/library/library.hpp"
 #include "quillmere/app/search/search.hpp"
 #include "quillmere/app/search/search_pane.hpp"
-#include "quillmere/app/shell/page_colour.hpp"
+#include "quillmere/app/state/rule_lines.hpp"
 #include "quillmere/app/page/transport.hpp"
 #include "quillmere/app/page/recorder.hpp"
 #include "quillmere/app/menus/dropdown.hpp"

@@ -20,7 +20,7 @@
 #include "quillmere/app/content.hpp"
 #include "quillmere/app/dialogs/new_notebook.hpp"
 #include "quillmere/app/dialogs/notebook_properties.hpp"
-#include "quillmere/app/dialogs/options.hpp"
+#include "quillmere/app/services/app_menu_entry.hpp"
 #include "quillmere/app/dropped.hpp"
 #include "quillmere/app/guide/guide_action.hpp"
 #include "quillmere/app/handoff.hpp"
