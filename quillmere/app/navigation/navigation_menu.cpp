@@ -16,6 +16,7 @@
 #include "quillmere/app/app_state.hpp"
 #include "quillmere/app/body/welcome.hpp"
 #include "quillmere/app/server/server_dialog.hpp"
+#include "quillmere/app/commands/server_actions.hpp"
 #include "quillmere/app/shell/galleries.hpp"
 #include "quillmere/app/commands/command.hpp"
 #include "quillmere/app/commands/command_state.hpp"
