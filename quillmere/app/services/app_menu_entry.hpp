@@ -1,5 +1,5 @@
 // The program's entry in the desktop's application menu: where it goes, and putting it in or taking it
-// out from the Options dialog or the first-run guide.
+// out from the Options dialog or the start page.
 #pragma once
 
 #include "quillmere/desktop/app_menu.hpp"
