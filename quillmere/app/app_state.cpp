@@ -80,4 +80,9 @@ void request_redraw(AppState& state) {
   if (state.window) state.window->request_redraw();
 }
 
+void queue_action(AppState& state, ActionRecord action) {
+  state.outcomes.push_back(std::move(action));
+  request_redraw(state);
+}
+
 }  // namespace quillmere

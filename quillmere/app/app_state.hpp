@@ -361,5 +361,7 @@ void tell_failure_once(AppState& state, std::string title, std::string text);
 // Whether `tell_failure_once` said this text already, under any title.
 [[nodiscard]] bool already_told(const AppState& state, std::string_view text);
 void request_redraw(AppState& state);
+// Appends the action to the action queue and asks for a frame to run it in.
+void queue_action(AppState& state, ActionRecord action);
 
 }  // namespace quillmere

@@ -5,7 +5,7 @@
 #include <span>
 #include <thread>
 
-#include "quillmere/app/commands/executor.hpp"
+#include "quillmere/app/commands/saved_settings.hpp"
 #include "quillmere/app/page/recorder.hpp"
 #include "quillmere/app/saving.hpp"
 #include "quillmere/app/unread/unread_rules.hpp"

@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "onestore/onestore.hpp"
-#include "quillmere/app/commands/executor.hpp"
+#include "quillmere/app/commands/saved_settings.hpp"
 #include "quillmere/app/conflicts/conflicts.hpp"
-#include "quillmere/app/frame.hpp"
 #include "quillmere/app/history/navigation.hpp"
+#include "quillmere/app/services/profile.hpp"
 #include "quillmere/app/jobs/jobs.hpp"
 #include "quillmere/app/jobs/prefetch.hpp"
 #include "quillmere/app/library/library.hpp"
@@ -401,6 +401,14 @@ std::expected<ShownLibrary, std::string> reread_notebook_listing(AppState& state
   }
   replace_open_library(state, rebuilt);
   return shown_library_of(*rebuilt, notebook);
+}
+
+std::expected<canvas::OpenedPage, canvas::PageError> empty_page_view(const canvas::LayoutContext& layout) {
+  auto document = canvas::document_from_texts({onestore::rich_text_with_format("", onestore::Format{})});
+  if (!document) return std::unexpected(canvas::page_error_from(canvas::EditorError{canvas::editor_error::Edit{document.error()}}));
+  auto editor = canvas::new_outline_editor(layout, std::move(*document), 480);
+  if (!editor) return std::unexpected(canvas::page_error_from(editor.error()));
+  return canvas::OpenedPage{canvas::PagePictures{}, std::move(*editor)};
 }
 
 }  // namespace quillmere

@@ -71,4 +71,8 @@ inline constexpr std::string_view kUnusableOpenPath =
 // gone) and failures of its passes, each said in the window once.
 void refresh_shown_section(AppState& state);
 
+// The empty page the canvas holds while no page is shown: one empty paragraph in the default format, a
+// new outline 480 points wide that joins the page when it is first typed into.
+[[nodiscard]] std::expected<canvas::OpenedPage, canvas::PageError> empty_page_view(const canvas::LayoutContext& layout);
+
 }  // namespace quillmere

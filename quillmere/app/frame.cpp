@@ -1,7 +1,7 @@
 // The frame cycle.
 //
 // Index
-//   profile lines and the frame scale
+//   the frame scale
 //   drawing: the interface's batches with the page in its placeholder
 //   the save step and the caret step
 //   snapshots
@@ -39,6 +39,7 @@
 #include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/saving.hpp"
 #include "quillmere/app/search/search.hpp"
+#include "quillmere/app/services/profile.hpp"
 #include "quillmere/app/switch_section.hpp"
 #include "quillmere/app/unsaved.hpp"
 #include "quillmere/app/window_title.hpp"
@@ -52,11 +53,6 @@ namespace quillmere {
 namespace frame_detail {
 
 ui::Id page_id() { return page_node_id(); }
-
-bool profiling() {
-  static const bool on = std::getenv("QUILLMERE_PROFILE") != nullptr;
-  return on;
-}
 
 draw::ClearColor clear_of(const ui::Rgba& colour) { return {colour.r, colour.g, colour.b, 1}; }
 
@@ -73,13 +69,6 @@ bool input_method_allowed(const AppState& state) {
   const ui::Id parent = state.ui.nodes[node->parent].id;
   return std::ranges::any_of(std::array<std::string_view, 3>{"search-field", "find-field", "pane-field"},
                              [&](std::string_view name) { return ui::ui_id_with(parent, name) == *focused; });
-}
-
-void profile_log(std::string_view label, Instant start) {
-  if (!frame_detail::profiling()) return;
-  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
-  std::fprintf(stderr, "profile\t%.*s\t%lld\n", static_cast<int>(label.size()), label.data(),
-               static_cast<long long>(micros));
 }
 
 float frame_scale(std::uint32_t width, std::uint32_t height, float scale_factor, std::uint32_t max_texture) {
@@ -179,7 +168,7 @@ std::expected<void, std::string> draw_frame(AppState& state, const draw::gpu::Te
   auto layers = frame_layers(state, scale);
   if (!layers) return std::unexpected(layers.error());
   trace_input("Draw");
-  if (frame_detail::profiling()) {
+  if (profiling()) {
     std::size_t count = 0;
     for (const draw::RenderLayer& layer : *layers) count += layer.primitives.size();
     // A count rather than a time: what a frame of this window asks of the renderer.
@@ -190,56 +179,6 @@ std::expected<void, std::string> draw_frame(AppState& state, const draw::gpu::Te
   if (!rendered) return std::unexpected("Canvas drawing failed: " + draw::to_string(rendered.error()));
   profile_log("render", render_start);
   return {};
-}
-
-// --- The save step and the caret step ---
-
-namespace frame_detail {
-
-// The input method's candidate window goes to `area` (logical units in the window); a line of the input
-// trace says where.
-void set_input_method_area(AppState& state, const ui::Rect& area) {
-  if (!state.window) return;
-  state.window->set_ime_area(area.x0, area.y0, area.x1 - area.x0, area.y1 - area.y0);
-  char line[96];
-  std::snprintf(line, sizeof line, "ImeArea %g %g %g %g", area.x0, area.y0, area.x1 - area.x0, area.y1 - area.y0);
-  trace_input(line);
-}
-
-// A text field taking composed text has its caret followed whenever it moves; the page's caret is
-// followed by the caret step.
-void follow_field_caret(AppState& state) {
-  const std::optional<ui::Rect> caret = ui::ui_field_caret_rect(state.ui);
-  if (!caret || !state.ime_allowed) {
-    state.field_ime_area.reset();
-    return;
-  }
-  if (caret == state.field_ime_area) return;
-  state.field_ime_area = caret;
-  set_input_method_area(state, *caret);
-}
-
-}  // namespace frame_detail
-
-std::expected<void, std::string> sync_caret(AppState& state) {
-  // A focused text field's caret is the one the input method follows.
-  if (ui::ui_field_caret_rect(state.ui)) return {};
-  auto caret = canvas::caret_rect(*state.canvas);
-  if (!caret) return {};  // no caret: nothing for the input method to follow
-  const ui::Rect area = ui::ui_last_rect(state.ui, frame_detail::page_id()).value_or(ui::Rect{});
-  const float s = state.frame_scale > 0 ? state.frame_scale : 1.0f;
-  frame_detail::set_input_method_area(
-      state, {area.x0 + caret->x0 / s, area.y0 + caret->y0 / s, area.x0 + caret->x1 / s, area.y0 + caret->y1 / s});
-  return {};
-}
-
-std::expected<void, std::string> save_page_changes(AppState& state, SaveWait wait) {
-  const Instant start = Clock::now();
-  auto committed = wait == SaveWait::Answer ? commit_page_edit(state) : hand_page_edit(state);
-  profile_log("save", start);
-  update_window_title(state);
-  if (auto caret = sync_caret(state); !caret) return caret;
-  return committed;
 }
 
 // --- Snapshots ---

@@ -21,9 +21,6 @@ namespace quillmere {
 // focus, and in the search, find and task pane query fields.
 bool input_method_allowed(const AppState& state);
 
-// Writes "profile", the label and the microseconds since `start` to standard error when profiling.
-void profile_log(std::string_view label, Instant start);
-
 // The frame's scale: the window's scale factor, reduced so that the larger side of the surface never
 // exceeds the largest texture the device makes.
 float frame_scale(std::uint32_t width, std::uint32_t height, float scale_factor, std::uint32_t max_texture);
@@ -56,14 +53,6 @@ draw::ClearColor frame_clear_colour(const AppState& state);
 // The window's cursor for the frame just built: the one the toolkit's widget under the pointer asks for,
 // or, over the page (a surface, which asks for none), the canvas's.
 CursorKind window_cursor(const AppState& state);
-
-// The save step: the canvas's page changes queued for the shown section, the title and the caret
-// followed. The frame's own step hands them over without waiting for the section's answer
-// (hand_page_edit); every other caller waits for it (commit_page_edit).
-enum class SaveWait : std::uint8_t { Answer, HandOver };
-[[nodiscard]] std::expected<void, std::string> save_page_changes(AppState& state, SaveWait wait = SaveWait::Answer);
-// The caret step: the input method's cursor area follows the caret.
-[[nodiscard]] std::expected<void, std::string> sync_caret(AppState& state);
 
 // Renders the frame off screen and reads it back.
 [[nodiscard]] std::expected<RgbaImage, std::string> render_snapshot(AppState& state);

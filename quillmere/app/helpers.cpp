@@ -2,7 +2,6 @@
 
 #include "notebook/notebook.hpp"
 #include "quillmere/app/jobs/worker.hpp"
-#include "quillmere/app/menus/command_controls.hpp"
 
 namespace quillmere {
 

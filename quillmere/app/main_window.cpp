@@ -26,6 +26,7 @@
 #include "quillmere/app/commands/small_commands.hpp"
 #include "quillmere/app/shell/tag_icons.hpp"
 #include "quillmere/app/dialogs/options.hpp"
+#include "quillmere/app/services/app_menu_entry.hpp"
 #include "quillmere/desktop/app_icon.hpp"
 #include "quillmere/desktop/app_menu.hpp"
 #include "quillmere/desktop/appearance.hpp"
@@ -81,14 +82,6 @@ std::expected<onestore::Page, std::string> temporary_page(std::vector<onestore::
   outline.paragraphs = std::move(paragraphs);
   page.objects.emplace_back(std::move(outline));
   return page;
-}
-
-std::expected<canvas::OpenedPage, canvas::PageError> empty_page_view(const canvas::LayoutContext& layout) {
-  auto document = canvas::document_from_texts({onestore::rich_text_with_format("", onestore::Format{})});
-  if (!document) return std::unexpected(canvas::page_error_from(canvas::EditorError{canvas::editor_error::Edit{document.error()}}));
-  auto editor = canvas::new_outline_editor(layout, std::move(*document), 480);
-  if (!editor) return std::unexpected(canvas::page_error_from(editor.error()));
-  return canvas::OpenedPage{canvas::PagePictures{}, std::move(*editor)};
 }
 
 std::expected<std::unique_ptr<AppState>, std::string> create_main_window(

@@ -38,8 +38,5 @@ void finish_start(AppState& state);
 // `offset` points; not stored anywhere.
 [[nodiscard]] std::expected<onestore::Page, std::string> temporary_page(std::vector<onestore::PageParagraph> paragraphs,
                                                                         float width, float offset);
-// The empty page the canvas holds while no page is shown: one empty paragraph in the default format, a
-// new outline 480 points wide that joins the page when it is first typed into.
-[[nodiscard]] std::expected<canvas::OpenedPage, canvas::PageError> empty_page_view(const canvas::LayoutContext& layout);
 
 }  // namespace quillmere

@@ -6,14 +6,15 @@
 #include <cstdlib>
 
 #include "quillmere/app/app_state.hpp"
-#include "quillmere/app/body/banner.hpp"
 #include "quillmere/app/conflicts/conflicts.hpp"
 #include "quillmere/app/failure_text.hpp"
+#include "quillmere/app/services/profile.hpp"
 #include "quillmere/app/undo/filetime.hpp"
 #include "quillmere/app/undo/history.hpp"
 #include "quillmere/app/unsaved.hpp"
 #include "quillmere/app/window_title.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
+#include "quillmere/surface/input_trace.hpp"
 
 namespace quillmere {
 
@@ -115,6 +116,17 @@ std::expected<void, std::string> settle_answer(AppState& state) {
 
 using namespace saving_detail;
 
+bool listed(const std::vector<PageKey>& pages, const PageKey& page) {
+  return std::find(pages.begin(), pages.end(), page) != pages.end();
+}
+
+BannerKind banner_kind(const PageStanding& standing) {
+  if (listed(standing.versions, standing.open)) return BannerKind::Version;
+  if (listed(standing.conflicts, standing.open)) return BannerKind::ConflictPage;
+  if (!standing.conflicts.empty()) return BannerKind::PrimaryWithConflicts;
+  return BannerKind::None;
+}
+
 std::vector<onestore::Op> wrap_page_ops(std::vector<onestore::PageOp> ops, const onestore::ExGuid& page) {
   std::vector<onestore::Op> wrapped;
   wrapped.reserve(ops.size());
@@ -193,6 +205,59 @@ std::expected<void, std::string> save_page_ops(AppState& state, std::vector<ones
   if (!*posted) return {};
   if (auto settled = settle_edit_in_flight(state); !settled) return settled;
   return flush_page_edit(state);
+}
+
+// --- The save step and the caret step ---
+
+namespace saving_detail {
+
+// The page area's node, under the root as the page view keys it.
+ui::Id page_area_id() { return ui::ui_id_with(ui::kRootId, "page"); }
+
+// The input method's candidate window goes to `area` (logical units in the window); a line of the input
+// trace says where.
+void set_input_method_area(AppState& state, const ui::Rect& area) {
+  if (!state.window) return;
+  state.window->set_ime_area(area.x0, area.y0, area.x1 - area.x0, area.y1 - area.y0);
+  char line[96];
+  std::snprintf(line, sizeof line, "ImeArea %g %g %g %g", area.x0, area.y0, area.x1 - area.x0, area.y1 - area.y0);
+  trace_input(line);
+}
+
+}  // namespace saving_detail
+
+// A text field taking composed text has its caret followed whenever it moves; the page's caret is
+// followed by the caret step.
+void follow_field_caret(AppState& state) {
+  const std::optional<ui::Rect> caret = ui::ui_field_caret_rect(state.ui);
+  if (!caret || !state.ime_allowed) {
+    state.field_ime_area.reset();
+    return;
+  }
+  if (caret == state.field_ime_area) return;
+  state.field_ime_area = caret;
+  saving_detail::set_input_method_area(state, *caret);
+}
+
+std::expected<void, std::string> sync_caret(AppState& state) {
+  // A focused text field's caret is the one the input method follows.
+  if (ui::ui_field_caret_rect(state.ui)) return {};
+  auto caret = canvas::caret_rect(*state.canvas);
+  if (!caret) return {};  // no caret: nothing for the input method to follow
+  const ui::Rect area = ui::ui_last_rect(state.ui, saving_detail::page_area_id()).value_or(ui::Rect{});
+  const float s = state.frame_scale > 0 ? state.frame_scale : 1.0f;
+  saving_detail::set_input_method_area(
+      state, {area.x0 + caret->x0 / s, area.y0 + caret->y0 / s, area.x0 + caret->x1 / s, area.y0 + caret->y1 / s});
+  return {};
+}
+
+std::expected<void, std::string> save_page_changes(AppState& state, SaveWait wait) {
+  const Instant start = Clock::now();
+  auto committed = wait == SaveWait::Answer ? commit_page_edit(state) : hand_page_edit(state);
+  profile_log("save", start);
+  update_window_title(state);
+  if (auto caret = sync_caret(state); !caret) return caret;
+  return committed;
 }
 
 }  // namespace quillmere

@@ -19,6 +19,7 @@
 //   to what is saved, or leaves the page showing it and fails.
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -32,6 +33,8 @@
 namespace quillmere {
 
 struct AppState;
+struct PageKey;
+struct PageStanding;
 struct SectionView;
 
 // Each operation as an operation of `page`, in order; `ops` is consumed.
@@ -43,6 +46,14 @@ struct StoredPageRequest {
   std::shared_ptr<notebook::Section> section;
 };
 [[nodiscard]] StoredPageRequest stored_page_request(const SectionView& view, const onestore::ExGuid& page);
+
+// What the open page is, by its standing: an ordinary page, an earlier version, a conflict copy, or a
+// page that has conflict copies.
+enum class BannerKind : std::uint8_t { None, Version, ConflictPage, PrimaryWithConflicts };
+
+BannerKind banner_kind(const PageStanding& standing);
+// Whether `page` is one of `pages`.
+[[nodiscard]] bool listed(const std::vector<PageKey>& pages, const PageKey& page);
 
 // Whether the page shown must not change: an earlier version of it, or a conflict copy (the page that has
 // the conflicts may be edited), or a page of a section in the recycle bin.
@@ -66,5 +77,17 @@ struct StoredPageRequest {
 // The open section's page as it is stored, merged into what the canvas shows; nothing for a page of its
 // own.
 [[nodiscard]] std::expected<void, std::string> show_saved_page(AppState& state);
+
+// The save step: the canvas's page changes queued for the shown section, the title and the caret
+// followed. The frame's own step hands them over without waiting for the section's answer
+// (hand_page_edit); every other caller waits for it (commit_page_edit).
+enum class SaveWait : std::uint8_t { Answer, HandOver };
+[[nodiscard]] std::expected<void, std::string> save_page_changes(AppState& state, SaveWait wait = SaveWait::Answer);
+// The caret step: the input method's cursor area follows the caret.
+[[nodiscard]] std::expected<void, std::string> sync_caret(AppState& state);
+
+// A focused text field's caret, followed by the input method whenever it moves while the field takes
+// composed text.
+void follow_field_caret(AppState& state);
 
 }  // namespace quillmere

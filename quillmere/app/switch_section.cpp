@@ -6,12 +6,14 @@
 #include <thread>
 #include <utility>
 
-#include "quillmere/app/commands/executor.hpp"
-#include "quillmere/app/frame.hpp"
 #include "quillmere/app/jobs/drain.hpp"
 #include "quillmere/app/library/library.hpp"
+#include "quillmere/app/commands/saved_settings.hpp"
+#include "quillmere/app/content.hpp"
+#include "quillmere/app/jobs/jobs.hpp"
 #include "quillmere/app/library/lookups.hpp"
 #include "quillmere/app/library/open_sections.hpp"
+#include "quillmere/app/links/links.hpp"
 #include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/saving.hpp"
 #include "quillmere/app/undo/undo_steps.hpp"
@@ -125,6 +127,15 @@ void look_for_server(const AppState& state, const LibraryHandle& library) {
       return;
     }
   });
+}
+
+
+// A section opened in place shows the page it was asked for, when it lists that page.
+std::expected<void, std::string> show_asked_page(AppState& state, const std::optional<onestore::ExGuid>& page) {
+  if (!page || !state.section_view ||
+      std::ranges::find(state.section_view->pages, *page, &onestore::PageListEntry::page) == state.section_view->pages.end())
+    return {};
+  return show_section_page(state, *page);
 }
 
 }  // namespace switch_section_detail
@@ -377,6 +388,83 @@ std::expected<void, std::string> take_up_pending_library(AppState& state) {
   std::optional<job_outcome::Library> pending = std::exchange(state.workers.pending_library, std::nullopt);
   if (!pending) return {};
   return switch_to_section(state, std::move(pending->library));
+}
+
+std::expected<void, std::string> show_notebook_section(AppState& state, const library_action::OpenSection& open) {
+  // The listing of the notebook asked for: the shown one's, or another open notebook's. Every opening
+  // names a notebook the window holds open (a section on its own is its own notebook).
+  const LibraryHandle through = find_open_library(state, open.notebook);
+  std::optional<ShownLibrary> other;
+  const ShownLibrary* listing = notebook_listing(state, open.notebook, other);
+  if (!through || listing == nullptr)
+    return std::unexpected("Couldn't open the section " + open.section + ": the notebook is no longer open");
+  // A protected section opens from the handle its unlocking left in the notebook's table, or shows its
+  // locked notice.
+  std::shared_ptr<notebook::Section> unlocked;
+  if (listing->kind != ShownLibraryKind::LooseSection && section_is_protected(*listing, open.section)) {
+    unlocked = open_section_handle(*listing, open.section);
+    if (!unlocked) return lock_protected_section(state, open.notebook, open.section);
+  }
+  // The shown section asked for: an opening under way is given up and the section stays as it is, at the
+  // page asked for. It is never opened a second time beside itself: its cache admits one connection, so
+  // the second would wait on the first until it gave up.
+  if (state.section_view && state.library && listing == &*state.library &&
+      library_section_path(*state.library, state.section_view->path) == open.section) {
+    if (state.workers.pending_since) cancel_pending_open(state);
+    return switch_section_detail::show_asked_page(state, open.page);
+  }
+  // Any other section opens through its notebook on a worker job, at the page last shown there; the frame
+  // shows it once its page is laid out, the placeholder standing in meanwhile. An unlocked one's pages are
+  // read there too, through its handle.
+  const std::string key = compose_key(*through, open.section);
+  std::optional<onestore::ExGuid> page = open.page ? open.page : remembered_page(state.workers.last_pages, key);
+  spawn_open_section_at_job(state.workers, OpenSectionAtRequest{notebook_change_events(state.proxy), through,
+                                                                open.section, page, std::move(unlocked)});
+  state.workers.pending_since = JobClock::now();
+  return {};
+}
+
+void follow_shown_section(AppState& state) {
+  if (!state.section_view) {
+    if (!state.locked_section && !state.sectionless) state.library.reset();
+    return;
+  }
+  const SectionView& view = *state.section_view;
+  const std::string wanted = view.notebook.empty() ? view.path : view.notebook;
+  if (!state.library || state.library->path != wanted) {
+    if (LibraryHandle open = find_open_library(state, wanted)) {
+      // The notebook the section was opened through.
+      state.open_library = std::move(open);
+      state.library = shown_library_of(*state.open_library, wanted);
+    } else if (state.open_library.reset(); state.workers.layout) {
+      // A window that lays pages out on jobs holds the notebook open, its engine and watcher running.
+      make_current_library(state, view.notebook.empty()
+                                      ? std::make_shared<Library>(library_for_path(view.path, state.cache_dir.string()))
+                                      : std::make_shared<Library>(
+                                            build_mounted_share_library(view.notebook, state.cache_dir.string())));
+      start_library(state.open_library);
+      if (const std::string* unavailable = unavailable_text(*state.open_library))
+        tell_unlisted_notebook(state, wanted, *unavailable);
+      state.library = shown_library_of(*state.open_library, wanted);
+    } else if (view.notebook.empty()) {
+      state.library = loose_section_library(view.path);
+    } else {
+      auto read = read_notebook_library(view.notebook, state.cache_dir);
+      if (!read) {
+        tell_unlisted_notebook(state, view.notebook, read.error());
+        state.library = ShownLibrary{view.notebook, ShownLibraryKind::NotebookFolder, {}, 0, std::nullopt};
+      } else {
+        state.library = std::move(*read);
+      }
+    }
+  }
+  ShownLibrary& library = *state.library;
+  // What was unlocked in the notebook stays so while it was not shown.
+  share_open_table(state.open_tables, library);
+  if (auto at = section_index(library, library_section_path(library, view.path))) {
+    library.current = *at;
+    if (library.pending == at) library.pending.reset();
+  }
 }
 
 }  // namespace quillmere

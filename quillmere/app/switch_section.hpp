@@ -88,4 +88,12 @@ void cancel_pending_open(AppState& state);
 // post none); nothing when none waits.
 [[nodiscard]] std::expected<void, std::string> take_up_pending_library(AppState& state);
 
+// The section of the notebook (or the section file on its own) opened and shown now.
+[[nodiscard]] std::expected<void, std::string> show_notebook_section(AppState& state,
+                                                                   const library_action::OpenSection& open);
+
+// Keeps the open notebook in step with the shown section: read again when another notebook is shown,
+// a loose section's library of one, the current index on the shown section.
+void follow_shown_section(AppState& state);
+
 }  // namespace quillmere

@@ -2,9 +2,11 @@
 
 #include <filesystem>
 
-#include "quillmere/app/palette/palette.hpp"
-
 namespace quillmere {
+
+std::string title_or_untitled(std::string_view title) {
+  return title.empty() ? std::string("Untitled page") : std::string(title);
+}
 
 std::string section_title(std::string_view section_path, std::optional<std::string_view> page_title) {
   const std::string name = std::filesystem::path(section_path).filename().string();

@@ -9,6 +9,8 @@
 
 namespace quillmere {
 
+// The title, or "Untitled page" when it is empty.
+std::string title_or_untitled(std::string_view title);
 // The title of a shown section: the page's title ("Untitled page" when it is empty), the recycle-bin
 // suffix, " · " and the section's file name; without a page shown, the file name and the suffix.
 std::string section_title(std::string_view section_path, std::optional<std::string_view> page_title);

@@ -5,15 +5,12 @@
 #include "draw/render/icon/builtin_icons.hpp"
 #include "quillmere/app/conflicts/conflicts.hpp"
 #include "quillmere/app/conflicts/versions.hpp"
+#include "quillmere/app/views/body/version_menu.hpp"
 #include "quillmere/app/library/library.hpp"
 
 namespace quillmere {
 
 namespace banner_detail {
-
-bool listed(const std::vector<PageKey>& pages, const PageKey& page) {
-  return std::find(pages.begin(), pages.end(), page) != pages.end();
-}
 
 
 // The menus hang under the "action" text as it was laid out last.
@@ -85,7 +82,7 @@ std::optional<PageStanding> page_standing_of(const AppState& state) {
   if (const onestore::PageVersions* listed = listed_page_versions(state, open))
     for (const onestore::PageVersion& version : listed->versions)
       standing.versions.push_back(banner_detail::key_of(version.version));
-  if (banner_detail::listed(standing.conflicts, standing.open)) {
+  if (listed(standing.conflicts, standing.open)) {
     const std::size_t changes = conflict_change_ranges(state).size();
     for (std::size_t i = 0; i < changes; ++i) standing.conflicting_changes.push_back(static_cast<std::uint32_t>(i));
     if (variants.changes_of == open) standing.selected_change = variants.selected_change;
@@ -110,13 +107,6 @@ std::optional<std::size_t> copy_target_popup(ui::UiContext& ui, const ui::Placem
   std::vector<ui::MenuItem> items(names.size());
   for (std::size_t i = 0; i < items.size(); ++i) items[i].label = names[i];
   return ui::ui_menu_popup(ui, copy_targets_id(), anchor, items);
-}
-
-BannerKind banner_kind(const PageStanding& standing) {
-  if (banner_detail::listed(standing.versions, standing.open)) return BannerKind::Version;
-  if (banner_detail::listed(standing.conflicts, standing.open)) return BannerKind::ConflictPage;
-  if (!standing.conflicts.empty()) return BannerKind::PrimaryWithConflicts;
-  return BannerKind::None;
 }
 
 BannerTexts banner_texts(BannerKind kind, bool expanded) {

@@ -10,12 +10,9 @@
 
 #include "quillmere/app/app_state.hpp"
 #include "quillmere/app/body/frame_palette.hpp"
+#include "quillmere/app/saving.hpp"
 
 namespace quillmere {
-
-enum class BannerKind : std::uint8_t { None, Version, ConflictPage, PrimaryWithConflicts };
-
-BannerKind banner_kind(const PageStanding& standing);
 
 // The open page against the open section's lists: its versions, the conflict copies of the page it is
 // or is a copy of, and, on a copy, its conflicting changes. None with no page open.

@@ -7,6 +7,7 @@
 #include "quillmere/app/library/library.hpp"
 #include "quillmere/app/library/open_sections.hpp"
 #include "quillmere/app/conflicts/conflicts.hpp"
+#include "quillmere/app/services/pages/pages.hpp"
 #include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/recycle/recycle.hpp"
 #include "quillmere/app/jobs/jobs.hpp"
@@ -18,48 +19,6 @@
 namespace quillmere {
 
 namespace body_actions_detail {
-
-// A section opened in place shows the page it was asked for, when it lists that page.
-std::expected<void, std::string> show_asked_page(AppState& state, const std::optional<onestore::ExGuid>& page) {
-  if (!page || !state.section_view ||
-      std::ranges::find(state.section_view->pages, *page, &onestore::PageListEntry::page) == state.section_view->pages.end())
-    return {};
-  return show_section_page(state, *page);
-}
-
-std::expected<void, std::string> open_section(AppState& state, const library_action::OpenSection& open) {
-  // The listing of the notebook asked for: the shown one's, or another open notebook's. Every opening
-  // names a notebook the window holds open (a section on its own is its own notebook).
-  const LibraryHandle through = find_open_library(state, open.notebook);
-  std::optional<ShownLibrary> other;
-  const ShownLibrary* listing = notebook_listing(state, open.notebook, other);
-  if (!through || listing == nullptr)
-    return std::unexpected("Couldn't open the section " + open.section + ": the notebook is no longer open");
-  // A protected section opens from the handle its unlocking left in the notebook's table, or shows its
-  // locked notice.
-  std::shared_ptr<notebook::Section> unlocked;
-  if (listing->kind != ShownLibraryKind::LooseSection && section_is_protected(*listing, open.section)) {
-    unlocked = open_section_handle(*listing, open.section);
-    if (!unlocked) return lock_protected_section(state, open.notebook, open.section);
-  }
-  // The shown section asked for: an opening under way is given up and the section stays as it is, at the
-  // page asked for. It is never opened a second time beside itself: its cache admits one connection, so
-  // the second would wait on the first until it gave up.
-  if (state.section_view && state.library && listing == &*state.library &&
-      library_section_path(*state.library, state.section_view->path) == open.section) {
-    if (state.workers.pending_since) cancel_pending_open(state);
-    return show_asked_page(state, open.page);
-  }
-  // Any other section opens through its notebook on a worker job, at the page last shown there; the frame
-  // shows it once its page is laid out, the placeholder standing in meanwhile. An unlocked one's pages are
-  // read there too, through its handle.
-  const std::string key = compose_key(*through, open.section);
-  std::optional<onestore::ExGuid> page = open.page ? open.page : remembered_page(state.workers.last_pages, key);
-  spawn_open_section_at_job(state.workers, OpenSectionAtRequest{notebook_change_events(state.proxy), through,
-                                                                open.section, page, std::move(unlocked)});
-  state.workers.pending_since = JobClock::now();
-  return {};
-}
 
 // The notebook the action names, read as a library for its section-file job.
 std::expected<SectionFileJob, std::string> job_for(AppState& state, const std::string& folder, std::string title) {
@@ -153,7 +112,7 @@ std::expected<void, std::string> set_section_colour(AppState& state, const libra
 
 std::expected<void, std::string> run_library(AppState& state, const LibraryAction& request) {
   return std::visit(onestore::overloaded{
-                        [&](const library_action::OpenSection& open) { return open_section(state, open); },
+                        [&](const library_action::OpenSection& open) { return show_notebook_section(state, open); },
                         [&](const library_action::ReorderSections& order) { return reorder(state, order); },
                         [&](const library_action::RenameSection& renamed) { return rename(state, renamed); },
                         [&](const library_action::NewSection& added) { return add_section(state, added); },
@@ -214,10 +173,6 @@ std::expected<void, std::string> run_conflict(AppState& state, const ConflictAct
 }
 
 }  // namespace body_actions_detail
-
-std::expected<void, std::string> show_notebook_section(AppState& state, const library_action::OpenSection& open) {
-  return body_actions_detail::open_section(state, open);
-}
 
 std::expected<void, std::string> run_body_action(AppState& state, ActionRecord& record) {
   if (const auto* library = std::get_if<action::Library>(&record))

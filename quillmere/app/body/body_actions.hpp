@@ -11,8 +11,4 @@ namespace quillmere {
 
 [[nodiscard]] std::expected<void, std::string> run_body_action(AppState& state, ActionRecord& record);
 
-// The section of the notebook (or the section file on its own) opened and shown now.
-[[nodiscard]] std::expected<void, std::string> show_notebook_section(AppState& state,
-                                                                   const library_action::OpenSection& open);
-
 }  // namespace quillmere

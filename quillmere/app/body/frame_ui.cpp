@@ -168,49 +168,6 @@ canvas::ViewportSize page_viewport_pixels(ui::Rect page, float scale) {
   return {pixels(page.x1 - page.x0), pixels(page.y1 - page.y0)};
 }
 
-void follow_shown_section(AppState& state) {
-  if (!state.section_view) {
-    if (!state.locked_section && !state.sectionless) state.library.reset();
-    return;
-  }
-  const SectionView& view = *state.section_view;
-  const std::string wanted = view.notebook.empty() ? view.path : view.notebook;
-  if (!state.library || state.library->path != wanted) {
-    if (LibraryHandle open = find_open_library(state, wanted)) {
-      // The notebook the section was opened through.
-      state.open_library = std::move(open);
-      state.library = shown_library_of(*state.open_library, wanted);
-    } else if (state.open_library.reset(); state.workers.layout) {
-      // A window that lays pages out on jobs holds the notebook open, its engine and watcher running.
-      make_current_library(state, view.notebook.empty()
-                                      ? std::make_shared<Library>(library_for_path(view.path, state.cache_dir.string()))
-                                      : std::make_shared<Library>(
-                                            build_mounted_share_library(view.notebook, state.cache_dir.string())));
-      start_library(state.open_library);
-      if (const std::string* unavailable = unavailable_text(*state.open_library))
-        tell_unlisted_notebook(state, wanted, *unavailable);
-      state.library = shown_library_of(*state.open_library, wanted);
-    } else if (view.notebook.empty()) {
-      state.library = loose_section_library(view.path);
-    } else {
-      auto read = read_notebook_library(view.notebook, state.cache_dir);
-      if (!read) {
-        tell_unlisted_notebook(state, view.notebook, read.error());
-        state.library = ShownLibrary{view.notebook, ShownLibraryKind::NotebookFolder, {}, 0, std::nullopt};
-      } else {
-        state.library = std::move(*read);
-      }
-    }
-  }
-  ShownLibrary& library = *state.library;
-  // What was unlocked in the notebook stays so while it was not shown.
-  share_open_table(state.open_tables, library);
-  if (auto at = section_index(library, library_section_path(library, view.path))) {
-    library.current = *at;
-    if (library.pending == at) library.pending.reset();
-  }
-}
-
 std::optional<FrameEdge> window_frame_edge(const AppState& state, float x, float y) {
   const std::optional<ui::Rect> window = ui::ui_last_rect(state.ui, ui::kRootId);
   if (!window) return std::nullopt;

@@ -43,9 +43,6 @@ std::vector<TabStripStroke> tab_strip_strokes(std::optional<ui::Rect> strip, std
 canvas::ViewportSize page_viewport_pixels(ui::Rect page, float scale);
 
 
-// Keeps the open notebook in step with the shown section: read again when another notebook is shown,
-// a loose section's library of one, the current index on the shown section.
-void follow_shown_section(AppState& state);
 
 // The edge of the window's own frame at (x, y) in the last frame's window, if it draws one.
 std::optional<FrameEdge> window_frame_edge(const AppState& state, float x, float y);

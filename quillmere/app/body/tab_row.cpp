@@ -10,6 +10,7 @@
 #include "quillmere/app/library/open_sections.hpp"
 #include "quillmere/app/menus/command_controls.hpp"
 #include "quillmere/app/menus/menu_rows.hpp"
+#include "quillmere/app/state/section_colour.hpp"
 #include "quillmere/app/navigation/navigation_menu.hpp"
 #include "quillmere/app/page/page_area.hpp"
 #include "quillmere/app/page_list/page_list.hpp"

@@ -8,6 +8,7 @@
 #include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/navigation/navigation_menu.hpp"
 #include "quillmere/app/server/server_dialog.hpp"
+#include "quillmere/app/commands/server_actions.hpp"
 #include "quillmere/library/display_names.hpp"
 
 namespace quillmere {

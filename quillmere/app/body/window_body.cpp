@@ -16,7 +16,8 @@
 #include "quillmere/app/body/tab_row.hpp"
 #include "quillmere/app/body/welcome.hpp"
 #include "quillmere/app/library/open_sections.hpp"
-#include "quillmere/app/commands/executor.hpp"
+#include "quillmere/app/services/library/accent.hpp"
+#include "quillmere/app/commands/saved_settings.hpp"
 #include "quillmere/app/menus/command_controls.hpp"
 #include "quillmere/app/menus/ribbon.hpp"
 #include "quillmere/app/page/page_area.hpp"
@@ -187,14 +188,6 @@ std::expected<bool, std::string> page_column(AppState& state, const FramePalette
 ui::Id strip_id() { return ui::ui_id_with(ui::kRootId, "strip"); }
 ui::Id body_id() { return ui::ui_id_with(ui::kRootId, "body"); }
 ui::Id tab_row_id() { return ui::ui_id_with(ui::ui_id_with(body_id(), "main"), "tab row"); }
-
-ui::Rgba frame_accent(const AppState& state) {
-  if (state.library && state.library->current < state.library->sections.size()) {
-    const ShownSection& section = state.library->sections[state.library->current];
-    return rgb_to_rgba(section_tab_colour(shown_section_colour(*state.library->open, section.path, section.color)));
-  }
-  return rgb_to_rgba(kDefaultSectionColour);
-}
 
 FramePalette animated_frame_palette(AppState& state) {
   using namespace window_body_detail;

@@ -25,8 +25,6 @@ struct WindowBodyResult {
 // Declares the body for this frame. Called once per frame, before the dialogs.
 [[nodiscard]] std::expected<WindowBodyResult, std::string> build_window_body(AppState& state);
 
-// The accent the frame's colours are built from: the current section's colour, else sRGB (138, 168, 228).
-ui::Rgba frame_accent(const AppState& state);
 // The frame palette of this frame, every colour eased towards the one the theme and accent give.
 FramePalette animated_frame_palette(AppState& state);
 

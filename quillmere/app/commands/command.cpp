@@ -299,6 +299,12 @@ const CommandRow& command_row(const Command& command) {
 
 std::string_view command_label(const Command& command) { return command_row(command).label; }
 
+std::string face_label(std::string_view label) {
+  static constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
+  while (label.ends_with(kEllipsis)) label.remove_suffix(kEllipsis.size());
+  return std::string(label);
+}
+
 KeyModifiers held_modifiers(std::uint32_t bits) {
   const bool control = (bits & ui::kModifierControl) != 0;
   return {.shift = (bits & ui::kModifierShift) != 0,

@@ -47,6 +47,8 @@ const CommandRow& command_row(const Command& command);
 // The row's position in the table, or none (a note tag command).
 std::optional<std::size_t> command_row_index(const Command& command);
 std::string_view command_label(const Command& command);
+// A command label as a face or tooltip shows it: without its trailing "…".
+std::string face_label(std::string_view label);
 
 // The held modifiers of a key press, the page canvas's own: on Linux Ctrl sets both `control` and
 // `command`, and only `command` counts as the chord's primary modifier.

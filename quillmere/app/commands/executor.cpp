@@ -20,9 +20,9 @@
 #include "quillmere/app/history/navigation.hpp"
 #include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/appearance.hpp"
-#include "quillmere/app/body/frame_ui.hpp"
-#include "quillmere/app/body/window_body.hpp"
 #include "quillmere/app/commands/command_memory.hpp"
+#include "quillmere/app/switch_section.hpp"
+#include "quillmere/app/services/library/accent.hpp"
 #include "quillmere/app/commands/command_state.hpp"
 #include "quillmere/app/commands/queued_actions.hpp"
 #include "quillmere/app/commands/saved_settings.hpp"
@@ -40,7 +40,7 @@
 #include "quillmere/app/library/library.hpp"
 #include "quillmere/app/search/search.hpp"
 #include "quillmere/app/search/search_pane.hpp"
-#include "quillmere/app/shell/page_colour.hpp"
+#include "quillmere/app/state/rule_lines.hpp"
 #include "quillmere/app/page/transport.hpp"
 #include "quillmere/app/page/recorder.hpp"
 #include "quillmere/app/menus/dropdown.hpp"
@@ -419,15 +419,6 @@ Result run(AppState& state, const Command& command) {
 
 }  // namespace executor_detail
 
-std::expected<void, std::string> save_settings(const AppState& state) {
-  if (!state.settings_path) return {};
-  return write_settings(*state.settings_path, gathered_settings(state));
-}
-
-void keep_settings(AppState& state) {
-  if (auto saved = save_settings(state); !saved) tell_failure_once(state, "Couldn't save the settings", saved.error());
-}
-
 float current_zoom(const canvas::PageCanvas& canvas) {
   const float actual = canvas.scale * 96.0f / 72.0f;
   return actual > 0 ? canvas.zoom / actual : 1.0f;
@@ -560,11 +551,6 @@ void run_action_queue(AppState& state, std::vector<ActionRecord>& taken) {
       return;
     }
   }
-}
-
-void queue_action(AppState& state, ActionRecord action) {
-  state.outcomes.push_back(std::move(action));
-  request_redraw(state);
 }
 
 void queue_action_if_any(std::vector<ActionRecord>& queue, std::optional<ActionRecord> action) {

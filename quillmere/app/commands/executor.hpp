@@ -36,8 +36,6 @@ namespace quillmere {
 // standard error as one line; the frame goes on.
 void run_action_queue(AppState& state, std::vector<ActionRecord>& taken);
 
-// Appends the action to the action queue and asks for a frame to run it in.
-void queue_action(AppState& state, ActionRecord action);
 // Appends the action when there is one (no redraw asked: the queue's owner runs it this frame).
 void queue_action_if_any(std::vector<ActionRecord>& queue, std::optional<ActionRecord> action);
 // Appends `Run` with the item.
@@ -46,12 +44,6 @@ void queue_item(AppState& state, CommandItem item);
 // The open section's path as its notebook lists it, up to and not including its last "/"; empty when
 // there is none or no section is open.
 std::string parent_group_path(const AppState& state);
-
-// The settings written to their file; nothing in snapshot mode, where there is none.
-[[nodiscard]] std::expected<void, std::string> save_settings(const AppState& state);
-// `save_settings` for a remembered value that changed: a failure is told in the window, once, since a
-// file that cannot be written fails again at every change; the window goes on with the values it holds.
-void keep_settings(AppState& state);
 
 // The formatting command run on the canvas's selection, after the toolbar remembers its choice.
 void apply_format_command(AppState& state, canvas::FormatCommand command);

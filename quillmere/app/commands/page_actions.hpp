@@ -20,32 +20,13 @@
 
 #include "onestore/onestore.hpp"
 #include "quillmere/app/app_state.hpp"
+#include "quillmere/app/services/pages/pages.hpp"
 
 namespace quillmere {
 
-inline constexpr const char* kNoSectionOpen = "No section is open";
-inline constexpr const char* kPageNotListed = "That page is not listed";
 inline constexpr const char* kTargetNotInNotebook = "That section is not in the notebook";
 inline constexpr const char* kDeleteForGoodQuestion = "Are you sure you want to delete this page for good?";
 inline constexpr const char* kDeleteForGoodDetail = "It can't be restored.";
-
-// Where a new page goes in the page list: before `before` (none: at the end), at `level`.
-struct NewPagePlace {
-  std::optional<onestore::ExGuid> before;
-  std::uint32_t level = 1;
-  friend bool operator==(const NewPagePlace&, const NewPagePlace&) = default;
-};
-// A page without a parent: at the end, level 1. A subpage: one level below its parent (3 at most),
-// after the parent's own subpages, before the first later page no deeper than the parent.
-// kPageNotListed when the parent is not in `pages`.
-[[nodiscard]] std::expected<NewPagePlace, std::string> new_page_place(std::span<const onestore::PageListEntry> pages,
-                                                                      const std::optional<onestore::ExGuid>& parent);
-
-// The creation record of a page made now by the user: fresh identities, an empty title showing the
-// creation's local date and time, and the canvas's default font face and colour for the title. Changes
-// nothing in the state; fails with the store's text (a clock outside the range a page can keep).
-[[nodiscard]] std::expected<onestore::PageCreation, std::string> create_new_page(
-    const AppState& state, const std::optional<onestore::ExGuid>& before);
 
 // Change Page Date (`time` false) or Change Page Time (true): asks for a new date or time of the open
 // page, shown in local time, and puts it into the page's title as one undoable edit. Nothing when the

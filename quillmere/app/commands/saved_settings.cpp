@@ -59,4 +59,13 @@ void apply_saved_settings(AppState& state) {
   state.search.default_scope = state.search.search_scope;
 }
 
+std::expected<void, std::string> save_settings(const AppState& state) {
+  if (!state.settings_path) return {};
+  return write_settings(*state.settings_path, gathered_settings(state));
+}
+
+void keep_settings(AppState& state) {
+  if (auto saved = save_settings(state); !saved) tell_failure_once(state, "Couldn't save the settings", saved.error());
+}
+
 }  // namespace quillmere

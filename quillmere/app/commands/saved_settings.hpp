@@ -4,6 +4,7 @@
 // back where they live when the window is made, so a save never writes a value the window lost.
 #pragma once
 
+#include <expected>
 #include <memory>
 #include <span>
 #include <string>
@@ -26,5 +27,11 @@ struct AppState;
 
 // The values of the settings that live outside the mirror, put where the window keeps them (at start).
 void apply_saved_settings(AppState& state);
+
+// The settings written to their file; nothing in snapshot mode, where there is none.
+[[nodiscard]] std::expected<void, std::string> save_settings(const AppState& state);
+// `save_settings` for a remembered value that changed: a failure is told in the window, once, since a
+// file that cannot be written fails again at every change; the window goes on with the values it holds.
+void keep_settings(AppState& state);
 
 }  // namespace quillmere

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "quillmere/app/body/banner.hpp"
 #include "quillmere/app/closing.hpp"
 #include "quillmere/app/commands/page_actions.hpp"
 #include "quillmere/app/commands/executor.hpp"
@@ -27,12 +26,6 @@ using Result = std::expected<void, std::string>;
 constexpr std::chrono::milliseconds kPublishWait{10'000};
 
 Result no_section() { return std::unexpected(std::string("No section is open")); }
-
-// The lists, when they are the open section's.
-const PageVariants* open_variants(const AppState& state) {
-  if (!state.section_view || state.page_variants.section != state.section_view->path) return nullptr;
-  return &state.page_variants;
-}
 
 const onestore::PageVersion* find_version(const onestore::PageVersions& listed, const onestore::ExGuid& version) {
   const auto found = std::ranges::find(listed.versions, version, &onestore::PageVersion::version);
@@ -116,6 +109,11 @@ Result delete_all_versions(AppState& state, const version_action::DeleteAll& req
 
 using namespace versions_detail;
 
+const PageVariants* open_variants(const AppState& state) {
+  if (!state.section_view || state.page_variants.section != state.section_view->path) return nullptr;
+  return &state.page_variants;
+}
+
 std::optional<ShownVersion> shown_stored_version(const AppState& state) {
   const PageVariants* variants = open_variants(state);
   if (variants == nullptr || !variants->shown_version) return std::nullopt;
@@ -135,33 +133,6 @@ const onestore::PageVersions* listed_page_versions(const AppState& state, const 
 bool page_versions_listed(const AppState& state, const onestore::ExGuid& page) {
   const PageVariants* variants = open_variants(state);
   return variants != nullptr && variants->showing_versions == page;
-}
-
-void list_version_rows(const AppState& state, PageListView& view) {
-  const PageVariants* variants = open_variants(state);
-  if (variants == nullptr) return;
-  if (const std::optional<ShownVersion> shown = shown_stored_version(state)) view.current = shown->version;
-  if (!variants->showing_versions) return;
-  const onestore::PageVersions* listed = listed_page_versions(state, *variants->showing_versions);
-  if (listed == nullptr) return;
-  view.versions_of = listed->page;
-  view.versions.clear();
-  for (const onestore::PageVersion& version : listed->versions)
-    view.versions.push_back({version.version, version.author.value_or(std::string()), version.modified});
-}
-
-void list_conflict_rows(const AppState& state, PageListView& view) {
-  const PageVariants* variants = open_variants(state);
-  if (variants == nullptr) return;
-  for (const onestore::PageConflicts& listed : variants->conflicts) view.with_history.insert(listed.page);
-  for (const onestore::PageVersions& listed : variants->versions) view.with_history.insert(listed.page);
-  if (!variants->showing_conflicts) return;
-  const onestore::PageConflicts* owner = conflicts_owning(*variants, *variants->showing_conflicts);
-  if (owner == nullptr) return;
-  view.conflict_owner = owner->page;
-  view.show_conflicts = true;
-  view.conflicts.clear();
-  for (const onestore::ConflictPage& copy : owner->conflicts) view.conflicts.push_back({copy.space, copy.title, copy.created});
 }
 
 void open_sub_row(AppState& state, const onestore::ExGuid& page, const onestore::ExGuid& sub) {
@@ -310,55 +281,6 @@ std::vector<CopyTarget> version_copy_targets(const AppState& state) {
     if (section.path != shown) targets.push_back({section.path, section.name});
   }
   return targets;
-}
-
-ui::Id version_menu_id() { return banner_menu_id(); }
-
-void build_version_menu(AppState& state, const ui::Placement& anchor) {
-  // The rows of `version_menu_rows` by place.
-  constexpr std::size_t kCopy = 2, kDeleteInSection = 3, kHide = 6;
-  const std::vector<VersionMenuRow> rows = version_menu_rows(state);
-  std::vector<ui::MenuItem> items(rows.size());
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    items[i].label = rows[i].label;
-    items[i].disabled = !rows[i].enabled;
-  }
-  items[kDeleteInSection].separator_before = true;
-  items[kHide].separator_before = true;
-  const std::optional<std::size_t> row = ui::ui_menu_popup(state.ui, version_menu_id(), anchor, items);
-  const std::optional<ShownVersion> shown = shown_stored_version(state);
-  // The copy targets hang at the menu's place; they show only while open.
-  const std::vector<CopyTarget> targets = version_copy_targets(state);
-  std::vector<std::string> names;
-  for (const CopyTarget& target : targets) names.push_back(target.name);
-  if (const std::optional<std::size_t> picked = copy_target_popup(state.ui, anchor, names); picked && shown) {
-    state.outcomes.emplace_back(
-        action::Versions{version_action::Copy{shown->page, shown->version, targets[*picked].path}});
-    request_redraw(state);
-  }
-  if (!row || !state.section_view || !state.section_view->current_page) return;
-  const onestore::ExGuid page = *state.section_view->current_page;
-  switch (*row) {
-    case 0:
-      if (shown) state.outcomes.emplace_back(action::Versions{version_action::Restore{page, shown->version}});
-      break;
-    case 1:
-      if (shown) state.outcomes.emplace_back(action::Versions{version_action::Delete{page, shown->version}});
-      break;
-    case kCopy:
-      ui::ui_open_popup(state.ui, copy_targets_id());
-      break;
-    case kDeleteInSection:
-    case kDeleteInSection + 1:
-    case kDeleteInSection + 2:
-      state.outcomes.emplace_back(
-          action::Versions{version_action::DeleteAll{static_cast<VersionScope>(*row - kDeleteInSection)}});
-      break;
-    default:
-      state.outcomes.emplace_back(action::ShowPageVersions{page, false});
-      break;
-  }
-  request_redraw(state);
 }
 
 }  // namespace quillmere

@@ -15,21 +15,16 @@
 #include <vector>
 
 #include "quillmere/app/app_state.hpp"
-#include "quillmere/app/page/page_rows.hpp"
 
 namespace quillmere {
 
+// The version and conflict lists, when they are the open section's; none else.
+[[nodiscard]] const PageVariants* open_variants(const AppState& state);
 // The open page's stored versions as the section last listed them; none without any.
 [[nodiscard]] const onestore::PageVersions* listed_page_versions(const AppState& state, const onestore::ExGuid& page);
 // Whether the page list shows the page's versions under it.
 [[nodiscard]] bool page_versions_listed(const AppState& state, const onestore::ExGuid& page);
 
-// The version rows under the page whose versions are listed (author and date each), and the shown
-// version as the list's current row, so the page's own row opens the page again.
-void list_version_rows(const AppState& state, PageListView& view);
-// The marks of the pages that have versions or conflict copies, and the copies' rows under the page
-// whose copies are listed (title and date each).
-void list_conflict_rows(const AppState& state, PageListView& view);
 // A version row clicked: its version shown, unless it is shown already or is no version of the page.
 void open_version_row(AppState& state, const onestore::ExGuid& page, const onestore::ExGuid& version);
 // A sub-row clicked: a conflict copy's opens the copy, a version's its version.
@@ -78,8 +73,5 @@ struct VersionMenuRow {
   bool enabled = true;
 };
 [[nodiscard]] std::vector<VersionMenuRow> version_menu_rows(const AppState& state);
-ui::Id version_menu_id();
-// Declares the version menu (a root-level popup) below `anchor`; a chosen row queues its action.
-void build_version_menu(AppState& state, const ui::Placement& anchor);
 
 }  // namespace quillmere

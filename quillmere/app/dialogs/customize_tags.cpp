@@ -13,7 +13,7 @@
 
 #include "quillmere/app/app_state.hpp"
 #include "quillmere/app/body/dialog_rows.hpp"
-#include "quillmere/app/commands/executor.hpp"
+#include "quillmere/app/commands/saved_settings.hpp"
 #include "quillmere/app/commands/small_commands.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
 #include "quillmere/app/dialogs/tag_editor.hpp"

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "quillmere/app/dialogs/dialogs_state.hpp"
+#include "quillmere/app/services/library/notebook_changes.hpp"
 #include "ui/ui.hpp"
 
 namespace quillmere {
@@ -50,17 +51,6 @@ std::optional<std::uint32_t> notebook_colour_menu(ui::UiContext& ui, std::string
 
 // One frame of the dialog.
 void notebook_properties_dialog(AppState& state);
-
-// The change applied: a new name stored when it differs from the notebook's, then the colour (through
-// the open share for a notebook on a server; on a worker for a local folder, whose listing is read
-// again when it is written).
-[[nodiscard]] std::expected<void, std::string> apply_notebook_properties(AppState& state,
-                                                                       const NotebookPropertiesChange& change);
-
-// The colour written into the table of contents of the notebook folder at `path`.
-[[nodiscard]] std::expected<void, std::string> colour_notebook_folder(const std::string& path,
-                                                                    const std::filesystem::path& cache_dir,
-                                                                    std::uint32_t colour);
 
 // Runs what a dialog queued for after the frame.
 [[nodiscard]] std::expected<void, std::string> run_dialog_action(AppState& state, const DialogAction& action);

@@ -16,13 +16,14 @@
 #include "quillmere/app/appearance.hpp"
 #include "quillmere/app/body/dialog_rows.hpp"
 #include "quillmere/app/menus/menu_rows.hpp"
-#include "quillmere/app/commands/executor.hpp"
+#include "quillmere/app/commands/saved_settings.hpp"
 #include "quillmere/app/commands/key_map.hpp"
 #include "quillmere/app/helpers.hpp"
 #include "quillmere/library/smb_location.hpp"
 #include "quillmere/app/menus/ribbon.hpp"
 #include "quillmere/app/shell/controls.hpp"
 #include "quillmere/app/shell/galleries.hpp"
+#include "quillmere/app/services/app_menu_entry.hpp"
 #include "quillmere/app/update/update_state.hpp"
 #include "quillmere/desktop/desktop_entry.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
@@ -404,21 +405,6 @@ std::string font_colour_text(std::optional<std::uint32_t> colour) {
     for (const NamedColour& named : font_colours())
       if (named.colour == (*colour & 0xFFFFFF)) return std::string(named.name);
   return "Automatic";
-}
-
-AppMenuPlaces app_menu_places() {
-  const auto text = [](const char* name) { return process_env(name).value_or(""); };
-  return AppMenuPlaces{xdg_dir(process_env, "XDG_DATA_HOME", ".local/share").value_or(std::filesystem::path()),
-                       text("HOME"), text("XDG_RUNTIME_DIR"), text("XDG_DATA_DIRS")};
-}
-
-void toggle_desktop_entry(AppState& state) {
-  const AppMenuPlaces places = app_menu_places();
-  const AppMenuState was = app_menu_state();
-  if (was == AppMenuState::Installed) uninstall_app_menu_entry(places);
-  if (was == AppMenuState::NotInstalled) install_app_menu_entry(places);
-  state.desktop_entry_installed = app_menu_state() != AppMenuState::NotInstalled;
-  request_redraw(state);
 }
 
 void options_heading(ui::UiContext& ui, std::string_view text, bool marked) {

@@ -165,10 +165,4 @@ void apply_options(AppState& state, const OptionsEdit& edit);
 // name is empty; Cancel, Escape or any other dismissal applies nothing.
 void build_options_dialog(AppState& state);
 
-// The app-menu entry installed, or uninstalled after asking; each reports in a message.
-void toggle_desktop_entry(AppState& state);
-
-// Where the app-menu entry goes, from this process's environment.
-[[nodiscard]] AppMenuPlaces app_menu_places();
-
 }  // namespace quillmere

@@ -157,33 +157,6 @@ std::expected<std::optional<PrintJob>, std::string> make_print_job(AppState& sta
   return job;
 }
 
-namespace print_dialog_detail {
-
-// The shortest text that reads back as the same float.
-std::string points_text(float value) {
-  char text[32];
-  const auto written = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, written.ptr);
-}
-
-}  // namespace print_dialog_detail
-
-void hand_on_print_job(AppState& state, PrintJob job) {
-  using print_dialog_detail::points_text;
-  const auto flag = [](bool on) { return std::string(on ? "true" : "false"); };
-  trace_action("print", {{"pages", std::to_string(job.pages.size())},
-                         {"output", job.output.value_or("")},
-                         {"paper", points_text(job.paper.width) + "x" + points_text(job.paper.height)},
-                         {"footer", std::to_string(job.footer)},
-                         {"fit_width", flag(job.fit_width)},
-                         {"whole", flag(job.whole)},
-                         {"export", flag(job.export_pdf)},
-                         {"title", job.title},
-                         {"sections", std::to_string(job.sections.size())}});
-  spawn_detached([proxy = state.proxy, layout = state.workers.layout, library = state.open_library,
-                  job = std::move(job)] { (void)proxy.post(continuation_event(continuation::Printed{run_print_job(job, layout, library)})); });
-}
-
 void print_dialog(AppState& state) {
   using namespace print_dialog_detail;
   ui::UiContext& ui = state.ui;

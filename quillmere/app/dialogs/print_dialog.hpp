@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "notebook/notebook.hpp"
+#include "quillmere/app/jobs/print_job.hpp"
 #include "quillmere/desktop/printing.hpp"
 #include "ui/ui.hpp"
 
@@ -101,33 +102,11 @@ std::string open_page_title(const AppState& state);
 // a full stop and the extension.
 std::string suggested_file_name(std::string_view title, std::string_view extension);
 
-// What a confirmed dialog hands to the job.
-struct PrintJob {
-  std::shared_ptr<const onestore::Page> page;  // the open page as the editor holds it
-  onestore::ExGuid open_page;                  // its identity
-  std::vector<onestore::ExGuid> pages;
-  std::optional<std::string> output;  // the PDF file when exporting; none when printing
-  PaperSize paper;                    // landscape already turned
-  std::uint8_t footer = 0;
-  bool fit_width = true;
-  bool whole = false;  // a whole section or notebook
-  bool export_pdf = false;
-  std::string title;
-  std::vector<std::string> sections;  // the notebook's, for "Current Notebook"
-  std::string notebook;               // the open notebook's path (the section file for a loose one)
-  std::shared_ptr<notebook::Section> section;
-  std::string section_path;  // the open section's, as `sections` names it
-  std::string section_name;  // its display name, the name of its pages' group
-};
-
 // The job for the confirmed choices: the pages from the open section, the title, for export the path
 // asked for with the save dialog (none when that is cancelled). Fails with the text a "Couldn't print"
 // message shows.
 [[nodiscard]] std::expected<std::optional<PrintJob>, std::string> make_print_job(AppState& state,
                                                                                  const PrintDialogState& confirmed);
-// Hands the job on: its record traced, then the job run on a worker (`run_print_job`) with the
-// window's layout handle and open notebook, its completion posted to the state's proxy.
-void hand_on_print_job(AppState& state, PrintJob job);
 
 // One frame of the dialog.
 void print_dialog(AppState& state);

@@ -18,6 +18,7 @@
 #include "quillmere/app/dialogs/print_dialog.hpp"
 #include "quillmere/app/jobs/continuations.hpp"
 #include "quillmere/app/saving.hpp"
+#include "quillmere/app/jobs/print_job.hpp"
 #include "quillmere/app/switch_section.hpp"
 #include "quillmere/library/display_names.hpp"
 #include "quillmere/app/library/entry_names.hpp"
@@ -26,7 +27,6 @@
 #include "quillmere/library/library.hpp"
 #include "quillmere/library/opening.hpp"
 #include "quillmere/library/package_files.hpp"
-#include "quillmere/watch/replace_file.hpp"
 
 namespace quillmere {
 
@@ -218,16 +218,6 @@ std::expected<std::vector<std::uint8_t>, std::string> save_as_image(const SaveAs
   if (!job.notebook) return std::unexpected(std::string("No notebook is open"));
   if (job.scope == SaveScope::Notebook) return notebook_package(job);
   return section_copy(job);
-}
-
-std::expected<void, std::string> write_bytes_atomically(const std::filesystem::path& path,
-                                                        std::span<const std::uint8_t> bytes) {
-  std::filesystem::path partial = path;
-  partial += ".partial";
-  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  if (auto replaced = replace_file(path, text, partial); !replaced)
-    return std::unexpected("Couldn't write " + path.string() + ": " + replaced.error());
-  return {};
 }
 
 std::expected<void, std::string> export_package(const SaveAsJob& job) {

@@ -87,11 +87,6 @@ struct SaveAsJob {
 // another as the notebook's storage reads it; the notebook's package of its folders' files read afresh
 // (`collect_package_files`), the open section's unsaved state included.
 [[nodiscard]] std::expected<std::vector<std::uint8_t>, std::string> save_as_image(const SaveAsJob& job);
-// Writes the bytes beside `path` under the extension "partial" and renames them over it, so that a
-// failure leaves `path` as it was. Whatever held the partial name is unlinked first, never written
-// through (a link, a second name of another file).
-[[nodiscard]] std::expected<void, std::string> write_bytes_atomically(const std::filesystem::path& path,
-                                                                      std::span<const std::uint8_t> bytes);
 // The job's body, away from the UI thread: the copy made and written.
 [[nodiscard]] std::expected<void, std::string> export_package(const SaveAsJob& job);
 // Hands the job on: its record traced, then the copy written by a thread of its own, whose completion

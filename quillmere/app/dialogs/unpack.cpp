@@ -14,6 +14,7 @@
 #include "quillmere/app/body/dialog_rows.hpp"
 #include "quillmere/app/content.hpp"
 #include "quillmere/app/dialogs/notebook_properties.hpp"
+#include "quillmere/app/services/library/notebook_changes.hpp"
 #include "quillmere/app/jobs/continuations.hpp"
 #include "quillmere/app/jobs/jobs.hpp"
 #include "quillmere/app/library/entry_names.hpp"

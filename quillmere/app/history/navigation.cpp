@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "quillmere/app/app_state.hpp"
-#include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/library/library.hpp"
+#include "quillmere/app/commands/saved_settings.hpp"
 #include "quillmere/app/links/links.hpp"
 #include "quillmere/app/switch_section.hpp"
 

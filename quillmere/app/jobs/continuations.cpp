@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <memory>
 
-#include "quillmere/app/dialogs/notebook_properties.hpp"
+#include "quillmere/app/services/library/notebook_changes.hpp"
 #include "quillmere/app/dialogs/unpack.hpp"
 #include "quillmere/app/library/library.hpp"
 #include "quillmere/app/links/links.hpp"
-#include "quillmere/app/server/server_dialog.hpp"
+#include "quillmere/app/services/server/server_opening.hpp"
 #include "quillmere/app/switch_section.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
 #include "quillmere/library/library.hpp"

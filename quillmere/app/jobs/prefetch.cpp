@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "quillmere/app/app_state.hpp"
-#include "quillmere/app/frame.hpp"
+#include "quillmere/app/services/profile.hpp"
 #include "quillmere/app/jobs/jobs.hpp"
 #include "quillmere/app/library/library.hpp"
 #include "quillmere/app/library/open_sections.hpp"

@@ -1,10 +1,12 @@
 #include "quillmere/app/jobs/print_job.hpp"
 
+#include <charconv>
 #include <optional>
 #include <utility>
 
+#include "quillmere/app/action_trace.hpp"
 #include "quillmere/app/app_state.hpp"
-#include "quillmere/app/dialogs/save_as.hpp"
+#include "quillmere/app/jobs/continuations.hpp"
 #include "quillmere/app/jobs/page_reads.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
 #include "quillmere/desktop/print_portal.hpp"
@@ -128,5 +130,42 @@ std::expected<void, std::string> start_print(std::span<const std::uint8_t> bytes
 }
 
 std::filesystem::path print_folder(const std::filesystem::path& cache_dir) { return cache_dir / "Printing"; }
+
+namespace print_job_detail {
+
+// The shortest text that reads back as the same float.
+std::string points_text(float value) {
+  char text[32];
+  const auto written = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, written.ptr);
+}
+
+}  // namespace print_job_detail
+
+void hand_on_print_job(AppState& state, PrintJob job) {
+  using print_job_detail::points_text;
+  const auto flag = [](bool on) { return std::string(on ? "true" : "false"); };
+  trace_action("print", {{"pages", std::to_string(job.pages.size())},
+                         {"output", job.output.value_or("")},
+                         {"paper", points_text(job.paper.width) + "x" + points_text(job.paper.height)},
+                         {"footer", std::to_string(job.footer)},
+                         {"fit_width", flag(job.fit_width)},
+                         {"whole", flag(job.whole)},
+                         {"export", flag(job.export_pdf)},
+                         {"title", job.title},
+                         {"sections", std::to_string(job.sections.size())}});
+  spawn_detached([proxy = state.proxy, layout = state.workers.layout, library = state.open_library,
+                  job = std::move(job)] { (void)proxy.post(continuation_event(continuation::Printed{run_print_job(job, layout, library)})); });
+}
+
+std::expected<void, std::string> write_bytes_atomically(const std::filesystem::path& path,
+                                                        std::span<const std::uint8_t> bytes) {
+  std::filesystem::path partial = path;
+  partial += ".partial";
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (auto replaced = replace_file(path, text, partial); !replaced)
+    return std::unexpected("Couldn't write " + path.string() + ": " + replaced.error());
+  return {};
+}
 
 }  // namespace quillmere

@@ -7,17 +7,22 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
-#include "quillmere/app/dialogs/print_dialog.hpp"
+#include "notebook/notebook.hpp"
 #include "quillmere/app/jobs/worker.hpp"
 #include "quillmere/app/user_event.hpp"
+#include "quillmere/desktop/printing.hpp"
 
 namespace quillmere {
+
+struct AppState;
 
 inline constexpr const char* kCouldNotPrint = "Couldn't print";
 inline constexpr const char* kCouldNotExport = "Couldn't export the PDF";
@@ -45,6 +50,25 @@ struct PrintOutcome {
   std::string failure_title;
 };
 
+// What a confirmed dialog hands to the job.
+struct PrintJob {
+  std::shared_ptr<const onestore::Page> page;  // the open page as the editor holds it
+  onestore::ExGuid open_page;                  // its identity
+  std::vector<onestore::ExGuid> pages;
+  std::optional<std::string> output;  // the PDF file when exporting; none when printing
+  PaperSize paper;                    // landscape already turned
+  std::uint8_t footer = 0;
+  bool fit_width = true;
+  bool whole = false;  // a whole section or notebook
+  bool export_pdf = false;
+  std::string title;
+  std::vector<std::string> sections;  // the notebook's, for "Current Notebook"
+  std::string notebook;               // the open notebook's path (the section file for a loose one)
+  std::shared_ptr<notebook::Section> section;
+  std::string section_path;  // the open section's, as `sections` names it
+  std::string section_name;  // its display name, the name of its pages' group
+};
+
 // The job's work, on its worker thread:
 // 1. the pages read (the open page as the editor holds it, the others from its section), the blank ones
 //    left out of a whole section or notebook: the open section's group, named after it;
@@ -67,5 +91,15 @@ struct PrintOutcome {
 
 // The print folder of the program's cache folder.
 [[nodiscard]] std::filesystem::path print_folder(const std::filesystem::path& cache_dir);
+
+// Hands the job on: its record traced, then the job run on a worker (`run_print_job`) with the
+// window's layout handle and open notebook, its completion posted to the state's proxy.
+void hand_on_print_job(AppState& state, PrintJob job);
+
+// Writes the bytes beside `path` under the extension "partial" and renames them over it, so that a
+// failure leaves `path` as it was. Whatever held the partial name is unlinked first, never written
+// through (a link, a second name of another file).
+[[nodiscard]] std::expected<void, std::string> write_bytes_atomically(const std::filesystem::path& path,
+                                                                      std::span<const std::uint8_t> bytes);
 
 }  // namespace quillmere

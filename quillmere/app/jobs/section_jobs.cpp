@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "quillmere/app/content.hpp"
-#include "quillmere/app/frame.hpp"
+#include "quillmere/app/services/profile.hpp"
 #include "quillmere/app/jobs/jobs.hpp"
 #include "quillmere/app/library/open_sections.hpp"
 #include "quillmere/app/sync/sync_notifier.hpp"

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <thread>
 
-#include "quillmere/app/frame.hpp"
+#include "quillmere/app/services/profile.hpp"
 
 namespace quillmere {
 

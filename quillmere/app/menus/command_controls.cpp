@@ -76,12 +76,6 @@ IconLayers command_icon(const Command& command) {
   }
 }
 
-std::string face_label(std::string_view label) {
-  static constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
-  while (label.ends_with(kEllipsis)) label.remove_suffix(kEllipsis.size());
-  return std::string(label);
-}
-
 void command_tooltip(ui::UiContext& ctx, const Command& command) {
   ui::ui_tooltip(ctx, face_label(command_label(command)), shortcut_label(command), std::nullopt);
 }

@@ -20,9 +20,6 @@ using CommandStateOf = std::function<CommandState(const Command&)>;
 // The command's built-in icon; empty for commands that have none.
 IconLayers command_icon(const Command& command);
 
-// A command label as a face or tooltip shows it: without its trailing "…".
-std::string face_label(std::string_view label);
-
 // The tooltip of the control declared last: the command's face label and its first shortcut.
 void command_tooltip(ui::UiContext& ctx, const Command& command);
 

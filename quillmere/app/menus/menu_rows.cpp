@@ -21,11 +21,6 @@ ui::MenuItem combo_row(std::string_view name, std::string_view current) {
 
 }  // namespace menu_rows_detail
 
-ui::Rgba rgb_to_rgba(std::uint32_t rgb) {
-  return draw::srgb8_to_linear(static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
-                               static_cast<std::uint8_t>(rgb));
-}
-
 std::vector<ui::MenuItem> combo_entries(std::span<const std::string_view> names, std::string_view current) {
   std::vector<ui::MenuItem> rows;
   rows.reserve(names.size());
@@ -89,10 +84,6 @@ std::vector<FontLabel> font_menu_labels(const canvas::CanvasFonts* fonts) {
     labels.push_back({name, std::move(label)});
   }
   return labels;
-}
-
-std::uint32_t section_tab_colour(const std::optional<std::uint32_t>& colour) {
-  return colour.value_or(kDefaultSectionColour);
 }
 
 std::vector<std::string> svg_cache_names(std::span<const std::string_view> svgs) {

@@ -16,12 +16,10 @@
 
 #include "canvas/canvas.hpp"
 #include "quillmere/app/library/library.hpp"
+#include "quillmere/app/state/section_colour.hpp"
 #include "ui/ui.hpp"
 
 namespace quillmere {
-
-// The colour of a section that has none of its own, 0xRRGGBB as the library keeps colours.
-inline constexpr std::uint32_t kDefaultSectionColour = 0x8AA8E4;
 
 // One row per name, labelled with it; the row whose name equals `current` byte for byte is checked
 // and highlighted, the others unchecked.
@@ -60,11 +58,6 @@ struct FontLabel {
 // The four standard fonts in order; a font the layout context stands a family in for reads
 // "Name (Substitute)". Without a context, the plain names.
 std::vector<FontLabel> font_menu_labels(const canvas::CanvasFonts* fonts);
-
-// A 0xRRGGBB colour as the toolkit draws it.
-ui::Rgba rgb_to_rgba(std::uint32_t rgb);
-// The section's colour when it has one (black included), else the default.
-std::uint32_t section_tab_colour(const std::optional<std::uint32_t>& colour);
 
 // The cache's file name of each SVG text: the lowercase hexadecimal SHA-256 of the text and ".svg".
 std::vector<std::string> svg_cache_names(std::span<const std::string_view> svgs);

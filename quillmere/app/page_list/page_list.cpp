@@ -13,6 +13,7 @@
 #include "quillmere/app/body/tab_row.hpp"
 #include "quillmere/app/body/window_body.hpp"
 #include "quillmere/app/conflicts/versions.hpp"
+#include "quillmere/app/views/page_list/history_rows.hpp"
 #include "quillmere/app/menus/ribbon.hpp"
 #include "quillmere/app/navigation/navigation_menu.hpp"
 #include "quillmere/app/navigation/rename.hpp"

@@ -10,6 +10,7 @@
 #include "quillmere/app/links/links.hpp"
 #include "quillmere/app/page/page_area.hpp"
 #include "quillmere/app/page/page_rows.hpp"
+#include "quillmere/app/window_title.hpp"
 #include "quillmere/app/search/search.hpp"
 #include "quillmere/app/switch_section.hpp"
 
@@ -172,10 +173,6 @@ void notebook_palette_rows(std::vector<PaletteItem>& rows, std::span<const std::
     NavigationTarget target{TargetKind::Notebook, notebook->path, {}, std::nullopt, notebook->name};
     rows.push_back(palette_detail::target_item(std::move(target), {}, notebook->path == shown));
   }
-}
-
-std::string title_or_untitled(std::string_view title) {
-  return title.empty() ? std::string("Untitled page") : std::string(title);
 }
 
 std::optional<PaletteItem> palette_page_row(const notebook::SearchEntry& page,

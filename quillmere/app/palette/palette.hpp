@@ -78,8 +78,6 @@ std::vector<PaletteItem> target_items(const AppState& state);
 // marked when its path is `shown`.
 void notebook_palette_rows(std::vector<PaletteItem>& rows, std::span<const std::shared_ptr<const Library>> notebooks,
                            std::string_view shown);
-// The title, or "Untitled page" when it is empty.
-std::string title_or_untitled(std::string_view title);
 // A page of the notebook search's index as a place: its title, its section's name as where it lies (the
 // notebook's name when that is empty), and the page to go to. None when the page's notebook (the part
 // of its section key before the line feed) is not among `libraries`.

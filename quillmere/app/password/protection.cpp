@@ -9,7 +9,6 @@
 #include "quillmere/app/handoff.hpp"
 #include "quillmere/app/jobs/jobs.hpp"
 #include "quillmere/app/library/open_sections.hpp"
-#include "quillmere/app/main_window.hpp"
 #include "quillmere/app/saving.hpp"
 #include "quillmere/app/switch_section.hpp"
 #include "quillmere/app/undo/undo_steps.hpp"

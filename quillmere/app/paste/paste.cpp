@@ -16,7 +16,7 @@
 #include "quillmere/app/app_state.hpp"
 #include "quillmere/app/dropped.hpp"
 #include "quillmere/app/failure_text.hpp"
-#include "quillmere/app/frame.hpp"
+#include "quillmere/app/services/profile.hpp"
 #include "quillmere/app/user_event.hpp"
 #include "quillmere/library/library.hpp"
 #include "quillmere/watch/file_address.hpp"

@@ -6,7 +6,7 @@
 #include "quillmere/app/app_state.hpp"
 #include "quillmere/app/body/frame_palette.hpp"
 #include "quillmere/app/body/window_body.hpp"
-#include "quillmere/app/commands/executor.hpp"
+#include "quillmere/app/commands/saved_settings.hpp"
 #include "quillmere/app/commands/command.hpp"
 #include "quillmere/app/menus/menu_rows.hpp"
 #include "quillmere/app/search/search.hpp"

@@ -4,11 +4,11 @@
 #include <utility>
 
 #include "quillmere/app/failure_text.hpp"
-#include "quillmere/app/frame.hpp"
 #include "quillmere/app/jobs/worker.hpp"
 #include "quillmere/app/library/library.hpp"
 #include "quillmere/app/library/open_sections.hpp"
 #include "quillmere/app/search/search_index.hpp"
+#include "quillmere/app/services/profile.hpp"
 #include "quillmere/app/search/search_pane.hpp"
 #include "quillmere/app/search/search_walks.hpp"
 #include "quillmere/app/switch_section.hpp"

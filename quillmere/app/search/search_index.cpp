@@ -13,8 +13,8 @@
 #include <utility>
 
 #include "canvas/canvas.hpp"
-#include "quillmere/app/frame.hpp"
 #include "quillmere/app/library/open_sections.hpp"
+#include "quillmere/app/services/profile.hpp"
 #include "quillmere/library/open_section.hpp"
 #include "quillmere/library/opening.hpp"
 

@@ -9,14 +9,14 @@
 #include "quillmere/app/body/dialog_rows.hpp"
 #include "quillmere/app/body/frame_palette.hpp"
 #include "quillmere/app/body/welcome.hpp"
-#include "quillmere/app/commands/executor.hpp"
+#include "quillmere/app/commands/saved_settings.hpp"
+#include "quillmere/app/commands/server_actions.hpp"
 #include "quillmere/app/jobs/jobs.hpp"
 #include "quillmere/app/page/page_area.hpp"
 #include "quillmere/app/server/server_rows.hpp"
+#include "quillmere/app/services/server/server_opening.hpp"
 #include "quillmere/app/shell/controls.hpp"
 #include "quillmere/app/switch_section.hpp"
-#include "quillmere/desktop/file_systems.hpp"
-#include "quillmere/desktop/file_texts.hpp"
 #include "quillmere/desktop/keyring.hpp"
 
 namespace quillmere {
@@ -56,16 +56,6 @@ std::string breadcrumb(const SmbLocation& location) {
     path.remove_prefix(slash + 1);
   }
   return text;
-}
-
-void focus_stage_field(ui::UiContext& ui, const ServerDialogState& dialog) {
-  if (dialog.stage == ServerStage::AddressPage) {
-    ui::ui_focus(ui, server_form::address_field_id());
-  } else if (dialog.name.empty()) {
-    ui::ui_focus(ui, server_form::name_field_id());
-  } else {
-    ui::ui_focus(ui, server_form::password_field_id());
-  }
 }
 
 ui::NodeStyle line_style(std::string_view text, float u) {
@@ -280,14 +270,6 @@ void keep_password(const ServerDialogState& dialog, const SmbLocation& location)
   }
 }
 
-// The frame that started the request was declared before it: the next one shows its busy status (and
-// no longer the last attempt's message) while the server is asked.
-void start_request(AppState& state, std::optional<ServerRequest> request) {
-  if (!state.server_dialog) return;
-  request_redraw(state);
-  start_server_request(*state.server_dialog, std::move(request));
-}
-
 void close_server_dialog(AppState& state) {
   ui::ui_close_popups(state.ui, server_popup_id());
   state.ui.focused = page_node_id();
@@ -308,87 +290,11 @@ std::optional<ServerRequest> kept_sign_in(ServerDialogState& form) {
 
 }  // namespace server_dialog_detail
 
-ui::Id server_popup_id() { return ui::ui_id_with(ui::kRootId, "server"); }
-
-std::string smb_location_url(const SmbLocation& location) {
-  std::string url = "smb://";
-  if (location.user) {
-    if (!location.domain.empty()) url += percent_encode(location.domain) + ";";
-    url += percent_encode(*location.user) + "@";
-  }
-  url += location.host;
-  if (!location.share.empty()) url += "/" + percent_encode(location.share);
-  if (!location.path.empty()) url += "/" + percent_encode(location.path);
-  return url;
-}
-
 std::string recent_server_text(const SmbLocation& location) {
   SmbLocation server = location;
   server.share.clear();
   server.path.clear();
   return smb_location_url(server);
-}
-
-void open_server_dialog(AppState& state, std::optional<std::string> address) {
-  using namespace server_dialog_detail;
-  std::string text;
-  std::optional<std::string> local_path;
-  std::optional<std::string> section;
-  if (address && address->starts_with("smb://")) {
-    // Kept as given when it cannot be read: the address page then says what an address looks like.
-    text = *address;
-    std::optional<SmbLocation> parsed = parse_smb_location(*address);
-    // A section file names its notebook, the folder it lies in.
-    const std::size_t slash = parsed ? parsed->path.find_last_of('/') : std::string::npos;
-    if (parsed && slash != std::string::npos &&
-        onestore::ends_with_ascii_folded(std::string_view(parsed->path).substr(slash + 1), ".one")) {
-      section = parsed->path.substr(slash + 1);
-      parsed->path.resize(slash);
-      text = smb_location_url(*parsed);
-    }
-  } else if (address) {
-    if (const std::optional<MountedShare> mount = smb_mount_for_path(*address))
-      if (const std::optional<SmbLocation> share = mounted_share_location(mount->source, mount->below, mount->options))
-        text = smb_location_url(*share);
-    local_path = *address;
-  }
-  ServerDialog dialog;
-  dialog.state = new_server_dialog_state(std::move(text), remember_password_option().has_value());
-  dialog.wake = [proxy = state.proxy] { (void)proxy.post(user_event::Repaint{}); };
-  ServerDialogState& form = dialog.state;
-  form.local_path = std::move(local_path);
-  form.section = std::move(section);
-  std::optional<ServerRequest> request;
-  if (address) {
-    form.open_when_ready = true;
-    // A named place is connected to at once, its host first: the sign-in follows once it answered.
-    request = pending_server_entry(form);
-    if (form.location) {
-      form.sign_in_when_reached = true;
-      if (!form.location->user) {
-        form.guest = true;
-        ui::ui_wipe_secret(form.password);
-      }
-    }
-  }
-  state.server_dialog = std::move(dialog);
-  start_request(state, std::move(request));
-  ui::ui_open_popup(state.ui, server_popup_id());
-  focus_stage_field(state.ui, state.server_dialog->state);
-  request_redraw(state);
-}
-
-void saved_server_action(AppState& state, std::size_t index, bool forget) {
-  std::vector<std::string>& servers = state.settings.servers;
-  if (index >= servers.size()) return;
-  request_redraw(state);
-  if (!forget) {
-    open_server_dialog(state, servers[index]);
-    if (state.server_dialog) state.server_dialog->state.open_when_ready = false;
-    return;
-  }
-  servers.erase(servers.begin() + static_cast<std::ptrdiff_t>(index));
-  keep_settings(state);
 }
 
 void open_server_target(AppState& state, const ServerLogin& target) {

@@ -21,18 +21,6 @@ namespace quillmere {
 // The title of the warning a password the keyring did not keep is told under.
 inline constexpr std::string_view kCouldntKeepPassword = "Couldn't keep the password";
 
-[[nodiscard]] ui::Id server_popup_id();
-
-// Opens the dialog, replacing any open one. With an "smb://" address that parses, the dialog signs in at
-// once (a guest without a user, else with the keyring's password or the one the prompt gave) and opens
-// the folder when it holds a notebook; with a local path on an SMB mount, the mount's server; with any
-// other text, the address page and its hint.
-void open_server_dialog(AppState& state, std::optional<std::string> address);
-
-// A recent server's row used: forgotten (and the settings saved), or connected to without opening
-// anything by itself.
-void saved_server_action(AppState& state, std::size_t index, bool forget);
-
 // The dialog's frame: its answers taken, the recent list kept, the popup declared and its actions run.
 // Nothing without a dialog; a popup the toolkit closed drops it.
 void build_server_dialog(AppState& state);
@@ -40,10 +28,6 @@ void build_server_dialog(AppState& state);
 // Closes the dialog and opens the notebook at the target's location with its sign-in.
 void open_server_target(AppState& state, const ServerLogin& target);
 
-// "smb://", the domain and ";" (when there is a user and a domain), the user and "@" (when there is a
-// user), the host as written, then "/" and the share and "/" and the path when they are not empty;
-// domain, user, share and path percent-encoded.
-[[nodiscard]] std::string smb_location_url(const SmbLocation& location);
 // The URL of the location's server alone: no share, no path.
 [[nodiscard]] std::string recent_server_text(const SmbLocation& location);
 

@@ -1,12 +1,11 @@
 #include "quillmere/app/server/server_rows.hpp"
 
 #include "quillmere/app/body/dialog_rows.hpp"
+#include "quillmere/app/services/server/server_opening.hpp"
 
 namespace quillmere::server_form {
 
 namespace {
-
-ui::Id field_id(std::string_view key) { return ui::ui_id_with(ui::ui_id_with(ui::kRootId, "server"), key); }
 
 void text_row(ui::UiContext& ui, std::string_view label, std::string& text, const ui::NodeStyle& field, ui::Id id,
               std::string_view placeholder, std::string_view access_name, bool masked) {
@@ -17,11 +16,6 @@ void text_row(ui::UiContext& ui, std::string_view label, std::string& text, cons
 }
 
 }  // namespace
-
-ui::Id name_field_id() { return field_id("user"); }
-ui::Id password_field_id() { return field_id("password"); }
-ui::Id domain_field_id() { return field_id("domain"); }
-ui::Id address_field_id() { return field_id("address"); }
 
 void name_row(ui::UiContext& ui, std::string_view label, std::string& text, const ui::NodeStyle& field) {
   text_row(ui, label, text, field, name_field_id(), "", "Name", false);

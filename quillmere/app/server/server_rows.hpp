@@ -8,17 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "quillmere/app/services/server/server_opening.hpp"
 #include "ui/ui.hpp"
 
 namespace quillmere::server_form {
 
 inline constexpr float kLabelWidth = 110;
-
-// "server" / "user", "password", "domain" and "address".
-[[nodiscard]] ui::Id name_field_id();
-[[nodiscard]] ui::Id password_field_id();
-[[nodiscard]] ui::Id domain_field_id();
-[[nodiscard]] ui::Id address_field_id();
 
 // Name, no placeholder, accessible name "Name".
 void name_row(ui::UiContext& ui, std::string_view label, std::string& text, const ui::NodeStyle& field);

@@ -42,35 +42,14 @@ constexpr std::array<PageColour, 16> kPageColours = [] {
 constexpr std::array<std::string_view, 7> kDesigns{"Ivy",    "Purple Clouds", "Notebook", "Blue Clouds",
                                                    "Tulips", "Bamboo",        "Sparks"};
 
-// As the page keeps rule colours: 0xRRGGBB.
-constexpr std::uint32_t kLineColour = 0xCAEBFD;
-constexpr std::uint32_t kMarginColour = 0xFF5050;
-
-onestore::RuleLines ruled(float spacing) {
-  return onestore::RuleLines{spacing, kLineColour, onestore::vertical_rule::Margin{kMarginColour}};
-}
-onestore::RuleLines grid(float spacing) {
-  return onestore::RuleLines{spacing, kLineColour, onestore::vertical_rule::Grid{spacing, kLineColour}};
-}
-
-// Spacings in half inches, as the page stores them.
-const std::array<RuleLinePreset, 8> kPresets{{
-    {"Narrow Ruled", ruled(0.3729921f)},
-    {"College Ruled", ruled(0.66f)},
-    {"Standard Ruled", ruled(0.92f)},
-    {"Wide Ruled", ruled(1.3f)},
-    {"Small Grid", grid(0.33333334f)},
-    {"Medium Grid", grid(0.7874f)},
-    {"Large Grid", grid(1.1811f)},
-    {"Very Large Grid", grid(1.5748f)},
-}};
+const std::span<const RuleLinePreset, 8> kPresets = rule_line_preset_table();
 constexpr std::array<std::string_view, 8> kPresetNames{"Narrow Ruled", "College Ruled", "Standard Ruled",
                                                        "Wide Ruled",   "Small Grid",    "Medium Grid",
                                                        "Large Grid",   "Very Large Grid"};
 
 constexpr std::size_t kColourCells = 1 + kPageColours.size() + 1;
 constexpr std::size_t kBackgroundCells = 1 + kDesigns.size() + 1;
-constexpr std::size_t kRuleCells = 1 + kPresets.size();
+constexpr std::size_t kRuleCells = 1 + decltype(kPresets)::extent;
 
 bool is_grid(const onestore::RuleLines& lines) {
   return std::holds_alternative<onestore::vertical_rule::Grid>(lines.vertical);
@@ -81,7 +60,6 @@ bool is_grid(const onestore::RuleLines& lines) {
 using namespace page_colour_detail;
 
 std::span<const PageColour, 16> page_colours() { return kPageColours; }
-std::span<const RuleLinePreset, 8> rule_line_preset_table() { return kPresets; }
 std::span<const std::string_view, 8> rule_line_presets() { return kPresetNames; }
 
 std::array<GalleryGroup, 3> background_groups() {

@@ -22,6 +22,7 @@
 #include "onestore/onestore.hpp"
 #include "quillmere/app/commands/command_item.hpp"
 #include "quillmere/app/shell/galleries.hpp"
+#include "quillmere/app/state/rule_lines.hpp"
 #include "ui/ui.hpp"
 
 namespace quillmere {
@@ -33,13 +34,6 @@ struct PageColour {
 // The sixteen named page colours, in gallery order.
 std::span<const PageColour, 16> page_colours();
 
-struct RuleLinePreset {
-  std::string_view name;
-  onestore::RuleLines lines;
-};
-// The eight rule-line presets in gallery order: four ruled with a margin line, four grids whose
-// vertical lines repeat the horizontal ones.
-std::span<const RuleLinePreset, 8> rule_line_preset_table();
 // The display names of the presets.
 std::span<const std::string_view, 8> rule_line_presets();
 

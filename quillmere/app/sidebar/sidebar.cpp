@@ -19,6 +19,7 @@
 #include "quillmere/app/library/lookups.hpp"
 #include "quillmere/app/library/open_sections.hpp"
 #include "quillmere/app/menus/menu_rows.hpp"
+#include "quillmere/app/state/section_colour.hpp"
 #include "quillmere/app/page/page_rows.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
 

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "quillmere/app/app_state.hpp"
-#include "quillmere/app/commands/page_actions.hpp"
+#include "quillmere/app/services/pages/pages.hpp"
 #include "quillmere/app/commands/small_commands.hpp"
 #include "quillmere/app/jobs/completion.hpp"
 #include "quillmere/app/saving.hpp"

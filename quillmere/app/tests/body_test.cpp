@@ -12,6 +12,7 @@
 #include "quillmere/app/body/tab_row.hpp"
 #include "quillmere/app/body/welcome.hpp"
 #include "quillmere/app/server/server_dialog.hpp"
+#include "quillmere/app/commands/server_actions.hpp"
 #include "quillmere/app/body/window_body.hpp"
 #include "quillmere/app/navigation/navigation_menu.hpp"
 #include "quillmere/app/links/links.hpp"

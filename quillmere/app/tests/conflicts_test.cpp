@@ -9,6 +9,7 @@
 #include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/content.hpp"
 #include "quillmere/app/conflicts/versions.hpp"
+#include "quillmere/app/views/page_list/history_rows.hpp"
 #include "quillmere/app/page/page_rows.hpp"
 #include "quillmere/app/links/links.hpp"
 #include "quillmere/app/main_window.hpp"

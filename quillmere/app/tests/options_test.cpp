@@ -11,6 +11,7 @@
 #include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/commands/key_map.hpp"
 #include "quillmere/app/dialogs/options.hpp"
+#include "quillmere/app/services/app_menu_entry.hpp"
 #include "quillmere/app/helpers.hpp"
 #include "quillmere/app/page/page_area.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"

@@ -16,6 +16,7 @@
 #include "quillmere/app/tests/posted_work.hpp"
 #include "quillmere/app/tests/ui_window.hpp"
 #include "quillmere/app/tests/work_notebook.hpp"
+#include "quillmere/app/window_title.hpp"
 
 namespace {
 namespace page_colour_test {

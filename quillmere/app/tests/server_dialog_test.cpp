@@ -24,6 +24,7 @@
 #include "quillmere/app/frame.hpp"
 #include "quillmere/app/page/page_area.hpp"
 #include "quillmere/app/server/server_dialog.hpp"
+#include "quillmere/app/services/server/server_opening.hpp"
 #include "quillmere/app/server/server_rows.hpp"
 #include "quillmere/app/shell/panels.hpp"
 #include "quillmere/app/sync/sync_panel.hpp"

@@ -3,6 +3,7 @@
 // menu's restore, delete and delete-all (with its question) read back from the section files, and the
 // window's section lists (palette, print range, the conflict page's copy menu) without the recycle bin.
 #include "quillmere/app/conflicts/versions.hpp"
+#include "quillmere/app/views/body/version_menu.hpp"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,6 @@
 #include <thread>
 
 #include "quillmere/app/app_state.hpp"
-#include "quillmere/app/body/body_actions.hpp"
 #include "quillmere/app/body/tab_row.hpp"
 #include "quillmere/app/content.hpp"
 #include "quillmere/app/jobs/jobs.hpp"

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "quillmere/app/app_state.hpp"
-#include "quillmere/app/commands/page_actions.hpp"
+#include "quillmere/app/services/pages/pages.hpp"
 #include "quillmere/app/failure_text.hpp"
 #include "quillmere/app/jobs/jobs.hpp"
 #include "quillmere/app/library/library.hpp"
