@@ -17,7 +17,7 @@
 #include "quillmere/app/commands/page_actions.hpp"
 #include "quillmere/app/conflicts/versions.hpp"
 #include "quillmere/app/content.hpp"
-#include "quillmere/app/dialogs/new_notebook.hpp"
+#include "quillmere/app/state/new_notebook_state.hpp"
 #include "quillmere/app/dialogs/notebook_properties.hpp"
 #include "quillmere/app/dialogs/options.hpp"
 #include "quillmere/app/dropped.hpp"

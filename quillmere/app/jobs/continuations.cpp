@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "quillmere/app/dialogs/notebook_properties.hpp"
-#include "quillmere/app/dialogs/unpack.hpp"
+#include "quillmere/app/state/unpack_state.hpp"
 #include "quillmere/app/links/links.hpp"
 #include "quillmere/app/server/server_dialog.hpp"
 #include "quillmere/app/switch_section.hpp"
