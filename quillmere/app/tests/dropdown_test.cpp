@@ -6,6 +6,7 @@
 
 #include "draw/render/icon/builtin_icons.hpp"
 #include "quillmere/app/menus/dropdown.hpp"
+#include "quillmere/app/shell/galleries.hpp"
 #include "quillmere/app/tests/ui_window.hpp"
 
 namespace {

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "quillmere/app/action_trace.hpp"
+#include "quillmere/app/body/dialog_rows.hpp"
 #include "quillmere/app/commands/command_state.hpp"
 #include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/jobs/continuations.hpp"
