@@ -37,8 +37,6 @@ std::array<bool, 5> conflict_menu_enabled(std::size_t sections, std::size_t chan
 // Declares the copy-target list below `anchor`, one row a section name; the row picked, if one was.
 std::optional<std::size_t> copy_target_popup(ui::UiContext& ui, const ui::Placement& anchor,
                                              std::span<const std::string> names);
-// Declares the version menu (a root-level popup) below `anchor`; a chosen row queues its action.
-void build_version_menu(AppState& state, const ui::Placement& anchor);
 
 // Declares the banner (when the open page needs one) and its menus.
 void build_conflict_banner(AppState& state, const FramePalette& palette);

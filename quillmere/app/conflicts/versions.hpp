@@ -79,5 +79,7 @@ struct VersionMenuRow {
 };
 [[nodiscard]] std::vector<VersionMenuRow> version_menu_rows(const AppState& state);
 ui::Id version_menu_id();
+// Declares the version menu (a root-level popup) below `anchor`; a chosen row queues its action.
+void build_version_menu(AppState& state, const ui::Placement& anchor);
 
 }  // namespace quillmere
