@@ -99,9 +99,6 @@ void follow_page_standing(AppState& state) {
   state.conflicts_expanded = owner != nullptr && state.page_variants.showing_conflicts == owner->page;
 }
 
-ui::Id banner_menu_id() { return ui::ui_id_with(ui::kRootId, "conflict-menu"); }
-ui::Id copy_targets_id() { return ui::ui_id_with(ui::kRootId, "conflict-copy"); }
-
 std::optional<std::size_t> copy_target_popup(ui::UiContext& ui, const ui::Placement& anchor,
                                              std::span<const std::string> names) {
   std::vector<ui::MenuItem> items(names.size());

@@ -11,6 +11,7 @@
 #include "quillmere/app/app_state.hpp"
 #include "quillmere/app/body/frame_palette.hpp"
 #include "quillmere/app/saving.hpp"
+#include "quillmere/app/state/ids.hpp"
 
 namespace quillmere {
 
@@ -30,10 +31,6 @@ BannerTexts banner_texts(BannerKind kind, bool expanded);
 std::array<bool, 5> conflict_menu_enabled(std::size_t sections, std::size_t changes,
                                           std::optional<std::size_t> selected);
 
-// The banner's menu (a conflict page's or a stored version's, never both at once) and the list of
-// sections a page can be copied to that opens from its "Copy Page To…": root-level popups.
-ui::Id banner_menu_id();
-ui::Id copy_targets_id();
 // Declares the copy-target list below `anchor`, one row a section name; the row picked, if one was.
 std::optional<std::size_t> copy_target_popup(ui::UiContext& ui, const ui::Placement& anchor,
                                              std::span<const std::string> names);

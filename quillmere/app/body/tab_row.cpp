@@ -16,6 +16,7 @@
 #include "quillmere/app/page_list/page_list.hpp"
 #include "quillmere/app/search/search_pane.hpp"
 #include "quillmere/app/sidebar/sidebar.hpp"
+#include "quillmere/app/state/rename_openers.hpp"
 #include "quillmere/app/window_title.hpp"
 
 namespace quillmere {
@@ -164,42 +165,6 @@ bool cancel_tab_drag(AppState& state) {
 }
 
 float rename_holder_width(float text_width) { return std::max(text_width + 10, 48.0f); }
-
-void start_section_rename(AppState& state, std::size_t index) {
-  if (!state.library || index >= state.library->sections.size()) return;
-  start_rename(state, rename_target::Section{state.library->sections[index].path, state.library->path, true});
-}
-
-ui::Id section_rename_field_id() { return rename_field_id(); }
-
-std::optional<std::string> finish_section_rename(AppState& state, bool commit) {
-  if (!state.section_rename) return std::nullopt;
-  request_redraw(state);
-  SectionRename& rename = *state.section_rename;
-  const auto closed = [&state]() -> std::optional<std::string> {
-    state.section_rename.reset();
-    ui::ui_focus(state.ui, page_node_id());
-    return std::nullopt;
-  };
-  if (!commit) return closed();
-  // Spaces round the name are not part of it; a blank name changes nothing.
-  const std::string name = trimmed_name(rename.field.text);
-  if (name.empty()) return closed();
-  if (!state.library || !section_index(*state.library, rename.section)) {
-    rename.problem = "No section is open";
-    return rename.problem;
-  }
-  // A bad name keeps the field open with what was typed and the library's reason.
-  if (auto checked = notebook::check_entry_name(name, false); !checked) {
-    rename.problem = notebook::to_string(checked.error());
-    ui::ui_focus(state.ui, section_rename_field_id());
-    return rename.problem;
-  }
-  if (name != section_display_name(rename.section))
-    state.outcomes.emplace_back(
-        action::Library{library_action::RenameSection{state.library->path, rename.section, name}});
-  return closed();
-}
 
 void go_back_from_recycle_bin(AppState& state) {
   if (!state.library) return;

@@ -10,6 +10,7 @@
 
 #include "quillmere/app/app_state.hpp"
 #include "quillmere/app/body/frame_palette.hpp"
+#include "quillmere/app/state/ids.hpp"
 
 namespace quillmere {
 
@@ -32,12 +33,6 @@ TabDragOutcome step_tab_drag(std::optional<TabDragState>& drag, const TabStripIn
 // Escape while a tab is being dragged: the drag is cancelled and the key goes no further.
 bool cancel_tab_drag(AppState& state);
 
-// In-place rename of a section tab: started with the tab's name (a double click), the field keyed
-// "rename" over the tab; Escape closes it, Enter gives the name to the notebook after the frame. A
-// name the library refuses keeps the field open with the reason; that reason, if any, is returned.
-void start_section_rename(AppState& state, std::size_t index);
-std::optional<std::string> finish_section_rename(AppState& state, bool commit);
-ui::Id section_rename_field_id();
 // The width of the node holding the field for a name `text_width` wide.
 float rename_holder_width(float text_width);
 

@@ -18,7 +18,7 @@
 #include "quillmere/app/services/pages/pages.hpp"
 #include "quillmere/app/conflicts/versions.hpp"
 #include "quillmere/app/content.hpp"
-#include "quillmere/app/dialogs/new_notebook.hpp"
+#include "quillmere/app/state/new_notebook_state.hpp"
 #include "quillmere/app/dialogs/notebook_properties.hpp"
 #include "quillmere/app/services/app_menu_entry.hpp"
 #include "quillmere/app/dropped.hpp"

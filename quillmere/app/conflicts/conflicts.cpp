@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "quillmere/app/app_state.hpp"
-#include "quillmere/app/page/page_area.hpp"
+#include "quillmere/app/state/ids.hpp"
 
 namespace quillmere {
 

@@ -11,6 +11,7 @@
 #include "quillmere/app/jobs/jobs.hpp"
 #include "quillmere/app/library/library.hpp"
 #include "quillmere/app/search/search.hpp"
+#include "quillmere/app/state/ids.hpp"
 #include "quillmere/app/sync/sync_notifier.hpp"
 #include "quillmere/app/window_title.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"

@@ -142,17 +142,6 @@ std::expected<void, std::string> create_new_file(const std::filesystem::path& fi
 
 }  // namespace customize_tags_detail
 
-ui::Id customize_tags_popup_id() { return ui::ui_id_with(ui::kRootId, "customize-tags"); }
-
-void open_customize_tags_dialog(AppState& state) {
-  CustomizeTagsState record;
-  record.working = user_tags(state.settings);
-  if (!record.working.empty()) record.selected = 0;
-  state.dialogs.customize_tags = std::move(record);
-  ui::ui_open_popup(state.ui, customize_tags_popup_id());
-  request_redraw(state);
-}
-
 TagButtons tag_buttons(const CustomizeTagsState& record) {
   TagButtons buttons;
   const std::size_t count = record.working.size();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "quillmere/app/dialogs/dialogs_state.hpp"
+#include "quillmere/app/state/ids.hpp"
 #include "ui/ui.hpp"
 
 namespace quillmere {
@@ -20,12 +21,6 @@ struct AppState;
 
 // The most tags the list holds.
 inline constexpr std::size_t kTagLimit = 100;
-
-ui::Id customize_tags_popup_id();
-
-// Replaces the dialog's record with a copy of the user's tags, the first selected when there is any,
-// nothing being edited; opens the popup.
-void open_customize_tags_dialog(AppState& state);
 
 // What the dialog's buttons may do now.
 struct TagButtons {

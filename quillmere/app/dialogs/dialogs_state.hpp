@@ -1,6 +1,6 @@
 // The records of the main window's dialogs (notebook properties, customize tags, unpack, new iCloud
-// notebook), held in the application state while each dialog is open, and what a confirmed properties
-// dialog asks the frame to do after it.
+// notebook), held in the application state while each dialog is open, what a confirmed properties
+// dialog asks the frame to do after it, and the customize-tags dialog's opener.
 #pragma once
 
 #include <array>
@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "canvas/canvas.hpp"
-#include "quillmere/app/dialogs/new_notebook.hpp"
-#include "quillmere/app/dialogs/options.hpp"
-#include "quillmere/app/dialogs/print_dialog.hpp"
-#include "quillmere/app/dialogs/save_as.hpp"
-#include "quillmere/app/dialogs/unpack.hpp"
-#include "quillmere/app/palette/palette.hpp"
-#include "quillmere/app/shell/galleries.hpp"
+#include "quillmere/app/state/named_colour.hpp"
+#include "quillmere/app/state/new_notebook_state.hpp"
+#include "quillmere/app/state/options_state.hpp"
+#include "quillmere/app/state/palette_state.hpp"
+#include "quillmere/app/state/print_state.hpp"
+#include "quillmere/app/state/save_as_state.hpp"
+#include "quillmere/app/state/unpack_state.hpp"
 
 namespace quillmere {
 
@@ -67,6 +67,12 @@ struct CustomizeTagsState {
   std::optional<std::size_t> selected;
   TagEditorState editor;
 };
+
+struct AppState;
+
+// Replaces the dialog's record with a copy of the user's tags, the first selected when there is any,
+// nothing being edited; opens the popup.
+void open_customize_tags_dialog(AppState& state);
 
 // The dialogs' records in the application state; each absent while its dialog is closed.
 struct DialogStates {

@@ -17,6 +17,7 @@
 #include "quillmere/app/commands/chord.hpp"
 #include "quillmere/app/commands/command.hpp"
 #include "quillmere/app/dialogs/shortcut_editor.hpp"
+#include "quillmere/app/state/options_state.hpp"
 #include "quillmere/desktop/app_menu.hpp"
 #include "quillmere/start/settings.hpp"
 #include "ui/ui.hpp"
@@ -24,38 +25,6 @@
 namespace quillmere {
 
 struct AppState;
-
-// The check-box rows' flags, in the working copy's order.
-enum class OptionFlag : std::uint8_t {
-  PagesMatchTheme,
-  HideSpelling,
-  CheckForUpdates,
-  PenPressure,
-  PageTabsLeft,
-  NavigationLeft,
-  LockAfterIdle,
-  LockOnLeave,
-};
-inline constexpr std::size_t kOptionFlagCount = 8;
-
-// The dialog's copy of what it edits, and the state of its own controls.
-struct OptionsEdit {
-  std::string user_name;
-  ColorScheme color_scheme = ColorScheme::System;
-  std::string font_family = "Calibri";
-  float font_size = 11;
-  std::optional<std::uint32_t> font_colour;  // 0x00BBGGRR; none: automatic
-  std::array<bool, kOptionFlagCount> flags{};
-  std::uint32_t idle_minutes = 10;
-  std::string search;
-  std::string previous_search;
-  ShortcutCapture shortcuts;                     // the shortcut editor, with its working key map
-  std::optional<std::size_t> jump_to;            // a section picked in the index, among those shown
-  std::optional<std::size_t> current_section;    // the index's highlight, among those shown
-
-  bool flag(OptionFlag which) const { return flags[static_cast<std::size_t>(which)]; }
-  void set(OptionFlag which, bool on) { flags[static_cast<std::size_t>(which)] = on; }
-};
 
 // --- The option table ---
 

@@ -18,8 +18,6 @@
 
 namespace quillmere {
 
-ui::Id print_popup_id() { return ui::ui_id_with(ui::kRootId, "print"); }
-
 std::optional<std::size_t> paper_entry_for(PaperSize paper) {
   for (std::size_t i = 0; i < kPaperSizes.size(); ++i)
     if (std::abs(kPaperSizes[i].size.width - paper.width) <= 1.0f &&
@@ -31,28 +29,6 @@ std::optional<std::size_t> paper_entry_for(PaperSize paper) {
 std::string_view paper_entry_label(PaperSize paper) {
   const std::optional<std::size_t> entry = paper_entry_for(paper);
   return entry ? kPaperSizes[*entry].label : std::string_view("Other");
-}
-
-PrintDialogState opening_print_state(const std::optional<PrintChoices>& remembered, PrintMode mode,
-                                     PaperSize locale_paper) {
-  PrintDialogState opened{PrintChoices{}, mode};
-  if (!remembered) {
-    opened.choices.paper = locale_paper;
-    return opened;
-  }
-  opened.choices = *remembered;
-  // Printing offers no whole notebook.
-  if (mode == PrintMode::Print && opened.choices.range == PrintRange::CurrentNotebook)
-    opened.choices.range = PrintRange::CurrentPage;
-  return opened;
-}
-
-void open_print_dialog(AppState& state, bool export_pdf) {
-  state.dialogs.print.dialog = opening_print_state(state.dialogs.print.remembered,
-                                                   export_pdf ? PrintMode::Export : PrintMode::Print,
-                                                   default_paper_size());
-  ui::ui_open_popup(state.ui, print_popup_id());
-  request_redraw(state);
 }
 
 std::array<std::string, 4> footer_entries(std::string_view section_name) {

@@ -21,6 +21,8 @@
 
 #include "notebook/notebook.hpp"
 #include "quillmere/app/jobs/print_job.hpp"
+#include "quillmere/app/state/ids.hpp"
+#include "quillmere/app/state/print_state.hpp"
 #include "quillmere/desktop/printing.hpp"
 #include "ui/ui.hpp"
 
@@ -28,7 +30,6 @@ namespace quillmere {
 
 struct AppState;
 
-enum class PrintRange : std::uint8_t { CurrentPage, PageGroup, CurrentSection, CurrentNotebook };
 inline constexpr std::array<std::string_view, 4> kPrintRangeLabels{"Current Page", "Page Group", "Current Section",
                                                                    "Current Notebook"};
 
@@ -52,38 +53,6 @@ std::optional<std::size_t> paper_entry_for(PaperSize paper);
 std::string_view paper_entry_label(PaperSize paper);
 
 inline constexpr std::array<std::string_view, 2> kOrientationLabels{"Portrait", "Landscape"};
-
-struct PrintChoices {
-  PaperSize paper = kA4Paper;  // portrait
-  PrintRange range = PrintRange::CurrentPage;
-  std::uint8_t footer = 0;       // 0 to 3, in the order of `footer_entries`
-  std::uint8_t orientation = 0;  // 0 portrait, 1 landscape
-  bool fit_width = true;         // "Scale content to paper width"
-  friend bool operator==(const PrintChoices&, const PrintChoices&) = default;
-};
-
-enum class PrintMode : std::uint8_t { Print, Export };
-
-struct PrintDialogState {
-  PrintChoices choices;
-  PrintMode mode = PrintMode::Print;
-};
-
-// The dialog's record (absent while it is closed) and the choices of the last confirmed one (absent
-// before the first confirmation of the run).
-struct PrintDialogs {
-  std::optional<PrintDialogState> dialog;
-  std::optional<PrintChoices> remembered;
-};
-
-ui::Id print_popup_id();
-
-// What the dialog opens with: the remembered choices, where printing shows a remembered "Current
-// Notebook" as "Current Page"; else the locale's paper, "Current Page", footer 0, portrait, fit width.
-PrintDialogState opening_print_state(const std::optional<PrintChoices>& remembered, PrintMode mode,
-                                     PaperSize locale_paper);
-// Fills the record from `opening_print_state` with the locale's paper and opens the popup.
-void open_print_dialog(AppState& state, bool export_pdf);
 
 // The footer's four entries for the section shown (its display name, empty with none).
 std::array<std::string, 4> footer_entries(std::string_view section_name);

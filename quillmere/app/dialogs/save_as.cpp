@@ -30,8 +30,6 @@
 
 namespace quillmere {
 
-ui::Id save_as_popup_id() { return ui::ui_id_with(ui::kRootId, "save-as"); }
-
 std::span<const SaveFormat> save_formats(SaveScope scope) {
   if (scope == SaveScope::Notebook) return kPackageFormats;
   return kSectionFormats;
@@ -43,15 +41,6 @@ std::vector<SaveScope> offered_scopes(bool section_open, bool has_section_path, 
   if (has_section_path) scopes.push_back(SaveScope::Section);
   if (is_notebook) scopes.push_back(SaveScope::Notebook);
   return scopes;
-}
-
-void open_save_as_dialog(AppState& state, std::shared_ptr<const ShownLibrary> notebook,
-                         std::optional<std::string> section_path, SaveScope scope) {
-  if (!section_path && state.section_view && notebook)
-    section_path = library_section_path(*notebook, state.section_view->path);
-  state.dialogs.save_as = SaveAsDialogState{std::move(section_path), std::move(notebook), 0, scope};
-  ui::ui_open_popup(state.ui, save_as_popup_id());
-  request_redraw(state);
 }
 
 namespace save_as_detail {

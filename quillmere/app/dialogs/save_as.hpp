@@ -18,6 +18,8 @@
 
 #include "quillmere/app/jobs/section_view.hpp"
 #include "quillmere/app/library/library.hpp"
+#include "quillmere/app/state/ids.hpp"
+#include "quillmere/app/state/save_as_state.hpp"
 #include "quillmere/app/user_event.hpp"
 #include "ui/ui.hpp"
 
@@ -25,7 +27,6 @@ namespace quillmere {
 
 struct AppState;
 
-enum class SaveScope : std::uint8_t { Page, Section, Notebook };
 inline constexpr std::array<std::string_view, 3> kSaveScopeLabels{"Page", "Section", "Notebook"};
 
 struct SaveFormat {
@@ -40,24 +41,9 @@ inline constexpr std::array<SaveFormat, 2> kSectionFormats{{{"Notebook Section (
 // also as PDF.
 std::span<const SaveFormat> save_formats(SaveScope scope);
 
-struct SaveAsDialogState {
-  std::optional<std::string> section_path;  // the section it was opened for, as the notebook names it
-  std::shared_ptr<const ShownLibrary> notebook;  // the notebook it works on
-  std::size_t format = 0;                   // in `save_formats(scope)`
-  SaveScope scope = SaveScope::Page;
-};
-
-ui::Id save_as_popup_id();
-
 // The scopes "Save current" offers, in order: the page while a section is open, the section when the
 // dialog has one, the notebook when it is a notebook and not a section file on its own.
 std::vector<SaveScope> offered_scopes(bool section_open, bool has_section_path, bool is_notebook);
-
-// Replaces any open dialog's record (releasing its notebook) with one for `notebook`, the section path
-// given or else the current section's (none while no section is open), the first format and `scope`,
-// and opens the popup.
-void open_save_as_dialog(AppState& state, std::shared_ptr<const ShownLibrary> notebook,
-                         std::optional<std::string> section_path, SaveScope scope);
 
 // What a confirmed dialog hands to the job.
 struct SaveAsJob {

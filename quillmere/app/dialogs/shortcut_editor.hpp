@@ -20,23 +20,10 @@
 #include "quillmere/app/commands/chord.hpp"
 #include "quillmere/app/commands/command.hpp"
 #include "quillmere/app/commands/key_map.hpp"
+#include "quillmere/app/state/options_state.hpp"
 #include "ui/ui.hpp"
 
 namespace quillmere {
-
-enum class CaptureMode : std::uint8_t { Add, Replace, Idle };
-// What the last typed chord came to, while a capture lasts.
-enum class CaptureResult : std::int8_t { Waiting = -2, Taken = -1, TypesText = 0, MovesCaret = 1 };
-
-struct ShortcutCapture {
-  CaptureMode mode = CaptureMode::Idle;
-  std::size_t index = 0;  // Replace: the chord being replaced, always one of the command's
-  CaptureResult result = CaptureResult::Waiting;
-  Command conflict = Command::Settings;  // Taken: the command that holds the chord
-  Chord chord;                           // the last chord typed
-  Command command = Command::Settings;   // the command being edited
-  KeyMap working;
-};
 
 // The group a command is listed under: "File" from New Notebook, "Edit" from Undo, "View" from Go To,
 // "Insert" from Table, "Draw" from Select & Type, "Format" from Bold, "Tags" from Customize Tags, "Help"

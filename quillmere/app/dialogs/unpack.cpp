@@ -20,7 +20,6 @@
 #include "quillmere/app/library/entry_names.hpp"
 #include "quillmere/library/smb_location.hpp"
 #include "quillmere/app/shell/controls.hpp"
-#include "quillmere/desktop/desktop_paths.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
 
 namespace quillmere {
@@ -62,34 +61,6 @@ void folder_row(ui::UiContext& ui, const UnpackDialogState& record, bool& browse
 }  // namespace unpack_detail
 
 using namespace unpack_detail;
-
-ui::Id unpack_popup_id() { return ui::ui_id_with(ui::kRootId, "unpack"); }
-ui::Id unpack_name_id() { return ui::ui_id_with(unpack_popup_id(), "name"); }
-
-std::optional<std::filesystem::path> documents_folder(const EnvLookup& env) {
-  if (std::optional<std::string> set = env("XDG_DOCUMENTS_DIR"); set && !set->empty() && set->front() == '/')
-    return std::filesystem::path(*set);
-  return documents_dir(env);
-}
-
-UnpackDialogState unpack_dialog_record(const std::filesystem::path& package, const EnvLookup& env) {
-  std::error_code ignored;
-  const std::filesystem::path absolute = std::filesystem::absolute(package, ignored).lexically_normal();
-  UnpackDialogState record;
-  record.package = absolute.string();
-  record.name = absolute.stem().string();
-  const std::optional<std::filesystem::path> documents = documents_folder(env);
-  record.folder = documents && std::filesystem::is_directory(*documents, ignored) ? documents->string()
-                                                                                  : absolute.parent_path().string();
-  return record;
-}
-
-void open_unpack_dialog(AppState& state, const std::filesystem::path& package) {
-  state.dialogs.unpack = unpack_dialog_record(package, process_env);
-  ui::ui_open_popup(state.ui, unpack_popup_id());
-  ui::ui_focus(state.ui, unpack_name_id());
-  request_redraw(state);
-}
 
 std::string unpack_full_path(const UnpackDialogState& record) {
   const std::string_view name = trim_white_space(record.name);

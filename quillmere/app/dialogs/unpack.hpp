@@ -10,21 +10,14 @@
 #include <string>
 #include <string_view>
 
+#include "quillmere/app/state/ids.hpp"
+#include "quillmere/app/state/unpack_state.hpp"
 #include "quillmere/app/user_event.hpp"
-#include "quillmere/start/environment.hpp"
 #include "ui/ui.hpp"
 
 namespace quillmere {
 
 struct AppState;
-
-struct UnpackDialogState {
-  std::string package;  // the package file
-  std::string name;     // of the new notebook folder, as typed
-  std::string folder;   // the folder it is made in
-  bool colour_chosen = false;  // false: the package's own colour stays
-  std::uint32_t colour = 0;    // 0xBBGGRR, when chosen
-};
 
 // What a confirmed dialog hands to the unpacking thread.
 struct UnpackJob {
@@ -34,20 +27,6 @@ struct UnpackJob {
   std::optional<std::uint32_t> colour;
   std::filesystem::path cache_dir;  // where the new notebook is listed to be coloured
 };
-
-ui::Id unpack_popup_id();
-ui::Id unpack_name_id();
-
-// The user's Documents folder: XDG_DOCUMENTS_DIR when it is an absolute path, else the one the user's
-// folders file (user-dirs.dirs in the configuration folder) names, else HOME's "Documents"; none
-// without a home.
-std::optional<std::filesystem::path> documents_folder(const EnvLookup& env);
-
-// The dialog's record for `package`: its file name without the extension as the name, the Documents
-// folder when it exists (else the package's own folder), no colour.
-UnpackDialogState unpack_dialog_record(const std::filesystem::path& package, const EnvLookup& env);
-// Fills the record for the package, opens the popup and focuses the name field.
-void open_unpack_dialog(AppState& state, const std::filesystem::path& package);
 
 // The folder joined with the trimmed name.
 std::string unpack_full_path(const UnpackDialogState& record);

@@ -3,7 +3,7 @@
 #include <system_error>
 
 #include "quillmere/app/jobs/continuations.hpp"
-#include "quillmere/app/dialogs/unpack.hpp"
+#include "quillmere/app/state/unpack_state.hpp"
 #include "quillmere/library/guide.hpp"
 
 namespace quillmere {

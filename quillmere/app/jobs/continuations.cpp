@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "quillmere/app/services/library/notebook_changes.hpp"
-#include "quillmere/app/dialogs/unpack.hpp"
 #include "quillmere/app/library/library.hpp"
+#include "quillmere/app/state/unpack_state.hpp"
 #include "quillmere/app/links/links.hpp"
 #include "quillmere/app/services/server/server_opening.hpp"
 #include "quillmere/app/switch_section.hpp"

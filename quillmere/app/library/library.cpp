@@ -67,21 +67,6 @@ std::optional<std::size_t> section_index(const ShownLibrary& library, std::strin
   return std::nullopt;
 }
 
-std::string library_section_path(const ShownLibrary& library, const std::string& shown_file) {
-  if (library.kind == ShownLibraryKind::LooseSection) return shown_file;
-  return notebook_section_path(library.path, shown_file);
-}
-
-std::string notebook_section_path(const std::string& notebook, const std::string& shown_file) {
-  const std::string prefix = notebook + "/";
-  if (shown_file.starts_with(prefix)) return shown_file.substr(prefix.size());
-  // The notebook may have been opened by another spelling of its folder.
-  std::error_code ignored;
-  const std::filesystem::path relative =
-      std::filesystem::relative(shown_file, std::filesystem::weakly_canonical(notebook, ignored), ignored);
-  return relative.empty() ? shown_file : relative.generic_string();
-}
-
 std::string parent_path(std::string_view path) {
   const std::size_t slash = path.find_last_of('/');
   return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash));

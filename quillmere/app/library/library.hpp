@@ -34,10 +34,6 @@ ShownLibrary shown_library_of(const Library& library, std::string path);
 std::size_t shown_section_index(const ShownLibrary& library);
 // The index of the section at `path` (relative for a notebook), if it is listed.
 std::optional<std::size_t> section_index(const ShownLibrary& library, std::string_view path);
-// The library's section path of a shown section file: relative to the notebook folder, or the file.
-std::string library_section_path(const ShownLibrary& library, const std::string& shown_file);
-// The same within the notebook folder `notebook`, whether or not it is the one shown.
-std::string notebook_section_path(const std::string& notebook, const std::string& shown_file);
 // The folder part of a section path ("" for a section directly in the notebook).
 std::string parent_path(std::string_view path);
 // A stored colour (0x00BBGGRR, the order the files keep) as 0xRRGGBB.
@@ -60,3 +56,6 @@ bool rename_library_section(ShownLibrary& library, std::string_view from, std::s
 bool move_section(ShownLibrary& library, std::size_t from, std::size_t to);
 
 }  // namespace quillmere
+
+// Last: the section path queries take the records above.
+#include "quillmere/app/state/library_paths.hpp"

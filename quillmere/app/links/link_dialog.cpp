@@ -58,8 +58,6 @@ std::expected<void, std::string> pick_page(AppState& state, LinkDialogState& dia
 
 }  // namespace link_dialog_detail
 
-ui::Id link_popup_id() { return ui::ui_id_with(ui::kRootId, kLinkPopupKey); }
-ui::Id link_dialog_id(std::string_view key) { return ui::ui_id_with(link_popup_id(), key); }
 ui::Id link_page_row_id(const onestore::ExGuid& page) {
   return ui::ui_id_with(link_dialog_id("pages"), onestore::link::guid_text(page) + "," + std::to_string(page.n));
 }

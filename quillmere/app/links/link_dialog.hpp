@@ -8,17 +8,13 @@
 #include <vector>
 
 #include "onestore/onestore.hpp"
+#include "quillmere/app/state/ids.hpp"
 #include "ui/ui.hpp"
 
 namespace quillmere {
 
 struct AppState;
 
-inline constexpr std::string_view kLinkPopupKey = "link";
-
-ui::Id link_popup_id();
-// The dialog's fields ("text", "address", "search") and its other parts ("pages", "ok", "cancel").
-ui::Id link_dialog_id(std::string_view key);
 // The page list's row for a page: keyed by the page's identity, so it survives reordering.
 ui::Id link_page_row_id(const onestore::ExGuid& page);
 

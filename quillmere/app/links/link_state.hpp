@@ -1,5 +1,6 @@
 // What the page links, the link dialog and the page's text menu keep in the application state between
-// frames: plain records, read and changed by links.hpp, link_dialog.hpp and text_menu.hpp.
+// frames: plain records, read and changed by links.hpp, link_dialog.hpp and text_menu.hpp; and the
+// dialog's opener.
 #pragma once
 
 #include <optional>
@@ -32,5 +33,11 @@ struct LinkState {
   std::optional<LinkDialogState> dialog;
   std::optional<TextMenuState> text_menu;
 };
+
+struct AppState;
+
+// The link dialog opened over the link at the selection (empty fields when there is none); nothing for
+// a selection across paragraphs.
+void open_link_popup(AppState& state);
 
 }  // namespace quillmere

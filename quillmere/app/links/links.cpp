@@ -8,7 +8,6 @@
 #include "quillmere/app/content.hpp"
 #include "quillmere/app/jobs/continuations.hpp"
 #include "quillmere/app/jobs/jobs.hpp"
-#include "quillmere/app/links/link_dialog.hpp"
 #include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/saving.hpp"
 #include "quillmere/app/switch_section.hpp"
@@ -103,16 +102,6 @@ void go_to_notebook_place(AppState& state, const std::string& notebook, const st
 
 std::expected<void, std::string> follow_link(AppState& state, std::string_view address) {
   return follow_link(state, address, [](std::string_view target) { return open_page_address(target); });
-}
-
-void open_link_popup(AppState& state) {
-  if (!state.canvas) return;
-  std::optional<canvas::LinkDialogValues> values = canvas::link_at_selection(*state.canvas);
-  if (!values) return;
-  state.links.dialog = LinkDialogState{std::move(values->label), std::move(values->address), {}};
-  ui::ui_open_popup(state.ui, link_popup_id());
-  ui::ui_focus(state.ui, link_dialog_id("address"));
-  request_redraw(state);
 }
 
 std::expected<void, std::string> show_section_page(AppState& state, const onestore::ExGuid& page) {

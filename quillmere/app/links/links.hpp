@@ -1,5 +1,5 @@
 // Page links: the link of a page (or of a paragraph on it) as the desktop hands it on, links followed
-// inside the open notebook or handed to the desktop, and the opener of the link dialog.
+// inside the open notebook or handed to the desktop.
 //
 // Following a link never acts on the window at once: it queues an open-section or go-to-page action,
 // run after the frame like every other action record. A page of another section goes with the
@@ -55,10 +55,6 @@ using AddressOpener = std::function<std::expected<void, std::string>(std::string
 // another section is opened and then shows the page (a section shown on its own is its file both times).
 void go_to_notebook_place(AppState& state, const std::string& notebook, const std::string& section,
                           std::optional<onestore::ExGuid> page);
-
-// The link dialog opened over the link at the selection (empty fields when there is none); nothing for
-// a selection across paragraphs.
-void open_link_popup(AppState& state);
 
 // The go-to-page action: the page of the shown section put into the canvas.
 [[nodiscard]] std::expected<void, std::string> show_section_page(AppState& state, const onestore::ExGuid& page);

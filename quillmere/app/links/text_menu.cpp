@@ -4,6 +4,7 @@
 
 #include "quillmere/app/app_state.hpp"
 #include "quillmere/app/handoff.hpp"
+#include "quillmere/app/links/link_state.hpp"
 #include "quillmere/app/links/links.hpp"
 #include "quillmere/app/page/page_area.hpp"
 

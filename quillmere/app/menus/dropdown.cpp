@@ -168,8 +168,6 @@ DropdownRows dropdown_rows(std::span<const MenuEntry> entries, const CommandStat
   return rows;
 }
 
-ui::Id popup_id(std::string_view key) { return ui::ui_id_pair_with(0, "popup", key); }
-
 std::optional<Command> dropdown_button(ui::UiContext& ctx, std::string_view key, const DropdownFace& face,
                                        std::span<const MenuEntry> entries, const CommandStateOf& states) {
   const ui::Id id = ui::ui_id(ctx, key);

@@ -15,6 +15,7 @@
 
 #include "canvas/canvas.hpp"
 #include "quillmere/app/menus/command_controls.hpp"
+#include "quillmere/app/state/ids.hpp"
 
 namespace quillmere {
 
@@ -105,9 +106,6 @@ struct DropdownRows {
   std::vector<IconLayers> icons;
 };
 DropdownRows dropdown_rows(std::span<const MenuEntry> entries, const CommandStateOf& states);
-
-// The popup of a root key: ("popup", key) at the root.
-ui::Id popup_id(std::string_view key);
 
 // Declares the face and, while it is open, the menu. Answers the command chosen this frame: the face's
 // own when its main part was clicked, else the menu's, else none.

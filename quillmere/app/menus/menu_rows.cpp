@@ -1,9 +1,10 @@
 #include "quillmere/app/menus/menu_rows.hpp"
 
+#include <charconv>
 #include <set>
+#include <system_error>
 
 #include "notebook/notebook.hpp"
-#include "quillmere/app/menus/ribbon.hpp"
 
 namespace quillmere {
 
@@ -36,6 +37,13 @@ std::vector<ui::MenuItem> combo_entries(std::span<const std::string> names, std:
 }
 
 std::span<const float> standard_font_sizes() { return menu_rows_detail::kStandardSizes; }
+
+std::string size_text(float size) {
+  char text[32];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, size);
+  if (error != std::errc()) return {};
+  return std::string(text, end);
+}
 
 std::vector<std::string> font_size_texts(std::span<const float> sizes) {
   std::vector<std::string> texts;
@@ -73,6 +81,11 @@ std::vector<std::string> font_list_families(std::span<const std::string_view> fi
   for (std::span<const std::string> list : more)
     for (const std::string& family : list) add(family);
   return families;
+}
+
+std::span<const std::string_view> builtin_font_families() {
+  static constexpr std::string_view kBuiltIn[] = {"Calibri", "Arial", "Times New Roman", "Courier New"};
+  return kBuiltIn;
 }
 
 std::vector<FontLabel> font_menu_labels(const canvas::CanvasFonts* fonts) {

@@ -28,6 +28,8 @@ std::vector<ui::MenuItem> combo_entries(std::span<const std::string> names, std:
 
 // The sizes of the default-font size list, in points.
 std::span<const float> standard_font_sizes();
+// A size in its shortest decimal form ("11", "10.5").
+std::string size_text(float size);
 // Each size in the shortest decimal text that reads back as the same float ("11", "10.5").
 std::vector<std::string> font_size_texts(std::span<const float> sizes);
 // The texts of the standard sizes.
@@ -43,6 +45,8 @@ struct FontMenuRecord {
 // `current`; a record without a face is a heading that cannot be chosen.
 std::vector<ui::MenuItem> font_menu_rows(std::span<const FontMenuRecord> records, std::string_view current);
 
+// The families the font list always offers, before the recent ones.
+std::span<const std::string_view> builtin_font_families();
 // A font list's families: `first` in order, then each family of `more` (lists in order) that is not
 // listed yet, every family once and no empty name. The font lists start with their own families and end
 // with the installed ones the state holds (`AppState::font_families`).

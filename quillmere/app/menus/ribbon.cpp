@@ -536,11 +536,6 @@ void view(Frame& f) {
 
 std::span<const NamedColour> font_colours() { return ribbon_detail::kFontColours; }
 
-std::span<const std::string_view> builtin_font_families() {
-  static constexpr std::string_view kBuiltIn[] = {"Calibri", "Arial", "Times New Roman", "Courier New"};
-  return kBuiltIn;
-}
-
 void group_divider(ui::UiContext& ctx, const FramePalette& palette) {
   (void)palette;
   if (ribbon_detail::panels(ctx.theme)) return;

@@ -56,8 +56,6 @@ struct RibbonInputs {
 
 // The twenty colours of the font colour menu, in its order.
 std::span<const NamedColour> font_colours();
-// The families the font list always offers, before the recent ones.
-std::span<const std::string_view> builtin_font_families();
 
 // The zoom as the ribbon shows it: pixels per point over (scale × 96 / 72), as a whole percentage.
 std::string zoom_text(float pixels_per_point, float scale);
@@ -67,8 +65,6 @@ std::string zoom_text(float pixels_per_point, float scale);
 std::vector<float> offered_sizes(std::string_view typed);
 // The typed text as a number, when it is one (spaces around it allowed).
 std::optional<double> typed_size(std::string_view typed);
-// A size in its shortest decimal form ("11", "10.5").
-std::string size_text(float size);
 
 // Where a page dragged in the page list lands: below the page `position` of `levels` (BelowPage) or
 // anywhere else. It goes at most one level deeper than the page above it and never deeper than it was.

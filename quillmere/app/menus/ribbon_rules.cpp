@@ -44,13 +44,6 @@ std::vector<float> offered_sizes(std::string_view typed) {
   return sizes;
 }
 
-std::string size_text(float size) {
-  char text[32];
-  const auto [end, error] = std::to_chars(text, text + sizeof text, size);
-  if (error != std::errc()) return {};
-  return std::string(text, end);
-}
-
 std::uint32_t drop_level(DropPosition kind, std::size_t position, const DropContext& context) {
   if (kind != DropPosition::BelowPage || position >= context.levels.size()) return 1;
   return std::min(context.levels[position] + 1, context.dragged_level);

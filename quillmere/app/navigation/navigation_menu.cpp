@@ -33,6 +33,7 @@
 #include "quillmere/app/password/protection.hpp"
 #include "quillmere/app/recycle/recycle.hpp"
 #include "quillmere/app/shell/controls.hpp"
+#include "quillmere/app/state/rename_openers.hpp"
 #include "quillmere/app/sync/sync_popup.hpp"
 #include "quillmere/app/switch_section.hpp"
 #include "quillmere/app/sync/sync_state.hpp"

@@ -4,10 +4,11 @@
 #include <cstdio>
 
 #include "quillmere/app/app_state.hpp"
-#include "quillmere/app/body/tab_row.hpp"
-#include "quillmere/app/page/page_area.hpp"
+#include "quillmere/app/library/library.hpp"
 #include "quillmere/app/saving.hpp"
 #include "quillmere/app/search/search.hpp"
+#include "quillmere/app/state/ids.hpp"
+#include "quillmere/app/state/rename_openers.hpp"
 #include "quillmere/app/undo/filetime.hpp"
 #include "quillmere/app/undo/undo_op.hpp"
 #include "quillmere/app/undo/undo_steps.hpp"
@@ -16,13 +17,6 @@
 namespace quillmere {
 
 namespace rename_detail {
-
-const onestore::PageListEntry* listed_page(const AppState& state, const onestore::ExGuid& page) {
-  if (!state.section_view) return nullptr;
-  const auto& pages = state.section_view->pages;
-  const auto found = std::ranges::find(pages, page, &onestore::PageListEntry::page);
-  return found == pages.end() ? nullptr : &*found;
-}
 
 // The new title as one edit of the stored page, through the section's queue; the page list read back,
 // the step recorded for Undo, and the page shown as stored.
@@ -76,38 +70,6 @@ std::string trimmed_name(std::string_view text) {
   return std::string(text.substr(first, text.find_last_not_of(kSpace) - first + 1));
 }
 
-std::string section_rename_text(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  if (name.size() > 3 && name.ends_with(".one")) name.remove_suffix(4);
-  return std::string(name);
-}
-
-void start_rename(AppState& state, RenameSubject target) {
-  RenameState rename{std::move(target), {}, std::nullopt};
-  state.section_rename.reset();
-  state.rename.reset();
-  if (const auto* section = std::get_if<rename_target::Section>(&rename.target);
-      section && section->in_tabs && state.library && state.library->path == section->notebook) {
-    // The tab row holds the field over the section's tab.
-    state.section_rename = SectionRename{section->path, RenameTarget{{}, section_rename_text(section->path)}, std::nullopt};
-    ui::ui_focus(state.ui, section_rename_field_id());
-    request_redraw(state);
-    return;
-  }
-  if (const auto* section = std::get_if<rename_target::Section>(&rename.target)) {
-    if (!section->in_tabs) state.settings.sidebar = true;  // the notebook's list holds the field
-    rename.field.text = section_rename_text(section->path);
-  } else {
-    const onestore::ExGuid& page = std::get<rename_target::Page>(rename.target).page;
-    rename.field.page = page;
-    if (const onestore::PageListEntry* entry = rename_detail::listed_page(state, page)) rename.field.text = entry->title;
-  }
-  rename.field.take_focus = true;
-  state.rename = std::move(rename);
-  request_redraw(state);
-}
-
 std::expected<void, std::string> finish_rename(AppState& state, bool commit) {
   using namespace rename_detail;
   if (!state.rename && state.section_rename) {
@@ -123,6 +85,35 @@ std::expected<void, std::string> finish_rename(AppState& state, bool commit) {
   if (name.empty() || !commit) return {};
   if (const auto* page = std::get_if<rename_target::Page>(&rename.target)) return retitle_page(state, page->page, name);
   return rename_section(state, std::move(rename), name);
+}
+
+std::optional<std::string> finish_section_rename(AppState& state, bool commit) {
+  if (!state.section_rename) return std::nullopt;
+  request_redraw(state);
+  SectionRename& rename = *state.section_rename;
+  const auto closed = [&state]() -> std::optional<std::string> {
+    state.section_rename.reset();
+    ui::ui_focus(state.ui, page_node_id());
+    return std::nullopt;
+  };
+  if (!commit) return closed();
+  // Spaces round the name are not part of it; a blank name changes nothing.
+  const std::string name = trimmed_name(rename.field.text);
+  if (name.empty()) return closed();
+  if (!state.library || !section_index(*state.library, rename.section)) {
+    rename.problem = "No section is open";
+    return rename.problem;
+  }
+  // A bad name keeps the field open with what was typed and the library's reason.
+  if (auto checked = notebook::check_entry_name(name, false); !checked) {
+    rename.problem = notebook::to_string(checked.error());
+    ui::ui_focus(state.ui, section_rename_field_id());
+    return rename.problem;
+  }
+  if (name != section_display_name(rename.section))
+    state.outcomes.emplace_back(
+        action::Library{library_action::RenameSection{state.library->path, rename.section, name}});
+  return closed();
 }
 
 void rename_page(AppState& state, bool commit) {

@@ -20,21 +20,16 @@ struct AppState;
 
 inline constexpr std::string_view kRenameKey = "rename";
 
-// The name a section's rename starts with: the path's last component, less a final ".one" (lower case
-// only; a name that is only the ending starts empty).
-[[nodiscard]] std::string section_rename_text(std::string_view path);
-
 // `text` without white space at either end.
 [[nodiscard]] std::string trimmed_name(std::string_view text);
-
-// Starts renaming `target`, replacing a rename in progress without committing it. A section renamed
-// outside the tabs shows the notebook's list, where its field is.
-void start_rename(AppState& state, RenameSubject target);
 
 // Ends the rename in progress, giving the name when `commit` (a blank name changes nothing); focus goes
 // back to the page. A page's failure is returned; a section's name the notebook refuses keeps the field
 // open with the reason, and is returned too.
 [[nodiscard]] std::expected<void, std::string> finish_rename(AppState& state, bool commit);
+// A section tab's rename ended: Escape closes it, Enter gives the name to the notebook after the frame.
+// A name the library refuses keeps the field open with the reason; that reason, if any, is returned.
+std::optional<std::string> finish_section_rename(AppState& state, bool commit);
 // `finish_rename` for the rows and tabs: a page's failure is shown in the warning "Couldn't rename the
 // page".
 void rename_page(AppState& state, bool commit);

@@ -33,8 +33,6 @@ SelectionMark selection_mark(const canvas::PageCanvas& canvas) {
 
 // --- The read-only page and the blank-page anchor ---
 
-ui::Id page_node_id() { return ui::ui_id_with(ui::kRootId, kPageNodeKey); }
-
 bool page_is_read_only(const AppState& state) {
   if (!state.section_view) return false;
   if (is_recycle_bin_path(state.section_view->path) || stored_version_shown(state)) return true;

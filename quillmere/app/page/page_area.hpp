@@ -15,14 +15,12 @@
 
 #include "quillmere/app/app_state.hpp"
 #include "quillmere/app/body/frame_palette.hpp"
+#include "quillmere/app/state/ids.hpp"
 
 namespace quillmere {
 
-inline constexpr std::string_view kPageNodeKey = "page";
 inline constexpr std::string_view kTextMenuKey = "text-menu";
 inline constexpr ui::Rgba kPageScrollBarColour{0.18f, 0.18f, 0.18f, 0.45f};
-
-ui::Id page_node_id();
 
 // Declares "page" under the current parent (the page column) and does the page's work of the frame.
 // A failure (the format painter's, the recording's) ends the page's work and is the frame's.

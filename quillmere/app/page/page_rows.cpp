@@ -57,8 +57,6 @@ std::uint8_t rename_field(ui::UiContext& ui, const FramePalette&, RenameTarget& 
   return *ended == draw::NamedKey::Enter ? kRenameCommitted : kRenameCancelled;
 }
 
-ui::Id rename_field_id() { return ui::ui_id_with(ui::kRootId, "rename"); }
-
 ui::Id page_row_id(ui::Id list, const onestore::ExGuid& page) { return ui::ui_id_with(list, onestore::ex_guid_text(page)); }
 
 PageRowResult page_row(ui::UiContext& ui, const FramePalette& palette, const PageRowColours& colours, ui::Id row,

@@ -12,6 +12,7 @@
 #include "onestore/onestore.hpp"
 #include "quillmere/app/body/frame_palette.hpp"
 #include "quillmere/app/state/rename_state.hpp"
+#include "quillmere/app/state/ids.hpp"
 #include "ui/ui.hpp"
 
 namespace quillmere {
@@ -88,7 +89,6 @@ inline constexpr std::uint8_t kRenameEditing = 2;
 // The rename field, declared under the current parent with the `Id` of the key "rename" at the root (one
 // field is open at a time, wherever it is shown), labelled "Name". The first Enter or Escape it received
 // this frame ends it: Enter commits, Escape cancels.
-ui::Id rename_field_id();
 std::uint8_t rename_field(ui::UiContext& ui, const FramePalette& palette, RenameTarget& target, float width);
 
 ui::Id page_row_id(ui::Id list, const onestore::ExGuid& page);

@@ -13,6 +13,7 @@
 #include "quillmere/app/page/page_area.hpp"
 #include "quillmere/app/page/recorder.hpp"
 #include "quillmere/app/shell/controls.hpp"
+#include "quillmere/app/state/ids.hpp"
 
 namespace quillmere {
 
@@ -43,9 +44,6 @@ std::uint64_t recording_ms(const AppState& state, std::chrono::steady_clock::tim
   if (!state.canvas) return 0;
   return canvas::recording_elapsed_ms(state.canvas->editor, now).value_or(0);
 }
-
-ui::Id card_id() { return ui::ui_id_with(page_node_id(), "transport"); }
-ui::Id seek_id() { return ui::ui_id_with(card_id(), "seek"); }
 
 }  // namespace transport_detail
 

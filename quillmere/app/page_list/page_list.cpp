@@ -17,6 +17,7 @@
 #include "quillmere/app/menus/ribbon.hpp"
 #include "quillmere/app/navigation/navigation_menu.hpp"
 #include "quillmere/app/navigation/rename.hpp"
+#include "quillmere/app/state/rename_openers.hpp"
 #include "quillmere/app/unread/unread_marks.hpp"
 
 namespace quillmere {

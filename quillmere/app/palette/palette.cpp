@@ -16,19 +16,12 @@
 
 namespace quillmere {
 
-ui::Id palette_popup_id() { return ui::ui_id_with(ui::kRootId, "palette"); }
 ui::Id palette_actions_id() { return ui::ui_palette_actions_id(palette_popup_id()); }
 
 bool palette_takes_key(const AppState& state, const ui::UiKey& key, std::uint32_t modifiers) {
   const auto* typed = std::get_if<std::string>(&key);
   return typed && (*typed == "k" || *typed == "K") && (modifiers & ui::kModifierControl) != 0 &&
          ui::ui_popup_is_open(state.ui, palette_popup_id());
-}
-
-void open_palette(AppState& state, std::string_view query) {
-  state.dialogs.palette.pending.reset();
-  ui::ui_open_filter_popup(state.ui, palette_popup_id(), query);
-  request_redraw(state);
 }
 
 namespace palette_detail {

@@ -21,6 +21,8 @@
 #include "quillmere/app/commands/command.hpp"
 #include "quillmere/app/commands/command_state.hpp"
 #include "quillmere/app/navigation/navigation_menu.hpp"
+#include "quillmere/app/state/ids.hpp"
+#include "quillmere/app/state/palette_state.hpp"
 #include "quillmere/library/library.hpp"
 #include "ui/ui.hpp"
 
@@ -28,40 +30,17 @@ namespace quillmere {
 
 struct AppState;
 
-using PalettePayload = std::variant<NavigationTarget, Command>;
-
-// One row of the palette: what the filter list shows, and what choosing it runs (nothing for a heading).
-struct PaletteItem {
-  std::string label;
-  std::string detail;  // at the row's right end: a command's shortcut, a place's whereabouts
-  bool enabled = true;
-  bool marked = false;  // the current notebook, section or page
-  bool heading = false;
-  std::optional<PalettePayload> payload;
-  friend bool operator==(const PaletteItem&, const PaletteItem&) = default;
-};
-
 // The places (shown for plain text) and the commands with the note tags (shown after ">").
 struct PaletteLists {
   std::vector<PaletteItem> targets;
   std::vector<PaletteItem> actions;
 };
 
-// What the palette keeps between frames.
-struct PaletteState {
-  std::optional<PaletteItem> pending;     // the item whose "Search actions" menu is open
-  std::vector<NavigationTarget> recent;  // sections and pages shown in this run, most recent first
-};
-
 inline constexpr std::string_view kPalettePlaceholder = "Search pages, sections and notebooks (type > for commands)";
-inline constexpr std::string_view kCommandPrefix = ">";
 inline constexpr std::size_t kRecentPlaces = 8;
 
-ui::Id palette_popup_id();
 ui::Id palette_actions_id();
 
-// Opens the palette with `query` typed: empty for places, ">" for commands.
-void open_palette(AppState& state, std::string_view query);
 // Control+K while the palette is open opens the highlighted item's actions: the key goes to the palette
 // rather than to the key map's Link command.
 bool palette_takes_key(const AppState& state, const ui::UiKey& key, std::uint32_t modifiers);

@@ -18,37 +18,12 @@
 #include <vector>
 
 #include "notebook/notebook.hpp"
+#include "quillmere/app/pane/pane_state.hpp"
 #include "quillmere/app/search/search_state.hpp"
 
 namespace quillmere {
 
 using TaggedNote = notebook::TaggedNote;
-
-// Rows in display order, cut into groups: `group_starts[g]` is the position in `order` of group g's
-// first row, `headings[g]` its heading. An empty input gives three empty lists.
-struct OrderedList {
-  std::vector<std::size_t> order;
-  std::vector<std::size_t> group_starts;
-  std::vector<std::string> headings;
-  friend bool operator==(const OrderedList&, const OrderedList&) = default;
-};
-
-enum class SortChoice : std::uint8_t { Section = 0, Title = 1, DateModified = 2 };
-enum class TagGrouping : std::uint8_t { TagName = 0, Section = 1, Title = 2, Date = 3, NoteText = 4 };
-// The "Search:" choice of the Tags Summary; 5 to 9 are also the date groups. Its texts are
-// `scope_labels` (search/scope_menu.hpp).
-enum class TagScope : std::uint8_t {
-  PageGroup = 0,
-  Section = 1,
-  SectionGroup = 2,
-  Notebook = 3,
-  AllNotebooks = 4,
-  Today = 5,
-  Yesterday = 6,
-  ThisWeek = 7,
-  LastWeek = 8,
-  Older = 9,
-};
 
 // The menu texts, in value order.
 [[nodiscard]] std::span<const std::string_view> sort_choice_labels();

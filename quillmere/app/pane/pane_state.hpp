@@ -1,6 +1,7 @@
-// The task pane's state in the application state: which tool it shows, the choices of that tool, the
-// selected search result and the spelling finding it holds. Entering a mode resets that mode's choices,
-// so nothing chosen survives a close.
+// The task pane's state in the application state: which tool it shows, the choices of that tool (the
+// sort and grouping of its lists, and a list's rows in their order), the selected search result and the
+// spelling finding it holds. Entering a mode resets that mode's choices, so nothing chosen survives a
+// close.
 #pragma once
 
 #include <cstddef>
@@ -10,9 +11,35 @@
 #include <vector>
 
 #include "canvas/canvas.hpp"
-#include "quillmere/app/pane/pane_order.hpp"
+#include "quillmere/app/search/search_state.hpp"
 
 namespace quillmere {
+
+// Rows in display order, cut into groups: `group_starts[g]` is the position in `order` of group g's
+// first row, `headings[g]` its heading. An empty input gives three empty lists.
+struct OrderedList {
+  std::vector<std::size_t> order;
+  std::vector<std::size_t> group_starts;
+  std::vector<std::string> headings;
+  friend bool operator==(const OrderedList&, const OrderedList&) = default;
+};
+
+enum class SortChoice : std::uint8_t { Section = 0, Title = 1, DateModified = 2 };
+enum class TagGrouping : std::uint8_t { TagName = 0, Section = 1, Title = 2, Date = 3, NoteText = 4 };
+// The "Search:" choice of the Tags Summary; 5 to 9 are also the date groups. Its texts are
+// `scope_labels` (search/scope_menu.hpp).
+enum class TagScope : std::uint8_t {
+  PageGroup = 0,
+  Section = 1,
+  SectionGroup = 2,
+  Notebook = 3,
+  AllNotebooks = 4,
+  Today = 5,
+  Yesterday = 6,
+  ThisWeek = 7,
+  LastWeek = 8,
+  Older = 9,
+};
 
 enum class PaneMode : std::uint8_t { SearchResults = 0, TagsSummary = 1, Spelling = 2, Closed = 255 };
 

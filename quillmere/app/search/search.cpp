@@ -9,7 +9,7 @@
 #include "quillmere/app/library/open_sections.hpp"
 #include "quillmere/app/search/search_index.hpp"
 #include "quillmere/app/services/profile.hpp"
-#include "quillmere/app/search/search_pane.hpp"
+#include "quillmere/app/state/ids.hpp"
 #include "quillmere/app/search/search_walks.hpp"
 #include "quillmere/app/switch_section.hpp"
 #include "quillmere/app/undo/undo_steps.hpp"
@@ -246,6 +246,22 @@ void show_search_results(AppState& state) {
   ui::ui_focus(state.ui, ui::ui_id_with(ui::ui_id_with(search_results_popup_id(), "box"), "search-field"));
   state.search.results_open = true;
   request_redraw(state);
+}
+
+void close_results_popup(AppState& state) {
+  state.search.results_open = false;
+  if (ui::ui_popup_is_open(state.ui, search_results_popup_id())) ui::ui_close_popups(state.ui, search_results_popup_id());
+}
+
+std::expected<void, std::string> close_search_results(AppState& state, bool keep_query) {
+  SearchState& search = state.search;
+  if (!keep_query) search.search_query.clear();
+  close_results_popup(state);
+  search.find_mode = true;
+  search.focus_find = true;
+  search.find_match.reset();
+  request_redraw(state);
+  return refresh_page_hits(state, false);
 }
 
 void request_search_index(AppState& state, std::vector<onestore::ExGuid> pages) {

@@ -52,6 +52,11 @@ void give_result_texts(SearchState& search, SearchResult& row);
 
 // Find-on-page left and the "results" popup opened, the index asked to cover what is open now.
 void show_search_results(AppState& state);
+// The "results" popup closed (when open) and marked so.
+void close_results_popup(AppState& state);
+// Find on the page instead of the notebooks: the results popup closed, the find bar shown with the
+// focus in its field; the query kept only with `keep_query`. The page's hits are found again.
+[[nodiscard]] std::expected<void, std::string> close_search_results(AppState& state, bool keep_query);
 
 // The pages of the current section read into the index again (none: the whole section); nothing with no
 // section open. Never waits.

@@ -74,11 +74,6 @@ std::expected<void, std::string> leave_search(AppState& state) {
   return refresh_page_hits(state, false);
 }
 
-void close_results_popup(AppState& state) {
-  state.search.results_open = false;
-  if (ui::ui_popup_is_open(state.ui, search_results_popup_id())) ui::ui_close_popups(state.ui, search_results_popup_id());
-}
-
 std::vector<LibraryHandle> open_libraries(const AppState& state) {
   return state.open_libraries;
 }
@@ -292,8 +287,6 @@ void results_popup(AppState& state, const FramePalette& palette, ui::Id box, std
 
 }  // namespace search_pane_detail
 
-ui::Id search_results_popup_id() { return ui::ui_id_with(ui::kRootId, "results"); }
-
 bool search_index_busy(const SearchState& search) {
   const std::shared_ptr<std::atomic<bool>>& busy = search.index.busy;
   return busy && busy->load();
@@ -323,17 +316,6 @@ std::optional<std::size_t> step_find_match(std::optional<std::size_t> current, s
 float results_list_height(std::size_t rows, std::size_t headings, std::optional<float> window_height, float popup_top) {
   const float content = kResultRowHeight * static_cast<float>(rows) + (headings >= 2 ? 48.0f : 24.0f);
   return std::min(content, std::max(kResultRowHeight, window_height.value_or(600) - popup_top - 80));
-}
-
-std::expected<void, std::string> close_search_results(AppState& state, bool keep_query) {
-  SearchState& search = state.search;
-  if (!keep_query) search.search_query.clear();
-  search_pane_detail::close_results_popup(state);
-  search.find_mode = true;
-  search.focus_find = true;
-  search.find_match.reset();
-  request_redraw(state);
-  return refresh_page_hits(state, false);
 }
 
 std::expected<void, std::string> build_search_pane(AppState& state, const FramePalette& palette) {

@@ -16,18 +16,13 @@
 
 #include "quillmere/app/app_state.hpp"
 #include "quillmere/app/body/frame_palette.hpp"
+#include "quillmere/app/state/ids.hpp"
 
 namespace quillmere {
-
-[[nodiscard]] ui::Id search_results_popup_id();
 
 // The box under the current parent, its popup and the find bar, for this frame. A failure to open a
 // result or to search the page is handed back (the pane has closed itself already).
 [[nodiscard]] std::expected<void, std::string> build_search_pane(AppState& state, const FramePalette& palette);
-
-// Find on the page instead of the notebooks: the results popup closed, the find bar shown with the
-// focus in its field; the query kept only with `keep_query`. The page's hits are found again.
-[[nodiscard]] std::expected<void, std::string> close_search_results(AppState& state, bool keep_query);
 
 // What the status row of the popup reads for the trimmed query: the state and the scope label.
 struct SearchStatus {

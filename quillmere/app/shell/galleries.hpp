@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "quillmere/app/state/named_colour.hpp"
 #include "ui/ui.hpp"
 
 namespace quillmere {
@@ -64,11 +65,6 @@ float pen_stroke_thickness(const PenCell& pen);
 // A COLORREF (red in the lowest byte) as a linear colour.
 ui::Rgba colorref_to_rgba(std::uint32_t colour);
 
-// A colour of a menu or picker by name (a COLORREF, red in the lowest byte).
-struct NamedColour {
-  std::string_view name;
-  std::uint32_t colour;
-};
 // A cell of a grid of named colours: the colour's name, its swatch in the shade the theme shows that
 // colour in (the last step of its palette), the label's colour on it (light on a dark swatch, dark on a
 // light one), and checked when it is the current colour.

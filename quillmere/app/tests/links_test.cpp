@@ -13,6 +13,7 @@
 #include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/helpers.hpp"
 #include "quillmere/app/links/link_dialog.hpp"
+#include "quillmere/app/links/link_state.hpp"
 #include "quillmere/app/links/links.hpp"
 #include "quillmere/app/links/text_menu.hpp"
 #include "quillmere/app/page/page_area.hpp"

@@ -11,6 +11,7 @@
 #include "quillmere/app/page/page_area.hpp"
 #include "quillmere/app/page/page_rows.hpp"
 #include "quillmere/app/page_list/page_list.hpp"
+#include "quillmere/app/state/rename_openers.hpp"
 #include "quillmere/app/sync/sync_icons.hpp"
 #include "quillmere/app/sync/sync_panel.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"

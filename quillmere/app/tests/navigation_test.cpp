@@ -1,6 +1,7 @@
 // The places the window visited: Back and Forward, the hundred kept behind, the eight recent places and
 // their order, places of deleted pages skipped, the recent list pruned, the swipe, and the window's
 // visits recorded and saved into the settings file.
+#include "quillmere/app/commands/command_state.hpp"
 #include "quillmere/app/history/navigation.hpp"
 
 #include <gtest/gtest.h>

@@ -29,6 +29,7 @@
 #include "quillmere/app/search/search_index.hpp"
 #include "quillmere/app/search/search_pane.hpp"
 #include "quillmere/app/commands/executor.hpp"
+#include "quillmere/app/state/rename_openers.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
 #include "quillmere/app/undo/undo_op.hpp"
 #include "quillmere/app/undo/undo_steps.hpp"

@@ -5,6 +5,8 @@
 
 #include "quillmere/app/body/body_actions.hpp"
 #include "quillmere/app/body/tab_row.hpp"
+#include "quillmere/app/navigation/rename.hpp"
+#include "quillmere/app/state/rename_openers.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
 #include "quillmere/app/page/page_area.hpp"
 #include "quillmere/app/window_title.hpp"

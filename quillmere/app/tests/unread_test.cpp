@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "quillmere/app/commands/command_state.hpp"
 #include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/read_state.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"

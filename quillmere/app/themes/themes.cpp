@@ -167,8 +167,6 @@ void restyle_shown_page(AppState& state) {
     tell_failure_once(state, "Couldn't restyle the page", restyled.error());
 }
 
-ui::Id themes_popup_id() { return ui::ui_id_with(ui::kRootId, "themes"); }
-
 void open_theme_dialog(AppState& state, ThemeScope kind) {
   std::optional<ThemeScopeKey> key = theme_scope_key(state, kind);
   if (!key) return;

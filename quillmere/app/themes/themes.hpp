@@ -21,6 +21,7 @@
 #include "notebook/notebook.hpp"
 #include "onestore/onestore.hpp"
 #include "quillmere/app/state/command_id.hpp"
+#include "quillmere/app/state/ids.hpp"
 #include "quillmere/app/themes/theme_state.hpp"
 #include "ui/ui.hpp"
 
@@ -86,7 +87,6 @@ void restyle_shown_page(AppState& state);
 
 // --- The dialog ---
 
-ui::Id themes_popup_id();
 // The Theme command: the dialog for the key of that kind, when there is one.
 void open_theme_dialog(AppState& state, ThemeScope kind);
 // The dialog for `scope` of `notebook`, the theme assigned to exactly that scope selected (else the

@@ -4,6 +4,8 @@
 //   on the job's thread
 //   starting the job
 //   finishing on the UI thread
+#include "quillmere/app/state/ids.hpp"
+#include "quillmere/app/state/rename_openers.hpp"
 #include "quillmere/app/undo/notebook_jobs.hpp"
 
 #include <chrono>
@@ -11,7 +13,6 @@
 #include <thread>
 
 #include "quillmere/app/app_state.hpp"
-#include "quillmere/app/body/tab_row.hpp"
 #include "quillmere/app/content.hpp"
 #include "quillmere/app/jobs/jobs.hpp"
 #include "quillmere/app/library/library.hpp"
