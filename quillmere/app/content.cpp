@@ -18,6 +18,7 @@
 #include "quillmere/library/open_section.hpp"
 #include "quillmere/library/opening.hpp"
 #include "quillmere/app/password/protection.hpp"
+#include "quillmere/app/saving.hpp"
 #include "quillmere/app/search/search.hpp"
 #include "quillmere/app/switch_section.hpp"
 #include "quillmere/app/sync/sync_notifier.hpp"

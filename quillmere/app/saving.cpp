@@ -9,6 +9,7 @@
 #include "quillmere/app/conflicts/conflicts.hpp"
 #include "quillmere/app/failure_text.hpp"
 #include "quillmere/app/services/profile.hpp"
+#include "quillmere/app/state/ids.hpp"
 #include "quillmere/app/undo/filetime.hpp"
 #include "quillmere/app/undo/history.hpp"
 #include "quillmere/app/unsaved.hpp"
@@ -211,9 +212,6 @@ std::expected<void, std::string> save_page_ops(AppState& state, std::vector<ones
 
 namespace saving_detail {
 
-// The page area's node, under the root as the page view keys it.
-ui::Id page_area_id() { return ui::ui_id_with(ui::kRootId, "page"); }
-
 // The input method's candidate window goes to `area` (logical units in the window); a line of the input
 // trace says where.
 void set_input_method_area(AppState& state, const ui::Rect& area) {
@@ -244,7 +242,7 @@ std::expected<void, std::string> sync_caret(AppState& state) {
   if (ui::ui_field_caret_rect(state.ui)) return {};
   auto caret = canvas::caret_rect(*state.canvas);
   if (!caret) return {};  // no caret: nothing for the input method to follow
-  const ui::Rect area = ui::ui_last_rect(state.ui, saving_detail::page_area_id()).value_or(ui::Rect{});
+  const ui::Rect area = ui::ui_last_rect(state.ui, page_node_id()).value_or(ui::Rect{});
   const float s = state.frame_scale > 0 ? state.frame_scale : 1.0f;
   saving_detail::set_input_method_area(
       state, {area.x0 + caret->x0 / s, area.y0 + caret->y0 / s, area.x0 + caret->x1 / s, area.y0 + caret->y1 / s});

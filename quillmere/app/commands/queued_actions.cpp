@@ -19,7 +19,7 @@
 #include "quillmere/app/conflicts/versions.hpp"
 #include "quillmere/app/content.hpp"
 #include "quillmere/app/state/new_notebook_state.hpp"
-#include "quillmere/app/dialogs/notebook_properties.hpp"
+#include "quillmere/app/commands/dialog_actions.hpp"
 #include "quillmere/app/services/app_menu_entry.hpp"
 #include "quillmere/app/dropped.hpp"
 #include "quillmere/app/guide/guide_action.hpp"
@@ -33,7 +33,7 @@
 #include "quillmere/app/commands/server_actions.hpp"
 #include "quillmere/app/services/server/server_opening.hpp"
 #include "quillmere/app/switch_section.hpp"
-#include "quillmere/app/templates/templates.hpp"
+#include "quillmere/app/templates/template_art.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
 #include "quillmere/window/clipboard.hpp"
 

@@ -54,6 +54,9 @@ struct NotebookPropertiesChange {
   std::optional<std::uint32_t> colour;
 };
 
+// The shape a tag gets with a picture when it has none yet: "Blue Circle".
+inline constexpr std::uint16_t kPictureFallbackShape = 36;
+
 // The tag editor's state inside the customize-tags dialog.
 enum class TagEditorMode : std::uint8_t { None, New, Modify };
 struct TagEditorState {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "quillmere/app/commands/dialog_actions.hpp"
 #include "quillmere/app/dialogs/dialogs_state.hpp"
 #include "quillmere/app/services/library/notebook_changes.hpp"
 #include "ui/ui.hpp"
@@ -51,8 +52,5 @@ std::optional<std::uint32_t> notebook_colour_menu(ui::UiContext& ui, std::string
 
 // One frame of the dialog.
 void notebook_properties_dialog(AppState& state);
-
-// Runs what a dialog queued for after the frame.
-[[nodiscard]] std::expected<void, std::string> run_dialog_action(AppState& state, const DialogAction& action);
 
 }  // namespace quillmere

@@ -16,7 +16,9 @@
 
 #include "quillmere/app/commands/chord.hpp"
 #include "quillmere/app/commands/command.hpp"
+#include "quillmere/app/commands/options_opening.hpp"
 #include "quillmere/app/dialogs/shortcut_editor.hpp"
+#include "quillmere/app/state/ids.hpp"
 #include "quillmere/app/state/options_state.hpp"
 #include "quillmere/desktop/app_menu.hpp"
 #include "quillmere/start/settings.hpp"
@@ -104,7 +106,6 @@ std::string font_colour_text(std::optional<std::uint32_t> colour);
 
 // --- The dialog ---
 
-ui::Id options_popup_id();
 // A page's heading in the list, keyed "title": 1.25 em text on a line 2.2 em tall, in the focus colour
 // when `marked` (the page the index shows as being read).
 void options_heading(ui::UiContext& ui, std::string_view text, bool marked);
@@ -113,14 +114,8 @@ void options_heading(ui::UiContext& ui, std::string_view text, bool marked);
 ui::UiResponse options_page_tab(ui::UiContext& ui, std::string_view text, bool selected);
 // The path on one line, keyed "path" (bytes that are not UTF-8 shown as U+FFFD).
 void path_label(ui::UiContext& ui, const std::filesystem::path& path);
-ui::Id options_search_id();
 ui::Id options_user_name_id();
 ui::Id options_list_id();
-
-// The working copy of what is in effect now.
-OptionsEdit options_edit_from(const AppState& state);
-// Fills the working copy, opens the popup and focuses the search field.
-void open_options(AppState& state);
 
 // Hands a key to the shortcut editor's capture while one lasts (`capture_key`); false when none does,
 // and the key goes on to the key map.

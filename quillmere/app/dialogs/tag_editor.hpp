@@ -18,9 +18,6 @@ ui::Id tag_editor_name_id(ui::Id dialog);
 // The editor's drop-down popups: "symbol", "color", "highlight" and "fallback".
 ui::Id tag_editor_picker_id(ui::Id dialog, std::string_view key);
 
-// The shape a tag gets with a picture when it has none yet: "Blue Circle".
-inline constexpr std::uint16_t kPictureFallbackShape = 36;
-
 // A choice of the editor's symbol picker applied to its tag: a symbol replaces any picture, a built-in
 // picture brings its fallback symbol. True for "Custom Image…", which the caller carries out.
 bool apply_symbol_choice(canvas::NoteTag& tag, const SymbolChoice& choice);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "notebook/notebook.hpp"
+#include "quillmere/app/state/library_paths.hpp"
 #include "quillmere/app/state/library_state.hpp"
 #include "quillmere/library/library.hpp"
 
@@ -57,5 +58,3 @@ bool move_section(ShownLibrary& library, std::size_t from, std::size_t to);
 
 }  // namespace quillmere
 
-// Last: the section path queries take the records above.
-#include "quillmere/app/state/library_paths.hpp"

@@ -13,6 +13,7 @@
 #include "draw/draw.hpp"
 #include "quillmere/app/failure_text.hpp"
 #include "quillmere/app/handoff.hpp"
+#include "quillmere/app/state/ids.hpp"
 #include "quillmere/app/undo/filetime.hpp"
 #include "quillmere/desktop/desktop_time.hpp"
 #include "quillmere/desktop/file_texts.hpp"
@@ -281,6 +282,50 @@ std::expected<void, std::string> play_recording(AppState& state, const onestore:
                                                        object.recording};
   request_redraw(state);
   return {};
+}
+
+void run_transport_action(AppState& state, const TransportAction& action) {
+  TransportState& transport = state.transport;
+  recorder::Playback* playback = std::get_if<recorder::Playback>(&transport.recorder);
+  Player* player = playback ? playback->player.get() : nullptr;
+  switch (action.kind) {
+    case TransportKind::Pause:
+      if (std::holds_alternative<recorder::Recording>(transport.recorder) && state.canvas) {
+        pause_recording(state);
+      } else if (player) {
+        if (player->playing()) player->pause();
+        else player->resume();
+      }
+      return;
+    case TransportKind::Skip: {
+      if (!player) return;
+      const std::int64_t at = static_cast<std::int64_t>(player->position_ms()) + std::int64_t{action.seconds} * 1000;
+      std::uint64_t to = static_cast<std::uint64_t>(std::max<std::int64_t>(at, 0));
+      if (const std::optional<std::uint64_t> duration = player->duration_ms()) to = std::min(to, *duration);
+      player->seek(to);
+      return;
+    }
+    case TransportKind::SeekTo:
+      if (!player) return;
+      transport.seeking = true;
+      transport.seek_text.clear();
+      ui::ui_focus(state.ui, seek_id());
+      return;
+    case TransportKind::SeePlayback:
+      if (playback) playback->follow = !playback->follow;
+      return;
+    case TransportKind::Stop:
+      if (std::holds_alternative<recorder::Recording>(transport.recorder)) {
+        stop_recording(state);
+        return;
+      }
+      if (player) player->stop();
+      if (playback) {
+        transport.recorder = recorder::Idle{};
+        transport.seeking = false;
+      }
+      return;
+  }
 }
 
 }  // namespace quillmere

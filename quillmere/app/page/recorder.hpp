@@ -25,6 +25,9 @@ void stop_recording(AppState& state);
 // Pauses or resumes the running recording's pipeline with the canvas's clock.
 void pause_recording(AppState& state);
 
+// Runs the transport's action on the current recording or playback.
+void run_transport_action(AppState& state, const TransportAction& action);
+
 // Once the stopped recording has been read back (waiting for it with `wait`), puts it into the page;
 // the recorder is idle afterwards. A recording whose start note the canvas no longer knows is left in
 // its file, unplaced.

@@ -123,51 +123,6 @@ std::string transport_status(const AppState& state, std::chrono::steady_clock::t
 
 // --- Actions and the saving step ---
 
-void run_transport_action(AppState& state, const TransportAction& action) {
-  using namespace transport_detail;
-  TransportState& transport = state.transport;
-  recorder::Playback* playback = std::get_if<recorder::Playback>(&transport.recorder);
-  Player* player = playback ? playback->player.get() : nullptr;
-  switch (action.kind) {
-    case TransportKind::Pause:
-      if (std::holds_alternative<recorder::Recording>(transport.recorder) && state.canvas) {
-        pause_recording(state);
-      } else if (player) {
-        if (player->playing()) player->pause();
-        else player->resume();
-      }
-      return;
-    case TransportKind::Skip: {
-      if (!player) return;
-      const std::int64_t at = static_cast<std::int64_t>(player->position_ms()) + std::int64_t{action.seconds} * 1000;
-      std::uint64_t to = static_cast<std::uint64_t>(std::max<std::int64_t>(at, 0));
-      if (const std::optional<std::uint64_t> duration = player->duration_ms()) to = std::min(to, *duration);
-      player->seek(to);
-      return;
-    }
-    case TransportKind::SeekTo:
-      if (!player) return;
-      transport.seeking = true;
-      transport.seek_text.clear();
-      ui::ui_focus(state.ui, seek_id());
-      return;
-    case TransportKind::SeePlayback:
-      if (playback) playback->follow = !playback->follow;
-      return;
-    case TransportKind::Stop:
-      if (std::holds_alternative<recorder::Recording>(transport.recorder)) {
-        stop_recording(state);
-        return;
-      }
-      if (player) player->stop();
-      if (playback) {
-        transport.recorder = recorder::Idle{};
-        transport.seeking = false;
-      }
-      return;
-  }
-}
-
 void seek_playback(AppState& state, std::uint64_t ms) {
   if (auto* playback = std::get_if<recorder::Playback>(&state.transport.recorder))
     if (playback->player) playback->player->seek(ms);

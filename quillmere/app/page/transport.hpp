@@ -40,8 +40,6 @@ struct TransportFace {
 // Declares the buttons in order; the action of the last one clicked this frame, if any.
 std::optional<TransportAction> pressed_transport(ui::UiContext& ui, std::span<const TransportFace> buttons);
 
-// Runs the action on the current recording or playback.
-void run_transport_action(AppState& state, const TransportAction& action);
 // Moves the playback to the position.
 void seek_playback(AppState& state, std::uint64_t ms);
 

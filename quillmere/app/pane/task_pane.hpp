@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "quillmere/app/app_state.hpp"
+#include "quillmere/app/commands/pane_actions.hpp"
 
 namespace quillmere {
 
@@ -24,16 +25,6 @@ inline constexpr float kTaskPaneWidth = 260;
 // Declares the pane for this frame, as the window body's last child.
 void build_task_pane(AppState& state);
 
-// The Search Results command (`tags` false) and Find Tags (`tags` true): the pane shows that mode with
-// its choices reset, or closes when it shows it already.
-void toggle_task_pane(AppState& state, bool tags);
-// The Spelling command: the next finding shown in the pane, or the check ended.
-void start_spelling_check(AppState& state);
-// The canvas asked for the next finding from the caret: shown with its suggestions, or, with none left,
-// the pane closed and "The spelling check is complete." shown.
-void next_spelling_error(AppState& state);
-// The pane closed; leaving Search Results also empties the query and puts the default scope back.
-void close_task_pane(AppState& state);
 
 // The title of a mode's header: "Search Results", "Tags Summary", "Spelling"; empty for Closed.
 [[nodiscard]] std::string_view pane_title(PaneMode mode);

@@ -31,4 +31,7 @@ ui::Id new_icloud_notebook_name_id() { return ui::ui_id_with(new_icloud_notebook
 ui::Id customize_tags_popup_id() { return ui::ui_id_with(ui::kRootId, "customize-tags"); }
 ui::Id palette_popup_id() { return ui::ui_id_with(ui::kRootId, "palette"); }
 
+ui::Id options_popup_id() { return ui::ui_id_with(ui::kRootId, "options"); }
+ui::Id options_search_id() { return ui::ui_id_with(options_popup_id(), "search"); }
+
 }  // namespace quillmere

@@ -48,5 +48,7 @@ ui::Id new_icloud_notebook_popup_id();
 ui::Id new_icloud_notebook_name_id();
 ui::Id customize_tags_popup_id();
 ui::Id palette_popup_id();
+ui::Id options_popup_id();
+ui::Id options_search_id();
 
 }  // namespace quillmere

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "quillmere/app/library/library.hpp"
+#include "quillmere/app/state/library_state.hpp"
 
 namespace quillmere {
 

@@ -9,8 +9,7 @@
 #include <string>
 
 #include "quillmere/app/commands/chord.hpp"
-#include "quillmere/app/commands/command.hpp"
-#include "quillmere/app/commands/key_map.hpp"
+#include "quillmere/app/state/command_id.hpp"
 #include "quillmere/start/settings.hpp"
 
 namespace quillmere {

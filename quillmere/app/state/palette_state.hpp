@@ -8,8 +8,8 @@
 #include <variant>
 #include <vector>
 
-#include "quillmere/app/commands/command.hpp"
-#include "quillmere/app/navigation/navigation_menu.hpp"
+#include "quillmere/app/state/command_id.hpp"
+#include "quillmere/app/state/navigation_state.hpp"
 
 namespace quillmere {
 

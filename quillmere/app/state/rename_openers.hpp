@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "onestore/onestore.hpp"
-#include "quillmere/app/navigation/rename.hpp"
+#include "quillmere/app/state/rename_state.hpp"
 
 namespace quillmere {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "quillmere/app/library/library.hpp"
+#include "quillmere/app/state/library_state.hpp"
 
 namespace quillmere {
 

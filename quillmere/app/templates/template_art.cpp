@@ -141,4 +141,19 @@ std::expected<void, std::string> place_template_art(AppState& state, TemplateArt
   return set_page_background(state, canvas.editor.color, canvas.editor.rule_lines, std::move(*art));
 }
 
+std::expected<void, std::string> apply_template_choice(AppState& state, const TemplateChoice& choice) {
+  if (!state.canvas) return {};
+  if (const auto* colour = std::get_if<template_choice::PageColor>(&choice)) {
+    if (colour->index >= std::size(kPageColors)) return std::unexpected(std::string("No such page colour"));
+    // A colour alone: the page keeps its rule lines and its pictures.
+    return set_page_background(state, kPageColors[colour->index].colorref, state.canvas->editor.rule_lines,
+                               std::nullopt);
+  }
+  const auto* design = std::get_if<template_choice::Design>(&choice);
+  if (!design) return {};
+  std::optional<canvas::TemplateDesign> found = canvas::find_template_design(design->name);
+  if (!found) return std::unexpected(std::string(kTemplateNotAvailable));
+  return start_template_art_job(state, {std::move(*found)}, TemplateArtUse::Apply);
+}
+
 }  // namespace quillmere

@@ -16,6 +16,7 @@
 
 #include "canvas/canvas.hpp"
 #include "onestore/onestore.hpp"
+#include "quillmere/app/page/page_state.hpp"
 #include "quillmere/app/user_event.hpp"
 
 namespace quillmere {
@@ -44,5 +45,12 @@ enum class TemplateArtUse : std::uint8_t { Apply, Place };
 [[nodiscard]] std::expected<void, std::string> apply_template_art(AppState& state, TemplateArtResult art,
                                                                   std::string_view design = {});
 [[nodiscard]] std::expected<void, std::string> place_template_art(AppState& state, TemplateArtResult art);
+
+inline constexpr const char* kTemplateNotAvailable = "That template is not available";
+
+// Puts the chosen page colour on the page as one edit; a chosen design's art is made by a job whose
+// completion applies it to the page, when the page is still shown (below). The other choices
+// do nothing.
+[[nodiscard]] std::expected<void, std::string> apply_template_choice(AppState& state, const TemplateChoice& choice);
 
 }  // namespace quillmere

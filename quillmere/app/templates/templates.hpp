@@ -18,6 +18,7 @@
 #include "onestore/onestore.hpp"
 
 #include "quillmere/app/page/page_state.hpp"
+#include "quillmere/app/templates/template_art.hpp"
 #include "quillmere/app/templates/thumbnails.hpp"
 #include "ui/ui.hpp"
 
@@ -105,11 +106,7 @@ struct TemplateGalleryCell {
                                                              std::span<const PageColorEntry> colours,
                                                              bool backgrounds_only);
 
-inline constexpr const char* kTemplateNotAvailable = "That template is not available";
 
-// Puts the chosen page colour on the page as one edit; a chosen design's art is made by a job whose
-// completion applies it to the page, when the page is still shown (template_art.hpp). The other choices
-// do nothing.
-[[nodiscard]] std::expected<void, std::string> apply_template_choice(AppState& state, const TemplateChoice& choice);
+
 
 }  // namespace quillmere

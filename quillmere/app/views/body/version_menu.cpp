@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "quillmere/app/body/banner.hpp"
+#include "quillmere/app/conflicts/conflicts.hpp"
 #include "quillmere/app/conflicts/versions.hpp"
 
 namespace quillmere {
