@@ -18,7 +18,7 @@
 #include "canvas/canvas.hpp"
 #include "notebook/notebook.hpp"
 #include "onestore/onestore.hpp"
-#include "quillmere/app/jobs/jobs.hpp"
+#include "quillmere/app/services/jobs/jobs.hpp"
 
 namespace {
 

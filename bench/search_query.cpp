@@ -30,9 +30,9 @@
 #include "onestore/read/tests/section_fixture.hpp"
 #include "onestore/section/open.hpp"
 #include "onestore/section/pages.hpp"
-#include "quillmere/app/search/search_index.hpp"
-#include "quillmere/app/search/search_state.hpp"
-#include "quillmere/app/search/search_walks.hpp"
+#include "quillmere/app/services/search/search_index.hpp"
+#include "quillmere/app/state/search_state.hpp"
+#include "quillmere/app/services/search/search_walks.hpp"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <fstream>
 
-#include "quillmere/app/failure_text.hpp"
-#include "quillmere/app/page/page_area.hpp"
-#include "quillmere/app/window_title.hpp"
+#include "quillmere/app/state/failure_text.hpp"
+#include "quillmere/app/views/page/page_area.hpp"
+#include "quillmere/app/services/window_title.hpp"
 #include "quillmere/surface/input_trace.hpp"
 
 namespace quillmere {

@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <string>
 
-#include "quillmere/app/app_state.hpp"
+#include "quillmere/app/state/app_state.hpp"
 #include "quillmere/desktop/access_bridge.hpp"
 
 namespace quillmere {

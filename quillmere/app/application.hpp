@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "quillmere/app/app_state.hpp"
+#include "quillmere/app/state/app_state.hpp"
 #include "quillmere/app/main_window.hpp"
 
 namespace quillmere {

@@ -10,9 +10,9 @@
 #include <variant>
 #include <vector>
 
-#include "quillmere/app/app_state.hpp"
-#include "quillmere/app/body/frame_ui.hpp"
-#include "quillmere/app/saving.hpp"
+#include "quillmere/app/state/app_state.hpp"
+#include "quillmere/app/views/body/frame_ui.hpp"
+#include "quillmere/app/services/saving.hpp"
 #include "quillmere/surface/snapshot.hpp"
 
 namespace quillmere {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "quillmere/app/app_state.hpp"
+#include "quillmere/app/state/app_state.hpp"
 
 namespace quillmere {
 

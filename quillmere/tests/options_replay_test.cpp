@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "quillmere/app/action_trace.hpp"
+#include "quillmere/app/services/action_trace.hpp"
 #include "quillmere/tests/window_fixture.hpp"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <regex>
 
-#include "quillmere/app/action_trace.hpp"
+#include "quillmere/app/services/action_trace.hpp"
 #include "quillmere/tests/window_fixture.hpp"
 
 namespace {

@@ -14,7 +14,7 @@
 
 #include "draw/render/pdf/tests/pdf_files.hpp"
 #include "notebook/notebook.hpp"
-#include "quillmere/app/action_trace.hpp"
+#include "quillmere/app/services/action_trace.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
 #include "quillmere/tests/window_fixture.hpp"
 

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "quillmere/app/action_trace.hpp"
+#include "quillmere/app/services/action_trace.hpp"
 #include "quillmere/desktop/tests/private_bus.hpp"
 #include "quillmere/tests/window_fixture.hpp"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "notebook/notebook.hpp"
-#include "quillmere/app/action_trace.hpp"
+#include "quillmere/app/services/action_trace.hpp"
 #include "quillmere/tests/window_fixture.hpp"
 
 namespace {

@@ -17,7 +17,7 @@
 #include <variant>
 
 #include "canvas/canvas.hpp"
-#include "quillmere/app/commands/chord.hpp"
+#include "quillmere/app/state/chord.hpp"
 #include "quillmere/app/state/command_id.hpp"
 
 namespace quillmere {

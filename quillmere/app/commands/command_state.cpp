@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "quillmere/app/app_state.hpp"
-#include "quillmere/app/conflicts/conflicts.hpp"
-#include "quillmere/app/conflicts/versions.hpp"
-#include "quillmere/app/password/protection.hpp"
-#include "quillmere/app/themes/themes.hpp"
-#include "quillmere/app/undo/undo_steps.hpp"
-#include "quillmere/app/unread/unread_marks.hpp"
-#include "quillmere/app/window_title.hpp"
+#include "quillmere/app/state/app_state.hpp"
+#include "quillmere/app/services/conflicts/conflicts.hpp"
+#include "quillmere/app/commands/versions.hpp"
+#include "quillmere/app/services/password/protection.hpp"
+#include "quillmere/app/services/themes/themes.hpp"
+#include "quillmere/app/services/undo/undo_steps.hpp"
+#include "quillmere/app/services/unread/unread_marks.hpp"
+#include "quillmere/app/services/window_title.hpp"
 #include "quillmere/library/smb_location.hpp"
 
 namespace quillmere {

@@ -20,7 +20,7 @@
 
 #include "canvas/canvas.hpp"
 #include "quillmere/app/commands/command.hpp"
-#include "quillmere/app/commands/command_item.hpp"
+#include "quillmere/app/state/command_item.hpp"
 
 namespace quillmere {
 

@@ -2,7 +2,7 @@
 
 #include "quillmere/app/commands/tag_pictures.hpp"
 #include "quillmere/app/services/library/notebook_changes.hpp"
-#include "quillmere/app/themes/themes.hpp"
+#include "quillmere/app/services/themes/themes.hpp"
 
 namespace quillmere {
 

@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "canvas/canvas.hpp"
-#include "quillmere/app/app_state.hpp"
+#include "quillmere/app/state/app_state.hpp"
 #include "quillmere/app/commands/command.hpp"
-#include "quillmere/app/commands/command_item.hpp"
+#include "quillmere/app/state/command_item.hpp"
 
 namespace quillmere {
 

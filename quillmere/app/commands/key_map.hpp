@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "quillmere/app/commands/chord.hpp"
+#include "quillmere/app/state/chord.hpp"
 #include "quillmere/app/commands/command.hpp"
 #include "quillmere/app/state/command_id.hpp"
 

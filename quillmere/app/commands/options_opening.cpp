@@ -3,7 +3,7 @@
 #include "quillmere/app/commands/key_map.hpp"
 #include "quillmere/app/services/app_menu_entry.hpp"
 #include "quillmere/app/state/ids.hpp"
-#include "quillmere/app/update/update_state.hpp"
+#include "quillmere/app/services/update/update_state.hpp"
 
 namespace quillmere {
 

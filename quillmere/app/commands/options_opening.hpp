@@ -2,7 +2,7 @@
 // checker in effect now.
 #pragma once
 
-#include "quillmere/app/app_state.hpp"
+#include "quillmere/app/state/app_state.hpp"
 #include "quillmere/app/state/options_state.hpp"
 
 namespace quillmere {

@@ -9,13 +9,13 @@
 #include <utility>
 #include <vector>
 
-#include "quillmere/app/conflicts/conflicts.hpp"
-#include "quillmere/app/failure_text.hpp"
-#include "quillmere/app/jobs/jobs.hpp"
-#include "quillmere/app/library/library.hpp"
-#include "quillmere/app/saving.hpp"
-#include "quillmere/app/switch_section.hpp"
-#include "quillmere/app/undo/undo_steps.hpp"
+#include "quillmere/app/services/conflicts/conflicts.hpp"
+#include "quillmere/app/state/failure_text.hpp"
+#include "quillmere/app/services/jobs/jobs.hpp"
+#include "quillmere/app/services/library/library.hpp"
+#include "quillmere/app/services/saving.hpp"
+#include "quillmere/app/services/switch_section.hpp"
+#include "quillmere/app/services/undo/undo_steps.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
 #include "quillmere/library/opening.hpp"
 

@@ -19,7 +19,7 @@
 #include <string_view>
 
 #include "onestore/onestore.hpp"
-#include "quillmere/app/app_state.hpp"
+#include "quillmere/app/state/app_state.hpp"
 #include "quillmere/app/services/pages/pages.hpp"
 
 namespace quillmere {

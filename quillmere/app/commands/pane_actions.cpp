@@ -2,9 +2,9 @@
 
 #include <mutex>
 
-#include "quillmere/app/failure_text.hpp"
-#include "quillmere/app/helpers.hpp"
-#include "quillmere/app/search/search.hpp"
+#include "quillmere/app/state/failure_text.hpp"
+#include "quillmere/app/commands/helpers.hpp"
+#include "quillmere/app/services/search/search.hpp"
 #include "quillmere/app/state/ids.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "canvas/canvas.hpp"
-#include "quillmere/app/app_state.hpp"
+#include "quillmere/app/state/app_state.hpp"
 
 namespace quillmere {
 

@@ -6,7 +6,7 @@
 #include <expected>
 #include <string>
 
-#include "quillmere/app/app_state.hpp"
+#include "quillmere/app/state/app_state.hpp"
 
 namespace quillmere {
 

@@ -2,8 +2,8 @@
 
 #include <iterator>
 
-#include "quillmere/app/app_state.hpp"
-#include "quillmere/app/commands/saved_settings.hpp"
+#include "quillmere/app/state/app_state.hpp"
+#include "quillmere/app/services/settings/saved_settings.hpp"
 #include "quillmere/app/services/server/server_opening.hpp"
 
 namespace quillmere {

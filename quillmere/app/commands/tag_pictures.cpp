@@ -10,8 +10,8 @@
 #include <system_error>
 #include <utility>
 
-#include "quillmere/app/commands/small_commands.hpp"
-#include "quillmere/app/shell/tag_icons.hpp"
+#include "quillmere/app/services/page/small_commands.hpp"
+#include "quillmere/app/views/shell/tag_icons.hpp"
 #include "quillmere/desktop/native_dialogs.hpp"
 
 namespace quillmere {

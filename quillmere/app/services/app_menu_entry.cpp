@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "quillmere/app/app_state.hpp"
+#include "quillmere/app/state/app_state.hpp"
 #include "quillmere/start/environment.hpp"
 
 namespace quillmere {

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "quillmere/app/app_state.hpp"
+#include "quillmere/app/state/app_state.hpp"
 
 namespace quillmere {
 

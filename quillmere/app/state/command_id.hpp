@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "quillmere/app/commands/chord.hpp"
+#include "quillmere/app/state/chord.hpp"
 
 namespace quillmere {
 

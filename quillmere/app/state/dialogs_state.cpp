@@ -1,8 +1,8 @@
-#include "quillmere/app/dialogs/dialogs_state.hpp"
+#include "quillmere/app/state/dialogs_state.hpp"
 
 #include <utility>
 
-#include "quillmere/app/app_state.hpp"
+#include "quillmere/app/state/app_state.hpp"
 #include "quillmere/app/state/ids.hpp"
 #include "quillmere/start/settings.hpp"
 

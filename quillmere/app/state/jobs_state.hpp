@@ -22,7 +22,7 @@
 #include "canvas/canvas.hpp"
 #include "notebook/notebook.hpp"
 #include "onestore/onestore.hpp"
-#include "quillmere/app/jobs/section_view.hpp"
+#include "quillmere/app/state/section_view.hpp"
 #include "quillmere/library/open_section.hpp"
 
 namespace quillmere {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "quillmere/app/app_state.hpp"
+#include "quillmere/app/state/app_state.hpp"
 #include "quillmere/app/state/ids.hpp"
 #include "quillmere/library/display_names.hpp"
 

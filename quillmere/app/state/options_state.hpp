@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "quillmere/app/commands/chord.hpp"
+#include "quillmere/app/state/chord.hpp"
 #include "quillmere/app/state/command_id.hpp"
 #include "quillmere/start/settings.hpp"
 

@@ -1,6 +1,6 @@
 #include "quillmere/app/state/print_state.hpp"
 
-#include "quillmere/app/app_state.hpp"
+#include "quillmere/app/state/app_state.hpp"
 #include "quillmere/app/state/ids.hpp"
 
 namespace quillmere {

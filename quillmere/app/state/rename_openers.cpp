@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "quillmere/app/app_state.hpp"
+#include "quillmere/app/state/app_state.hpp"
 #include "quillmere/app/state/ids.hpp"
 
 namespace quillmere {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "quillmere/app/app_state.hpp"
+#include "quillmere/app/state/app_state.hpp"
 #include "quillmere/app/state/ids.hpp"
 #include "quillmere/app/state/library_paths.hpp"
 

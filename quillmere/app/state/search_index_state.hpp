@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "notebook/notebook.hpp"
-#include "quillmere/app/jobs/section_view.hpp"
+#include "quillmere/app/state/section_view.hpp"
 
 namespace quillmere {
 

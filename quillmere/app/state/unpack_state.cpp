@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "quillmere/app/app_state.hpp"
+#include "quillmere/app/state/app_state.hpp"
 #include "quillmere/app/state/ids.hpp"
 #include "quillmere/desktop/desktop_paths.hpp"
 

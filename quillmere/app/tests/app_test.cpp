@@ -6,9 +6,9 @@
 #include <thread>
 
 #include "quillmere/app/application.hpp"
-#include "quillmere/app/commands.hpp"
+#include "quillmere/app/commands/commands.hpp"
 #include "quillmere/app/frame.hpp"
-#include "quillmere/app/window_title.hpp"
+#include "quillmere/app/services/window_title.hpp"
 
 // These tests draw frames with the software GL driver, whose dynamic thread-local blocks sometimes sit
 // where the sanitizer runtime guesses at a header of an old C library; the leak check then crashes at

@@ -1,20 +1,20 @@
 // A section's conflict copies and page versions read again from its owner thread, and the conflicting
 // changes of a copy found in the canvas and stepped through, over a notebook whose conflict copy the
 // notebook library writes as synchronization would.
-#include "quillmere/app/conflicts/conflicts.hpp"
+#include "quillmere/app/services/conflicts/conflicts.hpp"
 
 #include <gtest/gtest.h>
 
-#include "quillmere/app/body/banner.hpp"
+#include "quillmere/app/views/body/banner.hpp"
 #include "quillmere/app/commands/executor.hpp"
-#include "quillmere/app/content.hpp"
-#include "quillmere/app/conflicts/versions.hpp"
+#include "quillmere/app/services/content.hpp"
+#include "quillmere/app/commands/versions.hpp"
 #include "quillmere/app/views/page_list/history_rows.hpp"
-#include "quillmere/app/page/page_rows.hpp"
-#include "quillmere/app/links/links.hpp"
+#include "quillmere/app/views/page/page_rows.hpp"
+#include "quillmere/app/services/links/links.hpp"
 #include "quillmere/app/main_window.hpp"
 #include "quillmere/app/tests/work_notebook.hpp"
-#include "quillmere/app/undo/filetime.hpp"
+#include "quillmere/app/services/undo/filetime.hpp"
 
 namespace {
 namespace conflicts_test {

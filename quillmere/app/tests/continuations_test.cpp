@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "quillmere/app/content.hpp"
-#include "quillmere/app/jobs/continuations.hpp"
-#include "quillmere/app/switch_section.hpp"
+#include "quillmere/app/services/content.hpp"
+#include "quillmere/app/services/jobs/continuations.hpp"
+#include "quillmere/app/services/switch_section.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
 #include "quillmere/app/tests/posted_work.hpp"
 #include "quillmere/desktop/tests/standin.hpp"

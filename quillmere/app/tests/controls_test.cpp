@@ -10,7 +10,7 @@
 
 #include "draw/render/gpu/tests/gpu_fixture.hpp"
 #include "draw/render/icon/builtin_icons.hpp"
-#include "quillmere/app/shell/controls.hpp"
+#include "quillmere/app/views/shell/controls.hpp"
 #include "quillmere/app/tests/ui_window.hpp"
 #include "ui/tests/drawn_frame.hpp"
 

@@ -2,7 +2,7 @@
 // and OK, and a confirming action that may refuse.
 #include <gtest/gtest.h>
 
-#include "quillmere/app/body/dialog_rows.hpp"
+#include "quillmere/app/views/body/dialog_rows.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
 
 namespace {

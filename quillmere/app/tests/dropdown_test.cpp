@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "draw/render/icon/builtin_icons.hpp"
-#include "quillmere/app/menus/dropdown.hpp"
-#include "quillmere/app/shell/galleries.hpp"
+#include "quillmere/app/views/menus/dropdown.hpp"
+#include "quillmere/app/views/shell/galleries.hpp"
 #include "quillmere/app/tests/ui_window.hpp"
 
 namespace {

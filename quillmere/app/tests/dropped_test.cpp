@@ -1,6 +1,6 @@
 // Files dropped on a page: pictures inserted at the size their resolution gives, other files attached,
 // WAV files as recordings, and pictures that cannot be read attached or refused with the warning.
-#include "quillmere/app/dropped.hpp"
+#include "quillmere/app/services/dropped.hpp"
 
 #include <gtest/gtest.h>
 

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "quillmere/app/app_state.hpp"
-#include "quillmere/app/body/dialog_rows.hpp"
+#include "quillmere/app/state/app_state.hpp"
+#include "quillmere/app/views/body/dialog_rows.hpp"
 #include "quillmere/app/commands/command_state.hpp"
 #include "quillmere/app/main_window.hpp"
-#include "quillmere/app/menus/dropdown.hpp"
+#include "quillmere/app/views/menus/dropdown.hpp"
 #include "quillmere/app/tests/posted_work.hpp"
 #include "quillmere/desktop/tests/standin.hpp"
 

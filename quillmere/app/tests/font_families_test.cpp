@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "quillmere/app/jobs/font_families.hpp"
-#include "quillmere/app/menus/menu_rows.hpp"
+#include "quillmere/app/services/jobs/font_families.hpp"
+#include "quillmere/app/views/shell/menu_rows.hpp"
 #include "quillmere/app/tests/posted_work.hpp"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "quillmere/app/commands/queued_actions.hpp"
-#include "quillmere/app/guide/guide_action.hpp"
+#include "quillmere/app/commands/guide_action.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
 #include "quillmere/app/tests/posted_work.hpp"
 #include "quillmere/library/guide.hpp"

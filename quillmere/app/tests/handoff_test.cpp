@@ -1,6 +1,6 @@
 // The clipboard hand-off without a clipboard, and attached files copied for opening, opened, saved and
 // removed, against the stand-in dialog program and opener in a private runtime folder of the test's own.
-#include "quillmere/app/handoff.hpp"
+#include "quillmere/app/services/handoff.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "quillmere/app/app_state.hpp"
+#include "quillmere/app/state/app_state.hpp"
 #include "quillmere/desktop/tests/standin.hpp"
 
 namespace {

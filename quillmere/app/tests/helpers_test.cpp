@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "quillmere/app/action_trace.hpp"
-#include "quillmere/app/commands/chord.hpp"
-#include "quillmere/app/helpers.hpp"
-#include "quillmere/app/menus/command_controls.hpp"
+#include "quillmere/app/services/action_trace.hpp"
+#include "quillmere/app/state/chord.hpp"
+#include "quillmere/app/commands/helpers.hpp"
+#include "quillmere/app/views/menus/command_controls.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
 #include "quillmere/start/settings.hpp"
 

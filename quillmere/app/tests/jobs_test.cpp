@@ -9,12 +9,12 @@
 #include <map>
 #include <stdexcept>
 
-#include "quillmere/app/app_state.hpp"
-#include "quillmere/app/jobs/completion.hpp"
-#include "quillmere/app/jobs/drain.hpp"
-#include "quillmere/app/jobs/jobs.hpp"
-#include "quillmere/app/jobs/placeholder.hpp"
-#include "quillmere/app/library/open_sections.hpp"
+#include "quillmere/app/state/app_state.hpp"
+#include "quillmere/app/services/jobs/completion.hpp"
+#include "quillmere/app/services/jobs/drain.hpp"
+#include "quillmere/app/services/jobs/jobs.hpp"
+#include "quillmere/app/views/page/placeholder.hpp"
+#include "quillmere/app/services/library/open_sections.hpp"
 #include "quillmere/app/main_window.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
 

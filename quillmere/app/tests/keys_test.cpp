@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "quillmere/app/commands/key_map.hpp"
-#include "quillmere/app/dialogs/shortcut_editor.hpp"
+#include "quillmere/app/views/dialogs/shortcut_editor.hpp"
 
 namespace {
 namespace keys_test {

@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "quillmere/app/commands/saved_settings.hpp"
-#include "quillmere/app/library/library.hpp"
-#include "quillmere/app/library/lookups.hpp"
-#include "quillmere/app/update/update.hpp"
+#include "quillmere/app/services/settings/saved_settings.hpp"
+#include "quillmere/app/services/library/library.hpp"
+#include "quillmere/app/services/library/lookups.hpp"
+#include "quillmere/app/services/update/update.hpp"
 
 namespace {
 namespace lookups_test {

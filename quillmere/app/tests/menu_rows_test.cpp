@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "quillmere/app/body/dialog_rows.hpp"
-#include "quillmere/app/dialogs/options.hpp"
-#include "quillmere/app/links/link_dialog.hpp"
-#include "quillmere/app/menus/dropdown.hpp"
-#include "quillmere/app/menus/menu_rows.hpp"
-#include "quillmere/app/shell/corners.hpp"
-#include "quillmere/app/shell/panels.hpp"
-#include "quillmere/app/sync/sync_panel.hpp"
-#include "quillmere/app/templates/template_text.hpp"
+#include "quillmere/app/views/body/dialog_rows.hpp"
+#include "quillmere/app/views/dialogs/options.hpp"
+#include "quillmere/app/views/links/link_dialog.hpp"
+#include "quillmere/app/views/menus/dropdown.hpp"
+#include "quillmere/app/views/shell/menu_rows.hpp"
+#include "quillmere/app/views/shell/corners.hpp"
+#include "quillmere/app/views/menus/panels.hpp"
+#include "quillmere/app/views/sync/sync_panel.hpp"
+#include "quillmere/app/services/templates/template_text.hpp"
 
 namespace {
 namespace menu_rows_test {

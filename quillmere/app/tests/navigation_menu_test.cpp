@@ -5,15 +5,15 @@
 #include <functional>
 
 #include "quillmere/app/commands/executor.hpp"
-#include "quillmere/app/dialogs/notebook_properties.hpp"
-#include "quillmere/app/navigation/navigation_menu.hpp"
-#include "quillmere/app/navigation/rename.hpp"
-#include "quillmere/app/page/page_area.hpp"
-#include "quillmere/app/page/page_rows.hpp"
-#include "quillmere/app/page_list/page_list.hpp"
+#include "quillmere/app/views/dialogs/notebook_properties.hpp"
+#include "quillmere/app/views/navigation/navigation_menu.hpp"
+#include "quillmere/app/commands/rename.hpp"
+#include "quillmere/app/views/page/page_area.hpp"
+#include "quillmere/app/views/page/page_rows.hpp"
+#include "quillmere/app/views/page_list/page_list.hpp"
 #include "quillmere/app/state/rename_openers.hpp"
-#include "quillmere/app/sync/sync_icons.hpp"
-#include "quillmere/app/sync/sync_panel.hpp"
+#include "quillmere/app/views/shell/sync_icons.hpp"
+#include "quillmere/app/views/sync/sync_panel.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
 
 namespace quillmere {

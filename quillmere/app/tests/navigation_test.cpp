@@ -2,13 +2,13 @@
 // their order, places of deleted pages skipped, the recent list pruned, the swipe, and the window's
 // visits recorded and saved into the settings file.
 #include "quillmere/app/commands/command_state.hpp"
-#include "quillmere/app/history/navigation.hpp"
+#include "quillmere/app/services/history/navigation.hpp"
 
 #include <gtest/gtest.h>
 
 #include "quillmere/app/commands/executor.hpp"
-#include "quillmere/app/commands/saved_settings.hpp"
-#include "quillmere/app/update/update_state.hpp"
+#include "quillmere/app/services/settings/saved_settings.hpp"
+#include "quillmere/app/services/update/update_state.hpp"
 #include "quillmere/app/tests/work_notebook.hpp"
 
 namespace {

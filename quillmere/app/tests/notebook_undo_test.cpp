@@ -1,7 +1,7 @@
 // A notebook's own changes made from the window (a section renamed, made, deleted into the recycle bin,
 // the sections put in another order), each undone and redone, with the notebook folder read back through
 // the notebook library after every step; and the changes it refuses.
-#include "quillmere/app/undo/notebook_jobs.hpp"
+#include "quillmere/app/services/undo/notebook_jobs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 
 #include <functional>
 
-#include "quillmere/app/body/body_actions.hpp"
+#include "quillmere/app/commands/body_actions.hpp"
 #include "quillmere/app/commands/executor.hpp"
-#include "quillmere/app/dialogs/notebook_properties.hpp"
-#include "quillmere/app/saving.hpp"
+#include "quillmere/app/views/dialogs/notebook_properties.hpp"
+#include "quillmere/app/services/saving.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
 #include "quillmere/library/opening.hpp"
 #include "notebook/smb/tests/test_server.hpp"

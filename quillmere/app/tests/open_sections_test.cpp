@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "notebook/notebook.hpp"
-#include "quillmere/app/library/open_sections.hpp"
+#include "quillmere/app/services/library/open_sections.hpp"
 
 namespace {
 namespace open_sections_test {

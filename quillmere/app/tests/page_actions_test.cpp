@@ -14,12 +14,12 @@
 
 #include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/commands/queued_actions.hpp"
-#include "quillmere/app/jobs/worker.hpp"
-#include "quillmere/app/links/links.hpp"
+#include "quillmere/app/services/jobs/worker.hpp"
+#include "quillmere/app/services/links/links.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
 #include "quillmere/app/tests/work_notebook.hpp"
-#include "quillmere/app/undo/filetime.hpp"
-#include "quillmere/app/undo/undo_steps.hpp"
+#include "quillmere/app/services/undo/filetime.hpp"
+#include "quillmere/app/services/undo/undo_steps.hpp"
 #include "quillmere/desktop/tests/standin.hpp"
 
 namespace {

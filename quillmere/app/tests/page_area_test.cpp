@@ -8,8 +8,8 @@
 
 #include "draw/render/gpu/tests/gpu_fixture.hpp"
 #include "quillmere/app/commands/executor.hpp"
-#include "quillmere/app/page/page_area.hpp"
-#include "quillmere/app/templates/templates.hpp"
+#include "quillmere/app/views/page/page_area.hpp"
+#include "quillmere/app/views/templates/templates.hpp"
 #include "quillmere/app/tests/page_window.hpp"
 #include "quillmere/app/tests/posted_work.hpp"
 

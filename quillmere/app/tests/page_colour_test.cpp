@@ -2,7 +2,7 @@
 // page marks, the cells' pictures, what each cell answers, the picker driven by the pointer and the
 // keyboard, and the choices carried out on a notebook's page and read back from its file. Also the
 // palette's rows of pages the search index holds.
-#include "quillmere/app/shell/page_colour.hpp"
+#include "quillmere/app/views/menus/page_colour.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "quillmere/app/commands/executor.hpp"
-#include "quillmere/app/palette/palette.hpp"
-#include "quillmere/app/saving.hpp"
+#include "quillmere/app/views/palette/palette.hpp"
+#include "quillmere/app/services/saving.hpp"
 #include "quillmere/app/tests/posted_work.hpp"
 #include "quillmere/app/tests/ui_window.hpp"
 #include "quillmere/app/tests/work_notebook.hpp"
-#include "quillmere/app/window_title.hpp"
+#include "quillmere/app/services/window_title.hpp"
 
 namespace {
 namespace page_colour_test {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "quillmere/app/page_list/page_keys.hpp"
+#include "quillmere/app/views/page_list/page_keys.hpp"
 
 namespace quillmere {
 namespace {

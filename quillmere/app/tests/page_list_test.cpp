@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "quillmere/app/body/tab_row.hpp"
-#include "quillmere/app/closing.hpp"
+#include "quillmere/app/views/body/tab_row.hpp"
+#include "quillmere/app/commands/closing.hpp"
 #include "quillmere/app/commands/executor.hpp"
-#include "quillmere/app/page_list/page_list.hpp"
+#include "quillmere/app/views/page_list/page_list.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
 
 namespace {

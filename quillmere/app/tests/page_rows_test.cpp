@@ -6,7 +6,7 @@
 #include <functional>
 #include <ctime>
 
-#include "quillmere/app/page/page_rows.hpp"
+#include "quillmere/app/views/page/page_rows.hpp"
 #include "ui/ui.hpp"
 
 namespace {

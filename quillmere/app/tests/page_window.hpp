@@ -13,10 +13,10 @@
 
 #include "canvas/canvas.hpp"
 #include "draw/render/tests/test_renderer.hpp"
-#include "quillmere/app/appearance.hpp"
+#include "quillmere/app/commands/appearance.hpp"
 #include "quillmere/app/frame.hpp"
 #include "quillmere/app/main_window.hpp"
-#include "quillmere/app/page/page_area.hpp"
+#include "quillmere/app/views/page/page_area.hpp"
 
 namespace quillmere::testing {
 

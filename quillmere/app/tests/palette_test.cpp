@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "quillmere/app/commands/executor.hpp"
-#include "quillmere/app/page/page_area.hpp"
-#include "quillmere/app/palette/palette.hpp"
+#include "quillmere/app/views/page/page_area.hpp"
+#include "quillmere/app/views/palette/palette.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
 
 namespace {

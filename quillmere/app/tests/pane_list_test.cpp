@@ -2,7 +2,7 @@
 // targets, and a list of a thousand rows run through the toolkit frame by frame: only the rows in view
 // declared, the anchor held on screen when a heading appears above it, the wheel stopped at the end with
 // the offset easing in and snapping, and a key reveal with the least scrolling.
-#include "quillmere/app/pane/pane_list.hpp"
+#include "quillmere/app/views/pane/pane_list.hpp"
 
 #include <gtest/gtest.h>
 

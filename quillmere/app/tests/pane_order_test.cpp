@@ -1,7 +1,7 @@
 // The task pane's orders and groups: tables of result rows and tagged notes sorted and cut into headed
 // groups, the date texts and date groups around a Sunday, the Tags Summary's scopes and its page group.
 // The local zone is UTC for these tests, so days are those of the stored times.
-#include "quillmere/app/pane/pane_order.hpp"
+#include "quillmere/app/views/pane/pane_order.hpp"
 
 #include <gtest/gtest.h>
 

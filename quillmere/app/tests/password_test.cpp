@@ -12,18 +12,18 @@
 #include <thread>
 
 #include "notebook/notebook.hpp"
-#include "quillmere/app/body/body_actions.hpp"
-#include "quillmere/app/body/dialog_rows.hpp"
+#include "quillmere/app/commands/body_actions.hpp"
+#include "quillmere/app/views/body/dialog_rows.hpp"
 #include "quillmere/app/commands/command_state.hpp"
 #include "quillmere/app/commands/executor.hpp"
-#include "quillmere/app/handoff.hpp"
-#include "quillmere/app/library/open_sections.hpp"
-#include "quillmere/app/password/password_dialog.hpp"
-#include "quillmere/app/password/protection.hpp"
-#include "quillmere/app/password/secret_text.hpp"
-#include "quillmere/app/switch_section.hpp"
+#include "quillmere/app/services/handoff.hpp"
+#include "quillmere/app/services/library/open_sections.hpp"
+#include "quillmere/app/views/password/password_dialog.hpp"
+#include "quillmere/app/services/password/protection.hpp"
+#include "quillmere/app/state/secret_text.hpp"
+#include "quillmere/app/services/switch_section.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
-#include "quillmere/app/undo/notebook_jobs.hpp"
+#include "quillmere/app/services/undo/notebook_jobs.hpp"
 #include "quillmere/library/open_section.hpp"
 
 namespace {

@@ -1,7 +1,7 @@
 // Paste and Attach File: clipboard HTML read into text and pictures; which of the clipboard's kinds a
 // paste takes; attached files and recordings; and each kind pasted in turn into a notebook's page, read
 // back from the section file once the worker has published it.
-#include "quillmere/app/paste/paste.hpp"
+#include "quillmere/app/services/paste/paste.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include <thread>
 
 #include "draw/draw.hpp"
-#include "quillmere/app/dropped.hpp"
-#include "quillmere/app/saving.hpp"
+#include "quillmere/app/services/dropped.hpp"
+#include "quillmere/app/services/saving.hpp"
 #include "quillmere/app/tests/page_window.hpp"
 #include "quillmere/app/tests/wave_bytes.hpp"
 #include "quillmere/app/tests/work_notebook.hpp"

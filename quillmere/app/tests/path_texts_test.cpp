@@ -1,6 +1,6 @@
 // The texts made of notebook paths: sibling names, free names for new entries, paths carried along a
 // renamed group.
-#include "quillmere/app/library/path_texts.hpp"
+#include "quillmere/app/services/library/path_texts.hpp"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "quillmere/app/app_state.hpp"
+#include "quillmere/app/state/app_state.hpp"
 
 namespace quillmere::posted_testing {
 

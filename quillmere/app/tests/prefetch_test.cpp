@@ -7,8 +7,8 @@
 #include <future>
 #include <thread>
 
-#include "quillmere/app/jobs/jobs.hpp"
-#include "quillmere/app/jobs/prefetch.hpp"
+#include "quillmere/app/services/jobs/jobs.hpp"
+#include "quillmere/app/services/jobs/prefetch.hpp"
 #include "onestore/read/tests/section_fixture.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
 

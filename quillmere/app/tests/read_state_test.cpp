@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "quillmere/app/read_state.hpp"
+#include "quillmere/app/services/read_state.hpp"
 
 namespace quillmere {
 namespace {

@@ -13,8 +13,8 @@
 
 #include "canvas/canvas.hpp"
 #include "quillmere/app/commands/executor.hpp"
-#include "quillmere/app/page/recorder.hpp"
-#include "quillmere/app/page/transport.hpp"
+#include "quillmere/app/services/page/recorder.hpp"
+#include "quillmere/app/views/page/transport.hpp"
 #include "quillmere/app/tests/page_window.hpp"
 #include "quillmere/library/wav.hpp"
 

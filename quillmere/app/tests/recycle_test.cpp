@@ -1,16 +1,16 @@
 // The recycle bin's commands on a notebook made by the notebook library: going into the bin on a worker
 // job and back out, which notebooks count as having something in the bin, and Empty Recycle Bin asked
 // through the tests' stand-in dialog program, with the folder read back after it.
-#include "quillmere/app/recycle/recycle.hpp"
+#include "quillmere/app/commands/recycle.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-#include "quillmere/app/body/body_actions.hpp"
+#include "quillmere/app/commands/body_actions.hpp"
 #include "quillmere/app/commands/command_state.hpp"
 #include "quillmere/app/commands/executor.hpp"
-#include "quillmere/app/jobs/jobs.hpp"
+#include "quillmere/app/services/jobs/jobs.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
 #include "quillmere/desktop/tests/standin.hpp"
 

@@ -3,15 +3,15 @@
 // location labels of results, match highlights (and the ranges left unmarked), the pages of a section
 // that have results, only the rows in view declared with the bar beside them, the status and find
 // texts, the find bar's stepping and the scope menu's rows.
-#include "quillmere/app/search/results_list.hpp"
+#include "quillmere/app/views/search/results_list.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 
-#include "quillmere/app/library/library.hpp"
-#include "quillmere/app/search/scope_menu.hpp"
-#include "quillmere/app/search/search_pane.hpp"
+#include "quillmere/app/services/library/library.hpp"
+#include "quillmere/app/views/search/scope_menu.hpp"
+#include "quillmere/app/views/search/search_pane.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
 
 namespace {

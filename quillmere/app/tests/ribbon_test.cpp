@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "draw/render/gpu/tests/gpu_fixture.hpp"
-#include "quillmere/app/menus/dropdown.hpp"
-#include "quillmere/app/menus/ribbon.hpp"
+#include "quillmere/app/views/menus/dropdown.hpp"
+#include "quillmere/app/views/menus/ribbon.hpp"
 #include "quillmere/app/tests/ui_window.hpp"
 #include "ui/tests/drawn_frame.hpp"
 

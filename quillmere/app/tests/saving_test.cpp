@@ -1,16 +1,16 @@
 // Saving the page on screen: the edit stamp, what one keystroke queues, pages whose edits are refused,
 // a change the queue does not take, and the page list after a title change.
-#include "quillmere/app/saving.hpp"
+#include "quillmere/app/services/saving.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
 
-#include "quillmere/app/page/page_area.hpp"
+#include "quillmere/app/views/page/page_area.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
-#include "quillmere/app/undo/filetime.hpp"
-#include "quillmere/app/unsaved.hpp"
+#include "quillmere/app/services/undo/filetime.hpp"
+#include "quillmere/app/services/unsaved.hpp"
 #include "quillmere/desktop/tests/standin.hpp"
 
 namespace {

@@ -3,7 +3,7 @@
 // read again (a section another program rewrote, a page edited in the window), counted in pages read;
 // the scopes narrowing the rows. The stamp rule as a table, and the passes' coalescing carried out on
 // the test's thread.
-#include "quillmere/app/search/search_index.hpp"
+#include "quillmere/app/services/search/search_index.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "onestore/read/tests/section_fixture.hpp"
-#include "quillmere/app/page/page_area.hpp"
-#include "quillmere/app/saving.hpp"
-#include "quillmere/app/search/search.hpp"
+#include "quillmere/app/views/page/page_area.hpp"
+#include "quillmere/app/services/saving.hpp"
+#include "quillmere/app/services/search/search.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
 
 namespace {

@@ -4,7 +4,7 @@
 // paragraph, a closed notebook, find-on-page's match, and the rows again after an edit was saved; the
 // scopes over a notebook with a section group and the scope menu; the index kept current through a
 // rename, an undo and another program's rewrite of the section file.
-#include "quillmere/app/search/search.hpp"
+#include "quillmere/app/services/search/search.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,23 +16,23 @@
 #include <thread>
 #include <vector>
 
-#include "quillmere/app/body/body_actions.hpp"
-#include "quillmere/app/commands/saved_settings.hpp"
-#include "quillmere/app/content.hpp"
+#include "quillmere/app/commands/body_actions.hpp"
+#include "quillmere/app/services/settings/saved_settings.hpp"
+#include "quillmere/app/services/content.hpp"
 #include "quillmere/app/frame.hpp"
-#include "quillmere/app/links/links.hpp"
-#include "quillmere/app/navigation/rename.hpp"
-#include "quillmere/app/page/page_area.hpp"
-#include "quillmere/app/pane/task_pane.hpp"
-#include "quillmere/app/saving.hpp"
-#include "quillmere/app/search/scope_menu.hpp"
-#include "quillmere/app/search/search_index.hpp"
-#include "quillmere/app/search/search_pane.hpp"
+#include "quillmere/app/services/links/links.hpp"
+#include "quillmere/app/commands/rename.hpp"
+#include "quillmere/app/views/page/page_area.hpp"
+#include "quillmere/app/views/pane/task_pane.hpp"
+#include "quillmere/app/services/saving.hpp"
+#include "quillmere/app/views/search/scope_menu.hpp"
+#include "quillmere/app/services/search/search_index.hpp"
+#include "quillmere/app/views/search/search_pane.hpp"
 #include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/state/rename_openers.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
-#include "quillmere/app/undo/undo_op.hpp"
-#include "quillmere/app/undo/undo_steps.hpp"
+#include "quillmere/app/services/undo/undo_op.hpp"
+#include "quillmere/app/services/undo/undo_steps.hpp"
 
 namespace {
 namespace search_test {

@@ -2,7 +2,7 @@
 // those, wherever they lie (outlines, table cells, tables inside cells).
 #include <gtest/gtest.h>
 
-#include "quillmere/app/library/section_query.hpp"
+#include "quillmere/app/services/library/section_query.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "quillmere/app/server/server_state.hpp"
+#include "quillmere/app/services/server/server_state.hpp"
 
 namespace {
 namespace server_state_test {

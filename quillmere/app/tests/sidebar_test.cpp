@@ -2,17 +2,17 @@
 // notebook library, and the sidebar declared in the window body of a state without a window (rows folded,
 // a section opened, a section dragged into another group and the files read back, its undo), with the
 // recycle-bin bar over a deleted section and the location helpers the views share.
-#include "quillmere/app/sidebar/sidebar.hpp"
+#include "quillmere/app/views/sidebar/sidebar.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "quillmere/app/body/window_body.hpp"
+#include "quillmere/app/views/body/window_body.hpp"
 #include "quillmere/app/commands/executor.hpp"
-#include "quillmere/app/library/lookups.hpp"
-#include "quillmere/app/menus/menu_rows.hpp"
-#include "quillmere/app/recycle/recycle.hpp"
+#include "quillmere/app/services/library/lookups.hpp"
+#include "quillmere/app/views/shell/menu_rows.hpp"
+#include "quillmere/app/commands/recycle.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
 
 namespace {

@@ -7,18 +7,18 @@
 #include <fstream>
 
 #include "notebook/notebook.hpp"
-#include "quillmere/app/body/body_actions.hpp"
+#include "quillmere/app/commands/body_actions.hpp"
 #include "quillmere/app/commands/command_state.hpp"
 #include "quillmere/app/commands/executor.hpp"
-#include "quillmere/app/commands/small_commands.hpp"
-#include "quillmere/app/dialogs/options.hpp"
-#include "quillmere/app/links/links.hpp"
-#include "quillmere/app/palette/palette.hpp"
-#include "quillmere/app/read_state.hpp"
-#include "quillmere/app/switch_section.hpp"
-#include "quillmere/app/templates/templates.hpp"
+#include "quillmere/app/services/page/small_commands.hpp"
+#include "quillmere/app/views/dialogs/options.hpp"
+#include "quillmere/app/services/links/links.hpp"
+#include "quillmere/app/views/palette/palette.hpp"
+#include "quillmere/app/services/read_state.hpp"
+#include "quillmere/app/services/switch_section.hpp"
+#include "quillmere/app/views/templates/templates.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
-#include "quillmere/app/update/update.hpp"
+#include "quillmere/app/services/update/update.hpp"
 #include "quillmere/library/tag_art.hpp"
 
 namespace quillmere {

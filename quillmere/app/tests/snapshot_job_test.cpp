@@ -1,6 +1,6 @@
 // Frames dumped as PNG files on threads of their own: the whole picture reaches its file, and a write
 // that fails leaves only its text on standard error.
-#include "quillmere/app/jobs/snapshot_job.hpp"
+#include "quillmere/app/services/jobs/snapshot_job.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // A notebook a job read, taken up by the window from the jobs' channel in each state the window can be
 // in; and the open notebook rebuilt after the window changed its files, keeping its engine.
-#include "quillmere/app/switch_section.hpp"
+#include "quillmere/app/services/switch_section.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +10,14 @@
 #include <filesystem>
 #include <fstream>
 
-#include "quillmere/app/body/body_actions.hpp"
+#include "quillmere/app/commands/body_actions.hpp"
 #include "quillmere/app/commands/queued_actions.hpp"
-#include "quillmere/app/commands/saved_settings.hpp"
-#include "quillmere/app/jobs/continuations.hpp"
-#include "quillmere/app/saving.hpp"
-#include "quillmere/app/undo/undo_steps.hpp"
+#include "quillmere/app/services/settings/saved_settings.hpp"
+#include "quillmere/app/services/jobs/continuations.hpp"
+#include "quillmere/app/services/saving.hpp"
+#include "quillmere/app/services/undo/undo_steps.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
-#include "quillmere/app/undo/notebook_jobs.hpp"
+#include "quillmere/app/services/undo/notebook_jobs.hpp"
 
 namespace {
 namespace switch_section_test {

@@ -15,11 +15,11 @@
 #include <stdexcept>
 #include <thread>
 
-#include "quillmere/app/sync/sync_icons.hpp"
-#include "quillmere/app/sync/sync_notifier.hpp"
-#include "quillmere/app/sync/sync_popup.hpp"
+#include "quillmere/app/views/shell/sync_icons.hpp"
+#include "quillmere/app/services/sync/sync_notifier.hpp"
+#include "quillmere/app/views/sync/sync_popup.hpp"
 #include "quillmere/library/open_section.hpp"
-#include "quillmere/app/shell/panels.hpp"
+#include "quillmere/app/views/menus/panels.hpp"
 #include "quillmere/desktop/tests/standin.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
 #include "notebook/smb/tests/test_server.hpp"

@@ -3,13 +3,13 @@
 // the recycle bin.
 #include <gtest/gtest.h>
 
-#include "quillmere/app/body/body_actions.hpp"
-#include "quillmere/app/body/tab_row.hpp"
-#include "quillmere/app/navigation/rename.hpp"
+#include "quillmere/app/commands/body_actions.hpp"
+#include "quillmere/app/views/body/tab_row.hpp"
+#include "quillmere/app/commands/rename.hpp"
 #include "quillmere/app/state/rename_openers.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
-#include "quillmere/app/page/page_area.hpp"
-#include "quillmere/app/window_title.hpp"
+#include "quillmere/app/views/page/page_area.hpp"
+#include "quillmere/app/services/window_title.hpp"
 
 namespace {
 namespace tab_row_test {

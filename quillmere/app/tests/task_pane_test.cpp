@@ -3,12 +3,12 @@
 // and the arrows, the status of an empty list, the results and the tagged notes of an index listed in
 // frames, the keys of the pane's field, and the spelling check with a small dictionary walking the
 // page's findings (a Change whose stored position is past the suggestions applies nothing).
-#include "quillmere/app/pane/task_pane.hpp"
+#include "quillmere/app/views/pane/task_pane.hpp"
 
 #include <gtest/gtest.h>
 
 #include "quillmere/app/commands/executor.hpp"
-#include "quillmere/app/page/page_area.hpp"
+#include "quillmere/app/views/page/page_area.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
 #include "quillmere/app/tests/page_window.hpp"
 #include "quillmere/app/tests/small_dictionary.hpp"

@@ -14,11 +14,11 @@
 
 #include "quillmere/app/commands/command_state.hpp"
 #include "quillmere/app/commands/executor.hpp"
-#include "quillmere/app/menus/dropdown.hpp"
+#include "quillmere/app/views/menus/dropdown.hpp"
 #include "quillmere/app/tests/work_notebook.hpp"
-#include "quillmere/app/themes/restyle.hpp"
-#include "quillmere/app/themes/themes.hpp"
-#include "quillmere/app/undo/undo_steps.hpp"
+#include "quillmere/app/services/themes/restyle.hpp"
+#include "quillmere/app/services/themes/themes.hpp"
+#include "quillmere/app/services/undo/undo_steps.hpp"
 #include "quillmere/desktop/tests/standin.hpp"
 #include "quillmere/library/themes.hpp"
 

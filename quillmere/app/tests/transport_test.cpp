@@ -5,7 +5,7 @@
 #include <chrono>
 
 #include "draw/render/gpu/tests/gpu_fixture.hpp"
-#include "quillmere/app/page/transport.hpp"
+#include "quillmere/app/views/page/transport.hpp"
 #include "quillmere/app/tests/page_window.hpp"
 
 namespace {

@@ -1,7 +1,7 @@
 // The undo history: page marks against the editors' journals, kept editors, which entry Undo takes where
 // the user is; and each structural change carried out and undone, read back through the notebook
 // library.
-#include "quillmere/app/undo/history.hpp"
+#include "quillmere/app/services/undo/history.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,15 +9,15 @@
 #include <chrono>
 #include <thread>
 
-#include "quillmere/app/content.hpp"
-#include "quillmere/app/links/links.hpp"
-#include "quillmere/app/saving.hpp"
+#include "quillmere/app/services/content.hpp"
+#include "quillmere/app/services/links/links.hpp"
+#include "quillmere/app/services/saving.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
 #include "quillmere/app/tests/work_notebook.hpp"
-#include "quillmere/app/undo/section_entries.hpp"
-#include "quillmere/app/undo/undo_op.hpp"
-#include "quillmere/app/undo/undo_steps.hpp"
-#include "quillmere/app/unsaved.hpp"
+#include "quillmere/app/services/undo/section_entries.hpp"
+#include "quillmere/app/services/undo/undo_op.hpp"
+#include "quillmere/app/services/undo/undo_steps.hpp"
+#include "quillmere/app/services/unsaved.hpp"
 
 namespace {
 namespace undo_test {

@@ -13,12 +13,12 @@
 #include <set>
 #include <thread>
 
-#include "quillmere/app/dialogs/new_notebook.hpp"
-#include "quillmere/app/dialogs/notebook_properties.hpp"
-#include "quillmere/app/dialogs/save_as.hpp"
-#include "quillmere/app/dialogs/unpack.hpp"
-#include "quillmere/app/jobs/continuations.hpp"
-#include "quillmere/app/page/page_area.hpp"
+#include "quillmere/app/views/dialogs/new_notebook.hpp"
+#include "quillmere/app/views/dialogs/notebook_properties.hpp"
+#include "quillmere/app/views/dialogs/save_as.hpp"
+#include "quillmere/app/views/dialogs/unpack.hpp"
+#include "quillmere/app/services/jobs/continuations.hpp"
+#include "quillmere/app/views/page/page_area.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
 #include "quillmere/app/tests/posted_work.hpp"
 #include "quillmere/desktop/tests/standin.hpp"

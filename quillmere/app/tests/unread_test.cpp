@@ -16,11 +16,11 @@
 
 #include "quillmere/app/commands/command_state.hpp"
 #include "quillmere/app/commands/executor.hpp"
-#include "quillmere/app/read_state.hpp"
+#include "quillmere/app/services/read_state.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
 #include "quillmere/app/tests/posted_work.hpp"
-#include "quillmere/app/unread/unread_marks.hpp"
-#include "quillmere/app/unread/unread_rules.hpp"
+#include "quillmere/app/services/unread/unread_marks.hpp"
+#include "quillmere/app/services/unread/unread_rules.hpp"
 
 namespace {
 namespace unread_test {

@@ -1,13 +1,13 @@
 // A change that failed to save: the page's text as it is handed on, and where it goes when no clipboard
 // takes it — a recovery file named in the message, or, when no file can be made, the page left showing it.
-#include "quillmere/app/unsaved.hpp"
+#include "quillmere/app/services/unsaved.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
 
-#include "quillmere/app/handoff.hpp"
+#include "quillmere/app/services/handoff.hpp"
 #include "quillmere/app/tests/page_window.hpp"
 #include "quillmere/desktop/tests/standin.hpp"
 

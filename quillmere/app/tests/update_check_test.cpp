@@ -15,13 +15,13 @@
 #include <memory>
 #include <thread>
 
-#include "quillmere/app/update/check.hpp"
-#include "quillmere/app/update/install.hpp"
-#include "quillmere/app/update/release.hpp"
-#include "quillmere/app/update/staging.hpp"
-#include "quillmere/app/update/update_loop.hpp"
-#include "quillmere/app/update/update_reply.hpp"
-#include "quillmere/app/update/update_state.hpp"
+#include "quillmere/app/services/update/check.hpp"
+#include "quillmere/app/services/update/install.hpp"
+#include "quillmere/app/services/update/release.hpp"
+#include "quillmere/app/services/update/staging.hpp"
+#include "quillmere/app/services/update/update_loop.hpp"
+#include "quillmere/app/commands/update_reply.hpp"
+#include "quillmere/app/services/update/update_state.hpp"
 #include "quillmere/net/tests/loopback_server.hpp"
 
 extern char** environ;

@@ -7,7 +7,7 @@
 #include <future>
 #include <thread>
 
-#include "quillmere/app/update/update_loop.hpp"
+#include "quillmere/app/services/update/update_loop.hpp"
 
 namespace {
 namespace update_loop_test {

@@ -2,7 +2,7 @@
 // page: the rows under the page in the page list, a version shown read-only from its row, the version
 // menu's restore, delete and delete-all (with its question) read back from the section files, and the
 // window's section lists (palette, print range, the conflict page's copy menu) without the recycle bin.
-#include "quillmere/app/conflicts/versions.hpp"
+#include "quillmere/app/commands/versions.hpp"
 #include "quillmere/app/views/body/version_menu.hpp"
 
 #include <gtest/gtest.h>
@@ -16,20 +16,20 @@
 
 #include "onestore/read/header.hpp"
 #include "onestore/read/tests/section_fixture.hpp"
-#include "quillmere/app/body/banner.hpp"
-#include "quillmere/app/closing.hpp"
+#include "quillmere/app/views/body/banner.hpp"
+#include "quillmere/app/commands/closing.hpp"
 #include "quillmere/app/commands/executor.hpp"
 #include "quillmere/app/commands/queued_actions.hpp"
-#include "quillmere/app/dialogs/print_dialog.hpp"
-#include "quillmere/app/page/page_area.hpp"
-#include "quillmere/app/page_list/page_list.hpp"
-#include "quillmere/app/palette/palette.hpp"
-#include "quillmere/app/saving.hpp"
-#include "quillmere/app/links/links.hpp"
+#include "quillmere/app/views/dialogs/print_dialog.hpp"
+#include "quillmere/app/views/page/page_area.hpp"
+#include "quillmere/app/views/page_list/page_list.hpp"
+#include "quillmere/app/views/palette/palette.hpp"
+#include "quillmere/app/services/saving.hpp"
+#include "quillmere/app/services/links/links.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
 #include "quillmere/app/tests/work_notebook.hpp"
-#include "quillmere/app/undo/undo_steps.hpp"
-#include "quillmere/app/unsaved.hpp"
+#include "quillmere/app/services/undo/undo_steps.hpp"
+#include "quillmere/app/services/unsaved.hpp"
 #include "quillmere/desktop/tests/standin.hpp"
 
 namespace {

@@ -1,7 +1,7 @@
 // The window's walks and the search's list operations: a walk asked past a failure, the date filters
 // over a table of tagged notes (a Sunday, a Wednesday, zones east and west of UTC), and pages read for printing from a notebook the notebook library wrote: the open
 // page's held copy used once, blank pages left out, a section that cannot be opened ending the walk.
-#include "quillmere/app/walk.hpp"
+#include "quillmere/app/services/walk.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "quillmere/app/jobs/page_reads.hpp"
-#include "quillmere/app/pane/pane_order.hpp"
-#include "quillmere/app/search/search_walks.hpp"
+#include "quillmere/app/services/jobs/page_reads.hpp"
+#include "quillmere/app/views/pane/pane_order.hpp"
+#include "quillmere/app/services/search/search_walks.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
 #include "quillmere/app/tests/page_window.hpp"
-#include "quillmere/app/unsaved.hpp"
+#include "quillmere/app/services/unsaved.hpp"
 
 namespace {
 namespace walks_test {

@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "quillmere/app/conflicts/conflicts.hpp"
+#include "quillmere/app/services/conflicts/conflicts.hpp"
 #include "quillmere/app/tests/body_fixture.hpp"
-#include "quillmere/app/undo/filetime.hpp"
+#include "quillmere/app/services/undo/filetime.hpp"
 
 namespace quillmere::body_testing {
 

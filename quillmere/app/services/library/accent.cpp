@@ -1,6 +1,6 @@
 #include "quillmere/app/services/library/accent.hpp"
 
-#include "quillmere/app/library/open_sections.hpp"
+#include "quillmere/app/services/library/open_sections.hpp"
 #include "quillmere/app/state/section_colour.hpp"
 
 namespace quillmere {

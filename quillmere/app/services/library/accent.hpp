@@ -1,7 +1,7 @@
 // The accent the window's frame takes its colours from: the colour of the section shown.
 #pragma once
 
-#include "quillmere/app/app_state.hpp"
+#include "quillmere/app/state/app_state.hpp"
 #include "ui/ui.hpp"
 
 namespace quillmere {

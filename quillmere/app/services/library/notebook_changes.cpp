@@ -1,9 +1,9 @@
 #include "quillmere/app/services/library/notebook_changes.hpp"
 
 #include "notebook/notebook.hpp"
-#include "quillmere/app/app_state.hpp"
-#include "quillmere/app/jobs/continuations.hpp"
-#include "quillmere/app/undo/notebook_jobs.hpp"
+#include "quillmere/app/state/app_state.hpp"
+#include "quillmere/app/services/jobs/continuations.hpp"
+#include "quillmere/app/services/undo/notebook_jobs.hpp"
 #include "quillmere/library/display_names.hpp"
 #include "quillmere/library/smb_location.hpp"
 

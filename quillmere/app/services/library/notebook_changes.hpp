@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "quillmere/app/dialogs/dialogs_state.hpp"
+#include "quillmere/app/state/dialogs_state.hpp"
 
 namespace quillmere {
 

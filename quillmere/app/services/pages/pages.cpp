@@ -4,7 +4,7 @@
 #include <iterator>
 #include <utility>
 
-#include "quillmere/app/undo/filetime.hpp"
+#include "quillmere/app/services/undo/filetime.hpp"
 
 namespace quillmere {
 

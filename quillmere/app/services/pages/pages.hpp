@@ -10,7 +10,7 @@
 #include <string>
 
 #include "onestore/onestore.hpp"
-#include "quillmere/app/app_state.hpp"
+#include "quillmere/app/state/app_state.hpp"
 
 namespace quillmere {
 

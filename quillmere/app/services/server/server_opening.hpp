@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "quillmere/app/app_state.hpp"
-#include "quillmere/app/server/server_state.hpp"
+#include "quillmere/app/state/app_state.hpp"
+#include "quillmere/app/services/server/server_state.hpp"
 #include "quillmere/library/smb_location.hpp"
 #include "ui/ui.hpp"
 

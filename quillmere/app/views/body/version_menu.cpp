@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "quillmere/app/body/banner.hpp"
-#include "quillmere/app/conflicts/conflicts.hpp"
-#include "quillmere/app/conflicts/versions.hpp"
+#include "quillmere/app/views/body/banner.hpp"
+#include "quillmere/app/services/conflicts/conflicts.hpp"
+#include "quillmere/app/commands/versions.hpp"
 
 namespace quillmere {
 

@@ -2,7 +2,7 @@
 // another section, delete every version of a scope, hide the list.
 #pragma once
 
-#include "quillmere/app/app_state.hpp"
+#include "quillmere/app/state/app_state.hpp"
 #include "ui/ui.hpp"
 
 namespace quillmere {

@@ -1,7 +1,7 @@
 #include "quillmere/app/views/page_list/history_rows.hpp"
 
-#include "quillmere/app/conflicts/conflicts.hpp"
-#include "quillmere/app/conflicts/versions.hpp"
+#include "quillmere/app/services/conflicts/conflicts.hpp"
+#include "quillmere/app/commands/versions.hpp"
 
 namespace quillmere {
 

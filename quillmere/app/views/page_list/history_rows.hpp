@@ -2,8 +2,8 @@
 // copies listed under the page they conflict with.
 #pragma once
 
-#include "quillmere/app/app_state.hpp"
-#include "quillmere/app/page/page_rows.hpp"
+#include "quillmere/app/state/app_state.hpp"
+#include "quillmere/app/views/page/page_rows.hpp"
 
 namespace quillmere {
 
