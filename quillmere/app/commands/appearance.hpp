@@ -11,8 +11,6 @@ namespace quillmere {
 
 // The toolkit theme for the mode. Pages kept light in a dark theme take the light page colours.
 ui::UiTheme make_ui_theme(bool dark, bool light_pages);
-// The page colours for a dark or a light page.
-canvas::PageColors page_colors_for(bool dark_page);
 
 // "system" asks the desktop, "light" and "dark" decide.
 bool scheme_is_dark(ColorScheme scheme);

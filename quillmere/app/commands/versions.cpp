@@ -110,20 +110,6 @@ Result delete_all_versions(AppState& state, const version_action::DeleteAll& req
 
 using namespace versions_detail;
 
-const PageVariants* open_variants(const AppState& state) {
-  if (!state.section_view || state.page_variants.section != state.section_view->path) return nullptr;
-  return &state.page_variants;
-}
-
-std::optional<ShownVersion> shown_stored_version(const AppState& state) {
-  const PageVariants* variants = open_variants(state);
-  if (variants == nullptr || !variants->shown_version) return std::nullopt;
-  if (state.section_view->current_page != variants->shown_version->page) return std::nullopt;
-  return variants->shown_version;
-}
-
-bool stored_version_shown(const AppState& state) { return shown_stored_version(state).has_value(); }
-
 const onestore::PageVersions* listed_page_versions(const AppState& state, const onestore::ExGuid& page) {
   const PageVariants* variants = open_variants(state);
   if (variants == nullptr) return nullptr;

@@ -14,12 +14,11 @@
 #include <string_view>
 #include <vector>
 
+#include "quillmere/app/services/conflicts/conflicts.hpp"
 #include "quillmere/app/state/app_state.hpp"
 
 namespace quillmere {
 
-// The version and conflict lists, when they are the open section's; none else.
-[[nodiscard]] const PageVariants* open_variants(const AppState& state);
 // The open page's stored versions as the section last listed them; none without any.
 [[nodiscard]] const onestore::PageVersions* listed_page_versions(const AppState& state, const onestore::ExGuid& page);
 // Whether the page list shows the page's versions under it.

@@ -85,4 +85,21 @@ void queue_action(AppState& state, ActionRecord action) {
   request_redraw(state);
 }
 
+canvas::PageColors page_colors_for(bool dark_page) {
+  if (dark_page)
+    return {{0.012f, 0.013f, 0.016f, 1}, {0.8f, 0.8f, 0.8f, 1}, {0.3f, 0.6f, 1, 1}, {0.08f, 0.16f, 0.35f, 1}};
+  return {{1, 1, 1, 1}, {0, 0, 0, 1}, {0.05f, 0.35f, 0.9f, 1}, {0.6f, 0.75f, 1, 1}};
+}
+
+canvas::PageColors page_colors(const AppState& state) {
+  canvas::PageColors colours = page_colors_for(state.dark && !state.settings.light_pages);
+  // A page of a colour of its own is drawn in it, kept on the theme's side of light and dark.
+  if (state.canvas) {
+    const canvas::ThemeColors pair = canvas::contrast_theme_colors(canvas::theme_pair(colours), state.canvas->editor.color);
+    colours.background = pair.page;
+    colours.text = pair.ink;
+  }
+  return colours;
+}
+
 }  // namespace quillmere

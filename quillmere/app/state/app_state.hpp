@@ -346,6 +346,8 @@ struct AppState {
 // The page colours of the theme in use: a dark page in a dark theme unless pages are kept light; a page
 // of its own colour in that colour, put in contrast with the theme's page.
 canvas::PageColors page_colors(const AppState& state);
+// The page colours for a dark or a light page.
+canvas::PageColors page_colors_for(bool dark_page);
 
 // ORs the outcome's flags into the state and queues its request. A failed outcome is told instead
 // ("Change not saved", once for each kind); it carries no flags.

@@ -158,4 +158,18 @@ void select_conflict_change(AppState& state, bool next) {
   request_redraw(state);
 }
 
+const PageVariants* open_variants(const AppState& state) {
+  if (!state.section_view || state.page_variants.section != state.section_view->path) return nullptr;
+  return &state.page_variants;
+}
+
+std::optional<ShownVersion> shown_stored_version(const AppState& state) {
+  const PageVariants* variants = open_variants(state);
+  if (variants == nullptr || !variants->shown_version) return std::nullopt;
+  if (state.section_view->current_page != variants->shown_version->page) return std::nullopt;
+  return variants->shown_version;
+}
+
+bool stored_version_shown(const AppState& state) { return shown_stored_version(state).has_value(); }
+
 }  // namespace quillmere

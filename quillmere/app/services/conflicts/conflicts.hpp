@@ -25,6 +25,8 @@ namespace quillmere {
 struct AppState;
 struct SectionView;
 
+// The version and conflict lists, when they are the open section's; none else.
+[[nodiscard]] const PageVariants* open_variants(const AppState& state);
 // The stored version shown in place of the open page, if one is (read-only while it is).
 [[nodiscard]] std::optional<ShownVersion> shown_stored_version(const AppState& state);
 [[nodiscard]] bool stored_version_shown(const AppState& state);
