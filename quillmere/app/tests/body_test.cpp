@@ -1,5 +1,8 @@
 // The window body: its strip with and without the window system's frame, the welcome view's column and
 // rows, the notices, the banner's texts and menus, and frames drawn headless against references.
+//
+// Index (the suites, in order)
+//   WindowBody, PostLayout, Welcome, Notices, Banner, BodySnapshots
 #include <gtest/gtest.h>
 
 #include <array>

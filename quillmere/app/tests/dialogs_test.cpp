@@ -1,5 +1,9 @@
 // The notebook properties and customize-tags dialogs driven as a user drives them, their logic over
 // small records, server locations and display names, and closing the window.
+//
+// Index (the suites, in order)
+//   NotebookProperties, SmbLocations, CustomizeTags, CustomizeTagsDialog, TagPictures, TagEditorChoices,
+//   TagPictureImport, DialogSnapshots, Closing
 #include <gtest/gtest.h>
 
 #include <stdlib.h>

@@ -1,5 +1,8 @@
 // Command states and the executor over a small page: a canvas made as the main window makes one for a
 // page of its own, with a selection where a case needs it; each effect is read back from the page.
+//
+// Index (the suites, in order)
+//   CommandStates, RibbonActions, CommandRuns, ActionQueue
 #include "quillmere/app/commands/executor.hpp"
 
 #include <gtest/gtest.h>

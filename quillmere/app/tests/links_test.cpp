@@ -3,6 +3,10 @@
 // and into another; the dialog driven as a user drives it; the text menu's items per target and what
 // its items do to a small page; the dialog and the menu drawn; the window's spelling service over the
 // system's dictionary (marks, corrections, Ignore and Add to Dictionary) and the check without it.
+//
+// Index (the suites, in order)
+//   LinkedNotebook, PageLinkText, NormalizeLinkAddress, LinkDialogPages, LinkDialog, TextMenuItems,
+//   TextMenu, LinkDialogDrawn, TextMenuDrawn, RealSpelling, NoSpellingLibrary
 #include <gtest/gtest.h>
 
 #include <chrono>

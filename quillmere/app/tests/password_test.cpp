@@ -1,6 +1,9 @@
 // Password protection over notebooks the notebook library writes: the dialog in each of its modes,
 // driven through the toolkit's input as a user drives it, and the actions behind it (unlocking on
 // entering, set, change, remove, Lock All, re-locking on leaving, the idle lock).
+//
+// Index (the suites, in order)
+//   SecretText, Protection, LockingSections
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>

@@ -1,6 +1,9 @@
 // The print and Save As dialogs driven as a user drives them, over a notebook the library wrote: what
 // they open with, what their rows change, the job a confirmation hands on and the desktop's save
 // dialog they ask through (the tests' stand-in), the page group rule, and their pictures.
+//
+// Index (the suites, in order)
+//   PrintDialog, SaveAsDialog, PrintNotebook, SaveAsWrite, PrintDialogDrawn
 #include <gtest/gtest.h>
 
 #include <stdlib.h>

@@ -4,6 +4,9 @@
 // paragraph, a closed notebook, find-on-page's match, and the rows again after an edit was saved; the
 // scopes over a notebook with a section group and the scope menu; the index kept current through a
 // rename, an undo and another program's rewrite of the section file.
+//
+// Index (the suites, in order)
+//   NotebookSearch, SearchPane, SearchBox, FindBar, SearchScope, NotebookSearchKeptCurrent
 #include "quillmere/app/services/search/search.hpp"
 
 #include <gtest/gtest.h>

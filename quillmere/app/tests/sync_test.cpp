@@ -2,6 +2,11 @@
 // update's texts and addresses, the popup driven as a user drives it, and its snapshots; the states of
 // real sections the notebook library syncs, in a local folder and on the test server's shares, and the
 // notifications its workers wake the window with.
+//
+// Index (the suites, in order)
+//   SyncClassOf, AggregateSyncStates, SectionSyncStates, RelativeSyncTime, SyncTiming, SyncTexts,
+//   SyncPanelTexts, UpdateTexts, SyncPopup, SyncRequests, SyncPopupDrawn, SyncNotification,
+//   ShownVersionMissing, SyncOfSections, SyncOfSharedSections
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
