@@ -38,8 +38,11 @@
 #include "quillmere/app/views/body/frame_ui.hpp"
 #include "quillmere/app/services/content.hpp"
 #include "quillmere/app/frame.hpp"
+#include "quillmere/app/services/jobs/drain.hpp"
+#include "quillmere/app/services/jobs/jobs.hpp"
 #include "quillmere/app/services/jobs/prefetch.hpp"
 #include "quillmere/app/services/links/links.hpp"
+#include "quillmere/app/services/switch_section.hpp"
 #include "quillmere/app/main_window.hpp"
 
 namespace {
@@ -232,9 +235,24 @@ Window& window() {
     state.canvas.emplace(canvas::new_canvas(std::move(opened->editor), layout, std::move(opened->pictures), {0, 0},
                                             {static_cast<std::uint32_t>(kSize.width), static_cast<std::uint32_t>(kSize.height)},
                                             std::chrono::milliseconds(400), 1));
-    auto content = open_notebook_content((w.folder / "Long").string(), std::nullopt, state.cache_dir, state.proxy);
-    if (!content || !*content) give_up("the notebook does not open");
-    if (auto shown = show_content(state, std::move(**content)); !shown) give_up(shown.error());
+    // The notebook opens on its location job, as the window opens one, and is shown as the frames
+    // after the job would show it.
+    const SidebarContext context{{}, nullptr, std::nullopt, state.cache_dir.string(), notebook_change_events(state.proxy)};
+    if (!spawn_sidebar_job(state.workers, context, (w.folder / "Long").string(), std::nullopt))
+      give_up("the notebook's opening does not start");
+    state.workers.pending_since = JobClock::now();
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         state.workers.pending_since && std::chrono::steady_clock::now() < until;) {
+      drain_job_results(state.workers, {});
+      if (state.workers.pending_switch) {
+        if (auto shown = show_page_switch(state); !shown) give_up(shown.error());
+        follow_shown_section(state);
+      }
+      if (state.workers.pending_library)
+        if (auto taken = take_up_pending_library(state); !taken) give_up(taken.error());
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (state.workers.pending_since) give_up("the notebook does not open");
     if (!state.section_view || state.section_view->pages.size() != 3) give_up("the section lacks its pages");
     return w;
   }();
