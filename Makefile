@@ -37,10 +37,13 @@ run: deps $(RELEASE_DIR)/build.ninja
 	[ -e $(RELEASE_DIR)/sample/Sample.one ] || cp testdata/sample-notebook-section.one $(RELEASE_DIR)/sample/Sample.one
 	./$(RELEASE_DIR)/quillmere/quillmere $(RELEASE_DIR)/sample/Sample.one
 
+# A red run ends by saying again what each failed test reported: the whole output is long, and an excerpt
+# of it would keep its start and end.
 test: deps
 	cmake -S . -B $(TEST_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DQUILLMERE_SANITIZE=ON -DQUILLMERE_WERROR=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
-	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
+	cd $(TEST_DIR) && { ctest --output-on-failure -j $(JOBS) || \
+	  { $(CURDIR)/scripts/test-failures Testing/Temporary/LastTest.log; exit 1; }; }
 
 bench: deps $(RELEASE_DIR)/build.ninja
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
